@@ -1,0 +1,19 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "main/app.hpp"
+#include "main/json.hpp"
+#include "main/result.hpp"
+
+namespace mirel {
+
+// The answer channel of one page call: called exactly once, from any thread.
+using Reply = std::function<void(Result<Json>)>;
+
+// Handles one of the shell's commands; false (and no answer) for other names.
+bool invoke_handler(App& app, const std::string& command, const Json& args, Reply reply);
+// As the bridge does it: names that are not ours get "command X not found".
+void dispatch(App& app, const std::string& command, const Json& args, Reply reply);
+
+}  // namespace mirel

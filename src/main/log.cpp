@@ -1,0 +1,97 @@
+#include "main/log.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+
+#include "platform/folders.hpp"
+
+namespace mirel {
+namespace {
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // …
+
+// Replaces the text that follows `marker` up to the first character in `stops`.
+void hide_after(std::string& s, std::string_view marker, std::string_view stops) {
+  std::size_t pos = 0;
+  while ((pos = s.find(marker, pos)) != std::string::npos) {
+    std::size_t begin = pos + marker.size();
+    std::size_t end = s.find_first_of(stops, begin);
+    if (end == std::string::npos) end = s.size();
+    if (end > begin) s.replace(begin, end - begin, kEllipsis);
+    pos = begin + (end > begin ? kEllipsis.size() : 0);
+  }
+}
+
+}  // namespace
+
+std::string log_file_path() { return platform::temp_folder() + "/mirel-app.log"; }
+
+std::string log_message_text(std::string_view message) {
+  std::string s(message);
+  // Invitation and share tokens, and document-session ids, are credentials.
+  hide_after(s, "/invitations/", "/?# \t\r\n\"");
+  hide_after(s, "/public/shares/", "/?# \t\r\n\"");
+  hide_after(s, "session=", "&# \t\r\n\"");
+  hide_after(s, "signing key for session ", " \t\r\n");
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+void append_log_line(std::string_view message) {
+  using namespace std::chrono;
+  auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  if (ms < 0) ms = 0;
+  std::string line = std::to_string(ms);
+  line += ' ';
+  line += log_message_text(message);
+  line += '\n';
+  int fd = ::open(log_file_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  // One write per line, so concurrent lines never interleave within a line.
+  const char* p = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+void log_web_line(std::string_view line) {
+  std::string message = "[web] ";
+  message += line;
+  append_log_line(message);
+}
+
+std::string start_line(std::string_view built, bool debug) {
+  std::string s = "--- mirel started (v0.1.0, built ";
+  s += built;
+  s += ", debug=";
+  s += debug ? "true" : "false";
+  s += ") ---";
+  return s;
+}
+
+std::string built_value(const std::optional<std::string>& executable_path) {
+  if (!executable_path) return "unknown";
+  struct stat st {};
+  if (::stat(executable_path->c_str(), &st) != 0) return "unknown";
+  if (st.st_mtim.tv_sec < 0) return "unknown";
+  return std::to_string(static_cast<long long>(st.st_mtim.tv_sec));
+}
+
+void reset_log_file() { ::unlink(log_file_path().c_str()); }
+
+}  // namespace mirel

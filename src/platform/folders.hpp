@@ -1,0 +1,15 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace mirel::platform {
+
+// The system's temporary folder (TMPDIR, else /tmp), without a trailing slash.
+std::string temp_folder();
+// The application's local data folder, "<user data>/app.mirel.desktop",
+// or nothing when the user's data folder cannot be resolved.
+std::optional<std::string> local_data_folder();
+// Path of the running executable, when it can be read.
+std::optional<std::string> executable_path();
+
+}  // namespace mirel::platform

@@ -1,0 +1,4 @@
+// Placeholder for the GTK application backend.
+namespace mirel::platform {
+int gtk_placeholder() { return 0; }
+}

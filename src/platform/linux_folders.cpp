@@ -1,0 +1,32 @@
+#include <glib.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "platform/folders.hpp"
+
+namespace mirel::platform {
+
+// Worked out afresh on every call (GLib caches its answer for the process).
+std::string temp_folder() {
+  const char* env = std::getenv("TMPDIR");
+  std::string dir = env && *env ? env : "/tmp";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+std::optional<std::string> local_data_folder() {
+  const char* base = g_get_user_data_dir();
+  if (!base || !*base) return std::nullopt;
+  return std::string(base) + "/app.mirel.desktop";
+}
+
+std::optional<std::string> executable_path() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf)) return std::nullopt;
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace mirel::platform

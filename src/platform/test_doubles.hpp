@@ -1,0 +1,49 @@
+#pragma once
+// Stand-ins for the desktop's services, for the harness and unit tests.
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "main/app.hpp"
+#include "main/result.hpp"
+#include "platform/credentials.hpp"
+#include "platform/save_dialog.hpp"
+
+namespace mirel::platform {
+
+// Answers every dialog with one fixed path, or cancels when it has none.
+class FixedSaveDialog final : public SaveDialog {
+ public:
+  explicit FixedSaveDialog(std::optional<std::string> path) : path_(std::move(path)) {}
+  Result<std::optional<std::string>> choose(const SaveRequest& request) override;
+  std::optional<SaveRequest> last_request();
+
+ private:
+  std::optional<std::string> path_;
+  std::mutex mutex_;
+  std::optional<SaveRequest> last_;
+};
+
+class MemoryCredentialStore final : public CredentialStore {
+ public:
+  Result<void> set(const std::string& service, const std::string& account, const std::string& secret) override;
+  Result<std::optional<std::string>> get(const std::string& service, const std::string& account) override;
+  Result<void> remove(const std::string& service, const std::string& account) override;
+
+ private:
+  std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, std::string> entries_;
+};
+
+struct HarnessOptions {
+  std::optional<std::string> save_dialog;  // nothing: cancel
+  std::optional<std::string> font_origin;
+  std::optional<std::string> ca_file;
+};
+
+Result<HarnessOptions> parse_harness_options(int argc, char** argv);
+void apply_harness_options(const HarnessOptions& options, App& app);
+
+}  // namespace mirel::platform

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "main/json.hpp"
+#include "main/result.hpp"
+#include "platform/events.hpp"
+#include "sync/sync_socket.hpp"
+
+namespace mirel {
+
+// Opens the document socket; `done` is called once with the generation.
+void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url,
+                 std::function<void(Result<Json>)> done);
+Result<Json> doc_send(SyncSocket& state, const std::string& text, std::uint64_t generation);
+void doc_disconnect(SyncSocket& state, std::uint64_t generation);
+
+}  // namespace mirel

@@ -1,0 +1,7 @@
+#pragma once
+// Placeholder: the slot of the one current document socket.
+namespace mirel {
+class SyncSocket {
+ public:
+};
+}  // namespace mirel
