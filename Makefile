@@ -2,6 +2,8 @@
 # make test: set up, build and run every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The fake account API's port, built into the client as its API origin.
+API_PORT ?= 8787
 
 .PHONY: setup build run test bench release clean
 
@@ -9,17 +11,17 @@ setup:
 	@scripts/setup
 
 build: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DMIREL_TEST_BUILD=ON -DMIREL_API_ORIGIN=http://127.0.0.1:8787 >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DMIREL_TEST_BUILD=ON -DMIREL_API_ORIGIN=http://127.0.0.1:$(API_PORT) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@scripts/run
+	@MIREL_BUILD=$(BUILD) API_PORT=$(API_PORT) scripts/run
 
 test: build
-	@scripts/test
+	@MIREL_BUILD=$(BUILD) API_PORT=$(API_PORT) scripts/test
 
 bench: build
-	@scripts/bench
+	@MIREL_BUILD=$(BUILD) API_PORT=$(API_PORT) scripts/bench
 
 # A release build: no test hooks, the public account API.
 release: setup

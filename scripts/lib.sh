@@ -21,15 +21,16 @@ start_display() {
 }
 
 start_fake_api() {
-  export MIREL_FAKE_API=${MIREL_FAKE_API:-http://127.0.0.1:8787}
+  export API_PORT=${API_PORT:-8787}
+  export MIREL_FAKE_API=http://127.0.0.1:$API_PORT
   [[ -f tests/fake-api/server.mjs ]] || return 0
   if curl -fsS "$MIREL_FAKE_API/__control/health" >/dev/null 2>&1; then return; fi
-  PORT=8787 node tests/fake-api/server.mjs >"${TMPDIR:-/tmp}/mirel-fake-api.log" 2>&1 &
+  PORT=$API_PORT node tests/fake-api/server.mjs >"${TMPDIR:-/tmp}/mirel-fake-api-$API_PORT.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
     curl -fsS "$MIREL_FAKE_API/__control/health" >/dev/null 2>&1 && return
     sleep 0.1
   done
-  echo "the fake account API did not start; see ${TMPDIR:-/tmp}/mirel-fake-api.log" >&2
+  echo "the fake account API did not start; see ${TMPDIR:-/tmp}/mirel-fake-api-$API_PORT.log" >&2
   return 1
 }
