@@ -1,0 +1,13 @@
+#pragma once
+#include <memory>
+
+#include "platform/save_dialog.hpp"
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace mirel::platform {
+
+// GTK's file chooser, run on the main thread for a waiting task.
+std::unique_ptr<SaveDialog> make_gtk_save_dialog(GtkWindow* parent);
+
+}  // namespace mirel::platform
