@@ -1,17 +1,64 @@
-import { defineConfig } from 'vite';
+/// <reference types="vitest/config" />
+import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
+import tailwindcss from 'tailwindcss';
+import autoprefixer from 'autoprefixer';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import tailwindConfig from './tailwind.config';
+
+const here = import.meta.dirname;
+
+// Prints the script's and stylesheet's sizes, raw and Brotli-compressed, once the bundle is written.
+function sizeReport(): Plugin {
+  return {
+    name: 'mirel-size-report',
+    apply: 'build',
+    writeBundle(_options, bundle) {
+      const rows: string[] = [];
+      for (const item of Object.values(bundle)) {
+        if (!/\.(js|css)$/.test(item.fileName)) continue;
+        const raw = Buffer.from(item.type === 'chunk' ? item.code : item.source);
+        const packed = zlib.brotliCompressSync(raw, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } });
+        rows.push(`${item.fileName} ${raw.length} bytes, ${packed.length} brotli`);
+      }
+      // eslint-disable-next-line no-console
+      console.log(`front-end sizes: ${rows.sort().join('; ')}`);
+    },
+  };
+}
 
 export default defineConfig({
-  root: __dirname,
+  root: here,
   base: '/',
-  plugins: [react()],
+  plugins: [react(), sizeReport()],
+  resolve: { alias: { '@': here } },
   define: {
     __MIREL_API_ORIGIN__: JSON.stringify(process.env.MIREL_API_ORIGIN ?? 'http://127.0.0.1:8787'),
     __MIREL_WEB_ORIGIN__: JSON.stringify(process.env.MIREL_WEB_ORIGIN ?? 'https://mirel.app'),
   },
+  css: { postcss: { plugins: [tailwindcss(tailwindConfig), autoprefixer()] } },
   build: {
     assetsInlineLimit: 0,
     modulePreload: false,
-    rollupOptions: { output: { entryFileNames: 'assets/main-[hash].js', assetFileNames: 'assets/[name]-[hash][extname]' } },
+    cssCodeSplit: false,
+    reportCompressedSize: false,
+    chunkSizeWarningLimit: 4096,
+    rollupOptions: {
+      output: {
+        inlineDynamicImports: true,
+        entryFileNames: 'assets/main-[hash].js',
+        assetFileNames: (asset) =>
+          (asset.names ?? []).some((n) => n.endsWith('.css')) ? 'assets/main-[hash][extname]' : 'assets/[name]-[hash][extname]',
+      },
+    },
+  },
+  test: {
+    root: here,
+    environment: 'jsdom',
+    globals: true,
+    include: ['**/*.test.{ts,tsx}'],
+    exclude: ['**/node_modules/**'],
+    restoreMocks: true,
   },
 });
