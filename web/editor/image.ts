@@ -1,0 +1,112 @@
+import { Node, mergeAttributes } from '@tiptap/core';
+
+export interface ImageAttributes {
+  imageId?: string | null;
+  alt?: string;
+  caption?: string;
+  align?: 'left' | 'center' | 'right';
+  width?: number | null;
+  height?: number | null;
+}
+
+declare module '@tiptap/core' {
+  interface Commands<ReturnType> {
+    image: {
+      insertImage: (attributes: ImageAttributes) => ReturnType;
+      setImageWidth: (width: number | null) => ReturnType;
+      setImageSize: (width: number | null, height: number | null) => ReturnType;
+      setImageCaption: (caption: string) => ReturnType;
+      setImageAlign: (align: 'left' | 'center' | 'right') => ReturnType;
+    };
+  }
+}
+
+export const maxImageDimension = 4000;
+const alignments = ['left', 'center', 'right'];
+
+export function parseDimension(raw: string | null): number | null {
+  if (raw === null) return null;
+  const value = Number(raw);
+  if (!Number.isFinite(value) || value <= 0) return null;
+  return Math.min(value, maxImageDimension);
+}
+
+function captionFromFigure(element: HTMLElement): string {
+  const caption = element.parentElement?.querySelector('figcaption');
+  return caption?.textContent ?? '';
+}
+
+export const image = Node.create({
+  name: 'image',
+  group: 'block',
+  atom: true,
+  draggable: true,
+
+  addAttributes() {
+    return {
+      imageId: {
+        default: null,
+        parseHTML: (el) => el.getAttribute('data-image-id'),
+        renderHTML: (a) => (a.imageId ? { 'data-image-id': String(a.imageId) } : {}),
+      },
+      alt: {
+        default: '',
+        parseHTML: (el) => el.getAttribute('alt') ?? '',
+        renderHTML: (a) => (a.alt ? { alt: String(a.alt) } : {}),
+      },
+      caption: {
+        default: '',
+        parseHTML: (el) => el.getAttribute('data-caption') ?? captionFromFigure(el),
+        renderHTML: (a) => (a.caption ? { 'data-caption': String(a.caption), title: String(a.caption) } : {}),
+      },
+      align: {
+        default: 'center',
+        parseHTML: (el) => el.getAttribute('data-align') ?? 'center',
+        renderHTML: (a) => ({ 'data-align': alignments.includes(a.align) ? a.align : 'center' }),
+      },
+      width: {
+        default: null,
+        parseHTML: (el) => parseDimension(el.getAttribute('width')),
+        renderHTML: (a) => (Number.isFinite(Number(a.width)) && a.width !== null ? { width: String(Number(a.width)) } : {}),
+      },
+      height: {
+        default: null,
+        parseHTML: (el) => parseDimension(el.getAttribute('height')),
+        renderHTML: (a) => (Number.isFinite(Number(a.height)) && a.height !== null ? { height: String(Number(a.height)) } : {}),
+      },
+    };
+  },
+
+  parseHTML() {
+    return [{ tag: 'img[data-image-id]' }];
+  },
+
+  renderHTML({ HTMLAttributes }) {
+    return ['img', mergeAttributes({ class: 'np-image' }, HTMLAttributes)];
+  },
+
+  addCommands() {
+    return {
+      insertImage:
+        (attributes) =>
+        ({ commands }) =>
+          commands.insertContent({ type: this.name, attrs: attributes }),
+      setImageWidth:
+        (width) =>
+        ({ commands }) =>
+          commands.updateAttributes(this.name, { width }),
+      setImageSize:
+        (width, height) =>
+        ({ commands }) =>
+          commands.updateAttributes(this.name, { width, height: height ?? null }),
+      setImageCaption:
+        (caption) =>
+        ({ commands }) =>
+          commands.updateAttributes(this.name, { caption }),
+      setImageAlign:
+        (align) =>
+        ({ commands }) =>
+          commands.updateAttributes(this.name, { align }),
+    };
+  },
+});

@@ -1,0 +1,11 @@
+export { documentExtensions, documentSchema, emptyDocument, readDocument, DocumentContentError } from './extensions';
+export { fontSize } from './fontSize';
+export { indent } from './indent';
+export { image } from './image';
+export type { ImageAttributes } from './image';
+export { comment } from './comment';
+export { mirelTrailingNode } from './trailingNode';
+export { mirelShortcuts, mirelUnderlineKey, steppedFontSize } from './shortcuts';
+export { applyBlockStyle, isPartialBlockSelection, toolbarChain } from './blockStyle';
+export type { BlockStyle, ChainRunner } from './blockStyle';
+export { builtInFonts, fontSizes, defaultFontSize, textColours, highlightColours } from './tables';
