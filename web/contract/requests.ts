@@ -1,0 +1,99 @@
+import { z } from 'zod';
+import { accountRoleSchema, workspaceRoleSchema } from './roles';
+import { documentStatusSchema, imageTypeSchema } from './status';
+import { passwordSchema } from './password';
+import { documentBriefSchema } from './brief';
+
+const email = z.string().email().max(320);
+const id = z.string().uuid();
+const dateTime = z.string().datetime();
+const text = (min: number, max: number) => z.string().min(min).max(max);
+const colour = z.string().regex(/^#[0-9a-fA-F]{6}$/);
+const body = z.string().trim().min(1).max(5000);
+
+export const defaultLanguage = 'en-GB';
+export const defaultLabelColour = '#6b7280';
+
+const languageMessage = 'not a language code';
+export const languageCodeSchema = z
+  .string()
+  .max(35, languageMessage)
+  .regex(/^[a-z]{2,3}(?:-[A-Za-z0-9]{2,8}){0,2}$/, languageMessage);
+
+export const forgotPasswordSchema = z.object({ email });
+export const resetPasswordSchema = z.object({ accessToken: text(20, 4000), password: passwordSchema });
+export const signupSchema = z.object({ email, password: passwordSchema, name: text(1, 200) });
+export const loginSchema = z.object({ email, password: text(1, 200) });
+
+export const workspaceNameSchema = z.object({ name: text(1, 200) });
+export const memberSchema = z.object({ userId: id, role: workspaceRoleSchema });
+export const memberRoleSchema = z.object({ role: workspaceRoleSchema });
+export const accountRoleChangeSchema = z.object({ role: accountRoleSchema });
+
+export const transitionSchema = z.object({ to: documentStatusSchema, note: z.string().max(2000).optional() });
+
+export const documentCreateSchema = z.object({
+  title: text(1, 300),
+  language: languageCodeSchema.default(defaultLanguage),
+  brief: documentBriefSchema,
+  startAt: dateTime.nullable().optional(),
+  dueAt: dateTime,
+  editorId: id.optional(),
+  writerId: id.optional(),
+  labelIds: z.array(id).max(50).default([]),
+});
+
+export const documentUpdateSchema = z.object({
+  title: text(1, 300).optional(),
+  language: languageCodeSchema.optional(),
+  brief: documentBriefSchema.optional(),
+  startAt: dateTime.nullable().optional(),
+  dueAt: dateTime.nullable().optional(),
+  labelIds: z.array(id).max(50).optional(),
+});
+
+export const assignSchema = z.object({
+  writerId: id.nullable().optional(),
+  editorId: id.optional(),
+  startAt: dateTime.nullable().optional(),
+  dueAt: dateTime.nullable().optional(),
+});
+
+export const invitationSchema = z.object({ email, role: workspaceRoleSchema });
+
+export const labelUpdateSchema = z.object({ name: text(1, 120).optional(), color: colour.optional() });
+export const labelCreateSchema = z.object({ name: text(1, 120), color: colour.default(defaultLabelColour) });
+
+export const commentAnchorSchema = z.object({
+  from: z.number().int().min(0),
+  to: z.number().int().min(1),
+  atVersion: z.number().int().min(0),
+});
+export const commentCreateSchema = z.object({
+  threadId: id,
+  body,
+  quote: z.string().max(500).optional(),
+  anchor: commentAnchorSchema.optional(),
+});
+export const commentBodySchema = z.object({ body });
+
+export const restoreSchema = z.object({ version: z.number().int().min(0) });
+
+// Four thirds of the image limit, rounded up, plus 1024 for padding and slack.
+export const maxImageBase64Length = 13982038;
+const imageSide = z.number().int().min(1).max(20000).nullable().optional();
+export const imageUploadSchema = z.object({
+  mime: imageTypeSchema,
+  data: z.string().min(1).max(maxImageBase64Length).regex(/^[A-Za-z0-9+/]*={0,2}$/),
+  width: imageSide,
+  height: imageSide,
+});
+
+export const acceptInvitationSchema = z.object({ token: text(16, 200) });
+export const deleteBusinessSchema = z.object({ confirm: text(1, 200) });
+export const businessUpdateSchema = z.object({
+  name: text(1, 200).optional(),
+  billingPhone: z.string().max(40).nullable().optional(),
+  billingAddress: z.string().max(2000).nullable().optional(),
+  taxId: z.string().max(60).nullable().optional(),
+});
