@@ -1,0 +1,47 @@
+import { getBridge } from './bridge';
+
+// One line for the shell's log (desktop only; the browser mode writes nothing).
+export function webLog(line: string): void {
+  const bridge = getBridge();
+  if (!bridge) return;
+  try {
+    bridge.core.invoke('log_line', { line }).catch(() => {});
+  } catch {
+    // a line that cannot be delivered is dropped
+  }
+}
+
+export function formatLogValue(value: unknown): string {
+  if (value instanceof Error) return `${value.name}: ${value.message}`;
+  if (typeof value === 'string') return value;
+  try {
+    const text = JSON.stringify(value);
+    return text === undefined ? '' : text;
+  } catch {
+    return String(value);
+  }
+}
+
+let started = false;
+
+export function startWebLog(): void {
+  if (started || !getBridge()) return;
+  started = true;
+  const bridge = getBridge()!;
+  webLog(`boot: ${window.location.href}`);
+  webLog(`globals: ${Object.keys(bridge).join(',')}`);
+
+  for (const name of ['error', 'warn'] as const) {
+    const original = console[name].bind(console);
+    console[name] = (...args: unknown[]) => {
+      webLog(`${name}: ${args.map(formatLogValue).join(' ')}`);
+      original(...args);
+    };
+  }
+  window.addEventListener('error', (event) => {
+    webLog(`uncaught: ${event.message} @ ${event.filename}:${event.lineno}`);
+  });
+  window.addEventListener('unhandledrejection', (event) => {
+    webLog(`unhandled: ${formatLogValue(event.reason)}`);
+  });
+}
