@@ -1,5 +1,6 @@
 // What a failed account-API request tells a screen: whether an answer came,
 // and its `error` code and `message`.
+import { ApiError } from '@/app/api';
 
 export interface FailureInfo {
   /** An answer came from the server (the request failed with an API error). */
@@ -10,8 +11,8 @@ export interface FailureInfo {
 
 /** Reads the code and message of a failed request, whatever kind of error it is. */
 export function describeFailure(err: unknown): FailureInfo {
-  if (err && typeof err === 'object' && 'status' in err && 'body' in err && typeof (err as { status: unknown }).status === 'number') {
-    const body = (err as { body: unknown }).body;
+  if (err instanceof ApiError) {
+    const body = err.body;
     const b = body && typeof body === 'object' ? (body as Record<string, unknown>) : {};
     return {
       answered: true,

@@ -1,3 +1,4 @@
+import { ApiError } from '@/app/api';
 import { describe, expect, it } from 'vitest';
 import {
   impliesExistingAccount,
@@ -7,7 +8,7 @@ import {
   signInErrorText,
 } from './errors';
 
-const apiError = (body: unknown, status = 400) => Object.assign(new Error(`API ${status}`), { status, body });
+const apiError = (body: unknown, status = 400) => new ApiError(status, body);
 
 describe('sign-in error texts', () => {
   it.each([

@@ -1,3 +1,4 @@
+import { ApiError } from '@/app/api';
 import { describe, expect, it } from 'vitest';
 import { computeDeadline } from './deadline';
 import { barCase, transitionBody, transitionErrorText } from './moves';
@@ -49,7 +50,7 @@ describe('workflow moves', () => {
   ])('%o offers %s', (inputs, kind) => expect(barCase(inputs).kind).toBe(kind));
 
   it('reports refused moves by code', () => {
-    const e = (error: string) => Object.assign(new Error('API 409'), { status: 409, body: { error } });
+    const e = (error: string) => new ApiError(409, { error });
     expect(transitionErrorText(e('nothing_written'), 'approved')).toBe('There is nothing written yet to approve.');
     expect(transitionErrorText(e('nothing_written'), 'in_review')).toBe('There is nothing written yet to send for review.');
     expect(transitionErrorText(e('forbidden'), 'approved')).toBe('Only an admin or an editor can do that.');

@@ -1,0 +1,176 @@
+import { FileText, Loader2, MessageSquare, ScanSearch, Settings2, Trash2 } from 'lucide-react';
+import { formatTargetWords } from '@/contract';
+import { Button } from '@/ui/button';
+import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
+import { cn } from '@/ui/cn';
+import { DeadlineIndicator } from '../workflow/DeadlineIndicator';
+import { StatusBadge } from '../workflow/StatusBadge';
+import { threadsCount, threadsTitle, writerOf, writerTooltip, type DocumentEntry, type Label } from './listing';
+import { Soon } from './Soon';
+
+const HEX_COLOUR = /^#[0-9a-fA-F]{6}$/;
+/** A label colour from the server, used only when it is a plain hex colour. */
+export function safeColour(c: unknown): string | undefined {
+  return typeof c === 'string' && HEX_COLOUR.test(c) ? c : undefined;
+}
+
+function LabelChip({ label }: { label: Label }) {
+  const colour = safeColour(label.color);
+  return (
+    <span
+      className="inline-flex max-w-[10rem] items-center truncate rounded border px-1.5 py-px text-[11px] font-medium leading-4"
+      style={colour ? { borderColor: colour, color: colour } : undefined}
+    >
+      {label.name}
+    </span>
+  );
+}
+
+function rowAction(label: string, icon: JSX.Element, onClick?: () => void) {
+  const button = (
+    <Button
+      variant="ghost"
+      size="icon"
+      aria-label={label}
+      className="h-7 w-7 text-muted-foreground opacity-60 transition-opacity group-hover:opacity-100 group-focus-within:opacity-100"
+      disabled={!onClick}
+      onClick={(e) => {
+        e.stopPropagation();
+        onClick?.();
+      }}
+    >
+      {icon}
+    </Button>
+  );
+  if (!onClick) return <Soon label={label}>{button}</Soon>;
+  return (
+    <Tooltip>
+      <TooltipTrigger asChild>{button}</TooltipTrigger>
+      <TooltipContent>{label}</TooltipContent>
+    </Tooltip>
+  );
+}
+
+export function DocumentTable({
+  documents,
+  manager,
+  mayDelete,
+  onOpen,
+  onReview,
+  hasMore,
+  left,
+  loadingMore,
+  onLoadMore,
+}: {
+  documents: DocumentEntry[];
+  manager: boolean;
+  mayDelete: boolean;
+  onOpen: (id: string) => void;
+  onReview: (id: string, title: string) => void;
+  hasMore: boolean;
+  left: number;
+  loadingMore: boolean;
+  onLoadMore: () => void;
+}) {
+  return (
+    <div className="pb-6">
+      <table className="w-full min-w-[860px] border-separate border-spacing-0 text-sm" data-testid="document-table">
+        <thead>
+          <tr className="text-left text-xs font-medium text-muted-foreground">
+            {['Document', 'Status', 'Writer', 'Timeline', 'Words'].map((h) => (
+              <th key={h} className="sticky top-0 z-10 border-b bg-background/95 px-3 py-2 font-medium backdrop-blur first:pl-6">
+                {h}
+              </th>
+            ))}
+            <th className="sticky top-0 z-10 border-b bg-background/95 px-3 py-2 pr-6 backdrop-blur">
+              <span className="sr-only">Actions</span>
+            </th>
+          </tr>
+        </thead>
+        <tbody>
+          {documents.map((doc) => {
+            const writer = writerOf(doc);
+            const target = formatTargetWords(doc.brief?.targetWords);
+            return (
+              <tr
+                key={doc.id}
+                data-doc-id={doc.id}
+                tabIndex={0}
+                className="group cursor-pointer outline-none transition-colors hover:bg-muted/60 focus-visible:bg-muted/60"
+                onClick={() => onOpen(doc.id)}
+                onKeyDown={(e) => {
+                  if (e.key === 'Enter' && e.target === e.currentTarget) onOpen(doc.id);
+                }}
+              >
+                <td className="border-b px-3 py-2.5 pl-6 align-middle">
+                  <div className="flex min-w-0 items-start gap-2.5">
+                    <FileText className="mt-0.5 h-4 w-4 shrink-0 text-muted-foreground" aria-hidden />
+                    <div className="min-w-0">
+                      <div className="flex min-w-0 items-baseline gap-1.5">
+                        {doc.number != null && <span className="shrink-0 text-xs tabular-nums text-muted-foreground">#{doc.number}</span>}
+                        <span className="truncate font-medium" data-testid="doc-title">{doc.title}</span>
+                      </div>
+                      <div className="mt-1 flex flex-wrap gap-1">
+                        {doc.labels.length > 0 ? (
+                          doc.labels.map((l) => <LabelChip key={l.id} label={l} />)
+                        ) : (
+                          <span className="text-xs text-muted-foreground">Uncategorised</span>
+                        )}
+                      </div>
+                    </div>
+                  </div>
+                </td>
+                <td className="border-b px-3 py-2.5 align-middle">
+                  <StatusBadge status={doc.status} />
+                </td>
+                <td className="border-b px-3 py-2.5 align-middle">
+                  <Tooltip>
+                    <TooltipTrigger asChild>
+                      <span className={cn('inline-block max-w-[11rem] truncate', !writer && 'text-muted-foreground')} data-testid="doc-writer">
+                        {writer ? writer.name : 'Unassigned'}
+                      </span>
+                    </TooltipTrigger>
+                    <TooltipContent>{writerTooltip(doc)}</TooltipContent>
+                  </Tooltip>
+                </td>
+                <td className="border-b px-3 py-2.5 align-middle">
+                  <DeadlineIndicator startAt={doc.startAt} dueAt={doc.dueAt} done={doc.status === 'approved'} />
+                </td>
+                <td className="whitespace-nowrap border-b px-3 py-2.5 align-middle tabular-nums" data-testid="doc-words">
+                  {(doc.wordCount ?? 0).toLocaleString()}
+                  {target !== undefined && <span className="text-muted-foreground"> / {target}</span>}
+                </td>
+                <td className="border-b px-3 py-2.5 pr-6 align-middle">
+                  <div className="flex items-center justify-end gap-0.5">
+                    {doc.openThreads > 0 && (
+                      <span className="mr-1 inline-flex items-center gap-0.5 text-muted-foreground" title={threadsTitle(doc.openThreads)} data-testid="doc-threads">
+                        <MessageSquare className="h-3.5 w-3.5" aria-hidden />
+                        <span className="text-[11px] font-semibold tabular-nums text-primary">{threadsCount(doc.openThreads)}</span>
+                      </span>
+                    )}
+                    {manager && (
+                      <>
+                        {rowAction('Document settings', <Settings2 />)}
+                        {rowAction('Review how this was written', <ScanSearch />, () => onReview(doc.id, doc.title))}
+                        {mayDelete && rowAction('Move to the bin', <Trash2 />)}
+                      </>
+                    )}
+                  </div>
+                </td>
+              </tr>
+            );
+          })}
+        </tbody>
+      </table>
+      {hasMore && (
+        <div className="flex items-center justify-center gap-2 pt-4">
+          <Button variant="outline" size="sm" disabled={loadingMore} onClick={onLoadMore}>
+            {loadingMore && <Loader2 className="animate-spin" aria-hidden />}
+            Load more
+          </Button>
+          <span className="text-sm text-muted-foreground">({left} left)</span>
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,233 @@
+import { useEffect, useState } from 'react';
+import { FolderOpen, Plus, Search, Settings } from 'lucide-react';
+import { hasPermission, isManagingRole } from '@/contract';
+import { usePolling } from '@/app/usePolling';
+import { Button } from '@/ui/button';
+import { Input } from '@/ui/input';
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/ui/select';
+import { Skeleton } from '@/ui/skeleton';
+import { TooltipProvider } from '@/ui/tooltip';
+import { statusLabels } from '../workflow/statusLabels';
+import { useNotifications } from '../notifications/useNotifications';
+import { DocumentTable } from './DocumentTable';
+import { EmptyState } from './EmptyState';
+import { NewWorkspaceDialog } from './NewWorkspaceDialog';
+import { Sidebar } from './Sidebar';
+import { Soon } from './Soon';
+import { ALL, countText, initialFilters, isFiltering, type ListFilters } from './listing';
+import type { MainView, Me } from './types';
+import { useDocumentList } from './useDocumentList';
+
+export interface WorkspaceBrowserProps {
+  me: Me;
+  workspaceId: string | null;
+  onSelectWorkspace: (id: string) => void;
+  onOpenDocument: (id: string) => void;
+  onReviewDocument: (id: string, title: string) => void;
+  onSignOut: () => void;
+  onChanged: () => Promise<void> | void;
+}
+
+function FilterSelect({
+  label,
+  value,
+  onChange,
+  entries,
+  width,
+}: {
+  label: string;
+  value: string;
+  onChange: (v: string) => void;
+  entries: Array<[string, string]>;
+  width: string;
+}) {
+  return (
+    <Select value={value} onValueChange={onChange}>
+      <SelectTrigger aria-label={label} className={`h-9 ${width}`} data-filter={label}>
+        <SelectValue />
+      </SelectTrigger>
+      <SelectContent>
+        {entries.map(([v, text]) => (
+          <SelectItem key={v} value={v}>
+            {text}
+          </SelectItem>
+        ))}
+      </SelectContent>
+    </Select>
+  );
+}
+
+export function WorkspaceBrowser({
+  me,
+  workspaceId,
+  onSelectWorkspace,
+  onOpenDocument,
+  onReviewDocument,
+  onSignOut,
+  onChanged,
+}: WorkspaceBrowserProps) {
+  const workspace = me.workspaces.find((w) => w.id === workspaceId) ?? null;
+  const selectedId = workspace?.id ?? null;
+  const manager = isManagingRole(workspace?.role);
+  const mayDelete = hasPermission(workspace?.role, 'document.delete');
+
+  const [filters, setFilters] = useState<ListFilters>(initialFilters);
+  const [view, setView] = useState<MainView>('documents');
+  const [inboxOpen, setInboxOpen] = useState(false);
+  const [newWorkspaceOpen, setNewWorkspaceOpen] = useState(false);
+
+  // The writer and editor filters belong to one workspace's members.
+  const [filtersFor, setFiltersFor] = useState(selectedId);
+  if (filtersFor !== selectedId) {
+    setFiltersFor(selectedId);
+    setFilters((f) => ({ ...f, writer: ALL, editor: ALL }));
+  }
+
+  const list = useDocumentList(selectedId, filters);
+  const inbox = useNotifications();
+  const { setPaused } = inbox;
+  useEffect(() => setPaused(inboxOpen), [inboxOpen, setPaused]);
+
+  useEffect(() => {
+    if (!workspace && me.workspaces.length > 0) onSelectWorkspace(me.workspaces[0].id);
+  }, [workspace, me.workspaces, onSelectWorkspace]);
+
+  usePolling(() => {
+    if (selectedId) void list.load(true);
+    void onChanged();
+  });
+
+  const setFilter = (key: keyof ListFilters) => (value: string) => setFilters((f) => ({ ...f, [key]: value }));
+  const selectWorkspace = (id: string) => {
+    setView('documents');
+    onSelectWorkspace(id);
+  };
+
+  const statusEntries: Array<[string, string]> = [[ALL, 'All statuses'], ...Object.entries(statusLabels)];
+  const labelEntries: Array<[string, string]> = [[ALL, 'All labels'], ['none', 'Uncategorised'], ...list.labels.map((l): [string, string] => [l.id, l.name])];
+  const writerEntries: Array<[string, string]> = [[ALL, 'Any writer'], ['none', 'Unassigned'], ...list.members.map((m): [string, string] => [m.userId, m.name])];
+  const editorEntries: Array<[string, string]> = [
+    [ALL, 'Any editor'],
+    ['none', 'No editor'],
+    ...list.members.filter((m) => m.role !== 'writer').map((m): [string, string] => [m.userId, m.name]),
+  ];
+
+  let main: JSX.Element;
+  if (!workspace) {
+    main = (
+      <EmptyState
+        icon={<FolderOpen className="h-8 w-8" />}
+        title="No workspaces yet"
+        text="Create one to start writing, or wait for an invitation link to arrive."
+      />
+    );
+  } else {
+    const shown = list.documents.length;
+    let body: JSX.Element;
+    if (list.loading) {
+      body = (
+        <div className="space-y-2 px-6 pt-2" data-testid="list-loading">
+          {[0, 1, 2].map((i) => (
+            <Skeleton key={i} className="h-14 w-full" />
+          ))}
+        </div>
+      );
+    } else if (shown === 0) {
+      body = isFiltering(filters) ? (
+        <EmptyState title="No documents match" text="Try clearing the search or filters." />
+      ) : manager ? (
+        <EmptyState title="Nothing here yet" text="Create a document, then assign it to a writer." />
+      ) : (
+        <EmptyState title="Nothing here yet" text="Documents assigned to you will appear here." />
+      );
+    } else {
+      body = (
+        <DocumentTable
+          documents={list.documents}
+          manager={manager}
+          mayDelete={mayDelete}
+          onOpen={onOpenDocument}
+          onReview={onReviewDocument}
+          hasMore={list.nextCursor != null}
+          left={Math.max(0, list.total - shown)}
+          loadingMore={list.loadingMore}
+          onLoadMore={() => void list.loadMore()}
+        />
+      );
+    }
+    main = (
+      <div className="flex min-h-0 flex-1 flex-col">
+        <header className="flex flex-wrap items-end justify-between gap-x-6 gap-y-3 border-b px-6 pb-4 pt-5">
+          <div className="min-w-0">
+            <div className="flex items-center gap-1.5">
+              <h1 className="truncate text-xl font-semibold tracking-tight" data-testid="workspace-name">
+                {workspace.name}
+              </h1>
+              {manager && (
+                <Soon label="Workspace settings">
+                  <Button variant="ghost" size="icon" className="h-7 w-7 text-muted-foreground" aria-label="Workspace settings" title="Workspace settings" disabled>
+                    <Settings />
+                  </Button>
+                </Soon>
+              )}
+            </div>
+            <p className="mt-0.5 text-sm text-muted-foreground" data-testid="document-count">
+              {countText(shown, list.total)}
+            </p>
+          </div>
+          <div className="flex flex-wrap items-center gap-2">
+            <div className="relative">
+              <Search className="pointer-events-none absolute left-2.5 top-1/2 h-4 w-4 -translate-y-1/2 text-muted-foreground" aria-hidden />
+              <Input
+                type="search"
+                placeholder="Search documents"
+                aria-label="Search documents"
+                className="h-9 w-56 pl-8"
+                value={filters.search}
+                onChange={(e) => setFilter('search')(e.target.value)}
+              />
+            </div>
+            <FilterSelect label="Status" value={filters.status} onChange={setFilter('status')} entries={statusEntries} width="w-36" />
+            <FilterSelect label="Label" value={filters.label} onChange={setFilter('label')} entries={labelEntries} width="w-36" />
+            <FilterSelect label="Writer" value={filters.writer} onChange={setFilter('writer')} entries={writerEntries} width="w-36" />
+            <FilterSelect label="Editor" value={filters.editor} onChange={setFilter('editor')} entries={editorEntries} width="w-36" />
+            {manager && (
+              <Soon label="New document">
+                <Button size="sm" className="h-9" disabled>
+                  <Plus />
+                  New document
+                </Button>
+              </Soon>
+            )}
+          </div>
+        </header>
+        <div className="scroll-slim min-h-0 flex-1 overflow-auto" data-testid="document-scroll">
+          {body}
+        </div>
+      </div>
+    );
+  }
+
+  return (
+    <TooltipProvider delayDuration={300}>
+      <div className="flex h-full w-full overflow-hidden bg-background">
+        <Sidebar
+          me={me}
+          workspaceId={selectedId}
+          view={view}
+          inboxOpen={inboxOpen}
+          inbox={inbox}
+          manager={manager}
+          onToggleInbox={() => setInboxOpen((o) => !o)}
+          onSelectWorkspace={selectWorkspace}
+          onNewWorkspace={() => setNewWorkspaceOpen(true)}
+          onSwitchView={setView}
+          onOpenDocument={onOpenDocument}
+          onSignOut={onSignOut}
+        />
+        <main className="flex min-w-0 flex-1 flex-col">{main}</main>
+      </div>
+      <NewWorkspaceDialog open={newWorkspaceOpen} onOpenChange={setNewWorkspaceOpen} onCreated={onChanged} />
+    </TooltipProvider>
+  );
+}

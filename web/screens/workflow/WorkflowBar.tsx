@@ -1,0 +1,148 @@
+import { useState } from 'react';
+import { CircleCheck, Loader2, RotateCcw, Send, Undo2 } from 'lucide-react';
+import { apiPath, apiRequest } from '@/app/api';
+import { Button } from '@/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '@/ui/dialog';
+import { Textarea } from '@/ui/textarea';
+import { useBusyAction } from '../useBusyAction';
+import { barCase, transitionBody, transitionErrorText } from './moves';
+
+export interface WorkflowBarProps {
+  docId: string;
+  status: string | null | undefined;
+  runsWork: boolean;
+  isAssignee: boolean;
+  approvesOwnWork?: boolean;
+  wordCount: number;
+  onChanged: (status: string) => void;
+  onError: (text: string) => void;
+}
+
+const NOTE_LIMIT = 2000;
+
+/** The workflow moves that fit the user's part in the document. */
+export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWork, wordCount, onChanged, onError }: WorkflowBarProps) {
+  const [busy, run] = useBusyAction();
+  const [acting, setActing] = useState<string | null>(null);
+  const [sendBackOpen, setSendBackOpen] = useState(false);
+  const [note, setNote] = useState('');
+  const view = barCase({ status, runsWork, isAssignee, approvesOwnWork });
+
+  const move = (to: string, withNote?: string) =>
+    run(async () => {
+      setActing(to);
+      let next: string;
+      try {
+        const answer = await apiRequest<{ document?: { status?: string } }>(
+          apiPath`/documents/${docId}/transition`,
+          { method: 'POST', body: transitionBody(to, withNote) },
+        );
+        next = typeof answer?.document?.status === 'string' ? answer.document.status : to;
+      } catch (err) {
+        onError(transitionErrorText(err, to));
+        return;
+      } finally {
+        setActing(null);
+      }
+      setSendBackOpen(false);
+      setNote('');
+      onChanged(next);
+    });
+
+  const icon = (to: string, Icon: typeof Send) =>
+    busy && acting === to ? <Loader2 className="animate-spin" aria-hidden /> : <Icon aria-hidden />;
+  const empty = wordCount <= 0;
+
+  let body: JSX.Element | null = null;
+  switch (view.kind) {
+    case 'markApproved':
+      body = (
+        <Button size="sm" disabled={busy || empty} title={empty ? 'Write something first' : 'Mark this as approved'} onClick={() => move('approved')}>
+          {icon('approved', CircleCheck)}
+          Mark as approved
+        </Button>
+      );
+      break;
+    case 'sendForReview':
+      body = (
+        <Button size="sm" disabled={busy || empty} title={empty ? 'Write something first' : 'Send this for review'} onClick={() => move('in_review')}>
+          {icon('in_review', Send)}
+          Send for review
+        </Button>
+      );
+      break;
+    case 'review':
+      body = (
+        <>
+          <Button size="sm" variant="ghost" disabled={busy} onClick={() => setSendBackOpen(true)}>
+            {icon('in_progress', Undo2)}
+            Send back
+          </Button>
+          <Button size="sm" disabled={busy} onClick={() => move('approved')}>
+            {icon('approved', CircleCheck)}
+            Approve
+          </Button>
+        </>
+      );
+      break;
+    case 'waiting':
+      body = <span className="text-sm text-muted-foreground">Waiting on a review</span>;
+      break;
+    case 'reopen':
+      body = (
+        <Button size="sm" variant="ghost" disabled={busy} title="Put this back with the writer" onClick={() => move('in_progress')}>
+          {icon('in_progress', RotateCcw)}
+          Reopen
+        </Button>
+      );
+      break;
+    case 'assignWriter':
+      body = <span className="text-sm text-muted-foreground">Assign a writer to begin</span>;
+      break;
+    default:
+      body = null;
+  }
+  if (body == null) return null;
+
+  return (
+    <div className="flex items-center gap-2" data-testid="workflow-bar" data-case={view.kind}>
+      {body}
+      <Dialog open={sendBackOpen} onOpenChange={(open) => !busy && setSendBackOpen(open)}>
+        <DialogContent>
+          <DialogHeader>
+            <DialogTitle>Send back for changes</DialogTitle>
+            <DialogDescription>
+              This returns the document to the writer. The note is kept with the record of what happened.
+            </DialogDescription>
+          </DialogHeader>
+          <div className="space-y-1">
+            <Textarea
+              rows={4}
+              autoFocus
+              className="resize-none"
+              placeholder="What needs to change?"
+              maxLength={NOTE_LIMIT}
+              aria-label="What needs to change?"
+              value={note}
+              onChange={(e) => setNote(e.target.value)}
+            />
+            {note.length > NOTE_LIMIT - 200 && (
+              <p className="text-right text-xs tabular-nums text-muted-foreground">
+                {note.length} / {NOTE_LIMIT}
+              </p>
+            )}
+          </div>
+          <DialogFooter>
+            <Button variant="outline" disabled={busy} onClick={() => setSendBackOpen(false)}>
+              Cancel
+            </Button>
+            <Button disabled={busy} onClick={() => move('in_progress', note)}>
+              {busy && <Loader2 className="animate-spin" aria-hidden />}
+              Send back
+            </Button>
+          </DialogFooter>
+        </DialogContent>
+      </Dialog>
+    </div>
+  );
+}
