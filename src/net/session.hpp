@@ -1,7 +1,66 @@
 #pragma once
-// Placeholder: the account session (tokens, base URL, signing keys).
-namespace mirel {
+// The account session held natively for the whole run: tokens, the API base
+// URL and the document sessions' signing keys. Each field has its own lock;
+// no operation holds two of them at once.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "main/json.hpp"
+#include "main/poison.hpp"
+#include "main/result.hpp"
+
+namespace mirel::net {
+
+inline constexpr std::string_view kSessionPoisoned = "session state poisoned";
+inline constexpr std::size_t kMaxSigningKeys = 16;
+
+// Seeded afresh for each run, so which key gives way in a full map is not
+// predictable from the ids.
+struct SeededHash {
+  std::size_t operator()(const std::string& s) const noexcept;
+};
+using SigningKeys = std::unordered_map<std::string, std::string, SeededHash>;
+
 class Session {
  public:
+  Session();
+  explicit Session(std::string base_url);
+
+  PoisonLock<std::optional<std::string>> access_token;
+  PoisonLock<std::optional<std::string>> refresh_token;
+  PoisonLock<std::string> base_url;
+  PoisonLock<SigningKeys> signing_keys;
 };
+
+// The field held until the guard goes, or "session state poisoned".
+template <class T>
+Result<typename PoisonLock<T>::Guard> lock_session(PoisonLock<T>& field) {
+  auto guard = field.lock();
+  if (!guard) return fail(std::string(kSessionPoisoned));
+  return std::move(*guard);
+}
+
+// A copy of the field's value, taken under its lock.
+template <class T>
+Result<T> copy_field(PoisonLock<T>& field) {
+  auto guard = lock_session(field);
+  if (!guard) return fail(guard.error());
+  return T(**guard);
+}
+
+// Stores the tokens and signing key that a 2xx answer carries at its top level.
+Result<void> capture_credentials(Session& session, const Json& answer);
+// Access token, refresh token, then signing keys; the base URL stays.
+Result<void> clear_credentials(Session& session);
+// The key stored for a document session, exact id match.
+Result<std::optional<std::string>> signing_key_for(Session& session, const std::string& session_id);
+
+}  // namespace mirel::net
+
+namespace mirel {
+using net::Session;
 }  // namespace mirel
