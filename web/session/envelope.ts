@@ -1,0 +1,55 @@
+import type { Step } from '@tiptap/pm/transform';
+import type { Envelope, EnvelopeMeta } from '@/contract';
+import type { ProvenanceTracker, MoveCapture } from './provenance';
+
+export type { Envelope, EnvelopeMeta };
+
+export const maxStepsPerEnvelope = 256;
+
+// Positions a batch inserts: the size of every replaced-in slice.
+export function charDeltaOf(steps: readonly Step[]): number {
+  let total = 0;
+  for (const step of steps) {
+    const slice = (step as unknown as { slice?: { size: number } }).slice;
+    if (slice && typeof slice.size === 'number') total += slice.size;
+  }
+  return total;
+}
+
+export function metaFromWindow(
+  tracker: ProvenanceTracker | null,
+  charDelta: number,
+  monotonic: () => number,
+): { meta: EnvelopeMeta; move: MoveCapture | null } {
+  const w = tracker?.window;
+  const stamp = (t: number | undefined) => {
+    const rounded = Math.round(t ?? 0);
+    return rounded === 0 ? Math.round(monotonic()) : rounded;
+  };
+  return {
+    meta: {
+      src: tracker ? tracker.resolveSource(charDelta) : 'keyboard',
+      inputTypes: w ? [...w.inputTypes].slice(0, 64) : [],
+      keyCount: w?.keyCount ?? 0,
+      charDelta,
+      tsFirst: stamp(w?.tsFirst),
+      tsLast: stamp(w?.tsLast),
+    },
+    move: w?.moveSrc ?? null,
+  };
+}
+
+export interface SigningDeps {
+  signPayload: (sessionId: string, payload: string) => Promise<string | null | undefined>;
+  envelopeSigningText: (envelope: Envelope) => string;
+}
+
+export async function signEnvelope(envelope: Envelope, sessionId: string, deps: SigningDeps): Promise<Envelope> {
+  let sig: string | null | undefined = null;
+  try {
+    sig = await deps.signPayload(sessionId, deps.envelopeSigningText(envelope));
+  } catch {
+    sig = null;
+  }
+  return typeof sig === 'string' && sig.length > 0 ? { ...envelope, sig } : envelope;
+}

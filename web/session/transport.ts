@@ -1,0 +1,120 @@
+import { getBridge } from '@/app/bridge';
+import { webLog } from '@/app/log';
+import { syncSocketUrl } from '@/app/socket';
+
+export interface TransportCallbacks {
+  onOpen: () => void;
+  onMessage: (text: string) => void;
+  onClose: () => void;
+}
+
+export interface SyncTransport {
+  send: (frame: object) => void;
+  close: () => void;
+}
+
+export function openSyncTransport(sessionId: string, callbacks: TransportCallbacks): SyncTransport {
+  const url = syncSocketUrl(sessionId);
+  const bridge = getBridge();
+  webLog(`transport: ${bridge ? 'desktop' : 'browser (websocket)'} -> ${url}`);
+  return bridge ? openDesktop(bridge, url, callbacks) : openBrowser(url, callbacks);
+}
+
+type Bridge = NonNullable<ReturnType<typeof getBridge>>;
+
+function openDesktop(bridge: Bridge, url: string, callbacks: TransportCallbacks): SyncTransport {
+  let closed = false;
+  let generation: unknown = null;
+  const unlisten: Array<() => void> = [];
+  const guarded = (fn: () => void) => () => {
+    if (!closed) fn();
+  };
+
+  if (!bridge.event || typeof bridge.event.listen !== 'function') {
+    console.error(
+      '[sync] the shell bridge has no event interface (event.listen), so the app cannot receive sync frames; ' +
+        "the window's configuration must inject the full bridge global (window.__MIREL__) at document start",
+    );
+    callbacks.onClose();
+    return { send: () => {}, close: () => {} };
+  }
+
+  let chain: Promise<unknown> = (async () => {
+    const listen = bridge.event.listen.bind(bridge.event);
+    unlisten.push(await listen('sync:open', guarded(callbacks.onOpen)));
+    unlisten.push(
+      await listen('sync:message', (e) => {
+        if (!closed) callbacks.onMessage(String(e.payload));
+      }),
+    );
+    unlisten.push(await listen('sync:closed', guarded(callbacks.onClose)));
+    if (closed) return;
+    try {
+      generation = await bridge.core.invoke('doc_connect', { url });
+      webLog(`transport: doc_connect returned socket ${String(generation)}`);
+    } catch (error) {
+      generation = null;
+      console.error('[sync] doc_connect failed:', error);
+      if (!closed) callbacks.onClose();
+    }
+  })().catch(() => {});
+
+  const then = (step: () => Promise<unknown> | void) => {
+    chain = chain.then(step).catch(() => {});
+  };
+
+  return {
+    send(frame) {
+      if (closed) return;
+      const text = JSON.stringify(frame);
+      then(async () => {
+        if (generation === null) return;
+        await bridge.core.invoke('doc_send', { text, generation });
+      });
+    },
+    close() {
+      if (closed) return;
+      closed = true;
+      then(async () => {
+        for (const stop of unlisten.splice(0)) {
+          try {
+            stop();
+          } catch {
+            // a listener that cannot be stopped hears nothing anyway: the transport is closed
+          }
+        }
+        if (generation !== null) await bridge.core.invoke('doc_disconnect', { generation });
+      });
+    },
+  };
+}
+
+function openBrowser(url: string, callbacks: TransportCallbacks): SyncTransport {
+  let closed = false;
+  const socket = new WebSocket(url);
+  let reportedClose = false;
+  const reportClose = () => {
+    if (closed || reportedClose) return;
+    reportedClose = true;
+    callbacks.onClose();
+  };
+  socket.onopen = () => {
+    if (!closed) callbacks.onOpen();
+  };
+  socket.onmessage = (event) => {
+    if (!closed) callbacks.onMessage(typeof event.data === 'string' ? event.data : String(event.data));
+  };
+  socket.onerror = reportClose;
+  socket.onclose = reportClose;
+  return {
+    send(frame) {
+      if (closed || socket.readyState !== WebSocket.OPEN) return;
+      socket.send(JSON.stringify(frame));
+    },
+    close() {
+      if (closed) return;
+      closed = true;
+      socket.close();
+    },
+  };
+}
