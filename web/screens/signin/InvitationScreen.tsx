@@ -133,8 +133,12 @@ export function InvitationScreen({
         setError(invitationJoinErrorText(err));
         return;
       }
-      // The join has succeeded; whatever the caller does next is not a failed join.
-      onAccepted(...handOver);
+      // The join has succeeded; a failure in what the page does next is not a failed join.
+      try {
+        onAccepted(...handOver);
+      } catch (err) {
+        console.error(err);
+      }
     });
   };
 

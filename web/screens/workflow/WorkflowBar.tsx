@@ -46,7 +46,12 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
       }
       setSendBackOpen(false);
       setNote('');
-      onChanged(next);
+      // The move has been made; a failure in what the page does next is not a failed move.
+      try {
+        onChanged(next);
+      } catch (err) {
+        console.error(err);
+      }
     });
 
   const icon = (to: string, Icon: typeof Send) =>
