@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "main/log.hpp"
+#include "platform/test_doubles.hpp"
+#include "save/codec.hpp"
+#include "save/files.hpp"
+#include "save/save_export.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Base64Case {
+  std::string input;
+  std::string result;  // decoded bytes, or the error description
+  bool ok;
+};
+
+TEST(Base64Decode, ExactResults) {
+  const Base64Case cases[] = {
+      {"", "", true},
+      {"QQ==", "A", true},
+      {"QUI=", "AB", true},
+      {"QUJD", "ABC", true},
+      {"QUJDRA==", "ABCD", true},
+      {"/w==", "\xff", true},
+      {"+/+/", "\xfb\xff\xbf", true},
+      // bad symbols: white space, URL-safe letters, "=" out of place
+      {"QUJD\n", "Invalid symbol 10, offset 4.", false},
+      {"QU\nJD", "Invalid symbol 10, offset 2.", false},
+      {"QUJD\nQUJD\n", "Invalid symbol 10, offset 4.", false},
+      {"QUJDQUJD\n", "Invalid symbol 10, offset 8.", false},
+      {"QUJD\nQUJ\n", "Invalid symbol 10, offset 8.", false},
+      {" QQ==", "Invalid symbol 32, offset 0.", false},
+      {"QU-D", "Invalid symbol 45, offset 2.", false},
+      {"QU_D", "Invalid symbol 95, offset 2.", false},
+      {"Q===", "Invalid symbol 61, offset 1.", false},
+      {"=QQQ", "Invalid symbol 61, offset 0.", false},
+      {"QQ=A", "Invalid symbol 61, offset 2.", false},
+      {"QQ==QQ==", "Invalid symbol 61, offset 2.", false},
+      {"QUJD=", "Invalid symbol 61, offset 4.", false},
+      {"QUJD====", "Invalid symbol 61, offset 4.", false},
+      // a single symbol as the last group
+      {"Q", "Invalid input length: 1", false},
+      {"QUJDR", "Invalid input length: 5", false},
+      // bits beyond the data in the last symbol
+      {"QR==", "Invalid last symbol 82, offset 1.", false},
+      {"QUJ=", "Invalid last symbol 74, offset 2.", false},
+      {"QUJDQR==", "Invalid last symbol 82, offset 5.", false},
+      // padding left out or short
+      {"QQ", "Invalid padding", false},
+      {"QUI", "Invalid padding", false},
+      {"QQ=", "Invalid padding", false},
+      {"QUJDRA", "Invalid padding", false},
+  };
+  for (const auto& c : cases) {
+    auto r = mirel::base64_decode(c.input);
+    ASSERT_EQ(r.ok(), c.ok) << "input " << testing::PrintToString(c.input) << (r ? "" : ": " + r.error());
+    EXPECT_EQ(r ? r.value() : r.error(), c.result) << "input " << testing::PrintToString(c.input);
+  }
+}
+
+TEST(Base64, EncodeRoundTripsEveryLength) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) {
+    std::string text = mirel::base64_encode(bytes);
+    EXPECT_EQ(text.size(), (bytes.size() + 2) / 3 * 4);
+    auto back = mirel::base64_decode(text);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back.value(), bytes);
+    bytes.push_back(static_cast<char>(i * 37));
+  }
+  EXPECT_EQ(mirel::base64_encode("ABCD"), "QUJDRA==");
+}
+
+TEST(Utf8Lossy, ReplacesEachInvalidSubsequence) {
+  EXPECT_EQ(mirel::utf8_lossy("caf\xc3\xa9"), "caf\xc3\xa9");
+  EXPECT_EQ(mirel::utf8_lossy("a\xff" "b"), "a\xef\xbf\xbd" "b");
+  // a truncated three-byte sequence is one replacement
+  EXPECT_EQ(mirel::utf8_lossy("a\xe2\x82" "b"), "a\xef\xbf\xbd" "b");
+  // encoded surrogates are invalid byte by byte after the lead
+  EXPECT_EQ(mirel::utf8_lossy("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_TRUE(mirel::is_valid_utf8("\xf0\x9f\x98\x80"));
+  EXPECT_FALSE(mirel::is_valid_utf8("\xc0\xaf"));
+}
+
+TEST(ExportFileType, NamedAfterTheUpperCasedExtension) {
+  struct Case {
+    std::string filename, name, extension;
+  } cases[] = {
+      {"Report.docx", "DOCX", "docx"},
+      {"Q1 report.final.docx", "DOCX", "docx"},
+      {"Mixed.Docx", "DOCX", "Docx"},
+      {"README", "BIN", "bin"},
+      {"trailing.", "", ""},
+      {"x.stra\xc3\x9f" "e", "STRASSE", "stra\xc3\x9f" "e"},
+  };
+  for (const auto& c : cases) {
+    auto t = mirel::export_file_type(c.filename);
+    EXPECT_EQ(t.name, c.name) << c.filename;
+    EXPECT_EQ(t.extension, c.extension) << c.filename;
+  }
+}
+
+TEST(SuggestedExportName, LastComponentWithoutControlCharacters) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"Report.docx", "Report.docx"},
+      {"Bericht f\xc3\xbcr Q1.docx", "Bericht f\xc3\xbcr Q1.docx"},
+      {"../../.bashrc", ".bashrc"},
+      {"/etc/passwd", "passwd"},
+      {"C:\\Users\\x\\evil.docx", "evil.docx"},
+      {"re\x01port\n.do\x7f" "cx", "report.docx"},
+      {"a\xc2\x85" "b.docx", "ab.docx"},
+      {"", "export"},
+      {"folder/", "export"},
+      {"\n\t", "export"},
+      {"..", "export"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mirel::suggested_export_name(c.in), c.out) << testing::PrintToString(c.in);
+}
+
+class SaveExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mirel-save-test-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    old_ = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", dir_.c_str(), 1);
+    out_ = dir_ + "/out";
+    fs::create_directory(out_);
+  }
+  void TearDown() override {
+    setenv("TMPDIR", old_.c_str(), 1);
+    fs::remove_all(dir_);
+  }
+  static std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::string log() { return read(mirel::log_file_path()); }
+  std::vector<std::string> out_files() {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(out_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string dir_, old_, out_;
+};
+
+TEST_F(SaveExportTest, WritesTheFileLogsAndAnswersThePath) {
+  mirel::platform::FixedSaveDialog dialog(out_ + "/a.docx");
+  auto r = mirel::save_export(dialog, "dir/Report.final.docx", "SGVsbG8=");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value(), mirel::Json(out_ + "/a.docx"));
+  EXPECT_EQ(read(out_ + "/a.docx"), "Hello");
+  auto req = dialog.last_request();
+  ASSERT_TRUE(req);
+  EXPECT_EQ(req->suggested_name, "Report.final.docx");
+  EXPECT_EQ(req->filter_name, "DOCX");
+  EXPECT_EQ(req->filter_pattern, "*.docx");
+  EXPECT_NE(log().find(" [export] wrote 5 bytes to " + out_ + "/a.docx\n"), std::string::npos) << log();
+  EXPECT_EQ(out_files(), std::vector<std::string>{"a.docx"});
+}
+
+TEST_F(SaveExportTest, EmptyDataWritesAnEmptyFile) {
+  mirel::platform::FixedSaveDialog dialog(out_ + "/empty.bin");
+  auto r = mirel::save_export(dialog, "empty", "");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(fs::exists(out_ + "/empty.bin"));
+  EXPECT_EQ(fs::file_size(out_ + "/empty.bin"), 0u);
+  EXPECT_EQ(dialog.last_request()->filter_pattern, "*.bin");
+  EXPECT_NE(log().find("[export] wrote 0 bytes to "), std::string::npos);
+}
+
+TEST_F(SaveExportTest, CancelAnswersNullAndWritesNothing) {
+  mirel::platform::FixedSaveDialog dialog(std::nullopt);
+  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r.value().is_null());
+  EXPECT_TRUE(dialog.last_request());
+  EXPECT_TRUE(out_files().empty());
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(SaveExportTest, BadBase64ShowsNoDialog) {
+  mirel::platform::FixedSaveDialog dialog(out_ + "/a.docx");
+  auto r = mirel::save_export(dialog, "Report.docx", "SGVs\nbG8=");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "could not decode the export: Invalid symbol 10, offset 4.");
+  EXPECT_FALSE(dialog.last_request());
+  EXPECT_TRUE(out_files().empty());
+}
+
+class BrokenDialog final : public mirel::platform::SaveDialog {
+ public:
+  mirel::Result<std::optional<std::string>> choose(const mirel::platform::SaveRequest&) override {
+    return mirel::fail("no display");
+  }
+};
+
+TEST_F(SaveExportTest, ADialogThatCannotBeShownIsAnError) {
+  BrokenDialog dialog;
+  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "could not show the save dialog: no display");
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(SaveExportTest, ReplacesAnExistingFileAndFollowsLinks) {
+  std::ofstream(out_ + "/real.docx") << "old content that is longer";
+  fs::create_symlink(out_ + "/real.docx", out_ + "/link.docx");
+  mirel::platform::FixedSaveDialog dialog(out_ + "/link.docx");
+  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read(out_ + "/real.docx"), "Hello");
+  EXPECT_TRUE(fs::is_symlink(out_ + "/link.docx"));
+  EXPECT_EQ(out_files(), (std::vector<std::string>{"link.docx", "real.docx"}));
+}
+
+TEST_F(SaveExportTest, WriteErrorsCarryTheSystemText) {
+  struct Case {
+    std::string path, error;
+  } cases[] = {
+      {out_ + "/missing/a.docx", "could not write the file: No such file or directory (os error 2)"},
+      {out_, "could not write the file: Is a directory (os error 21)"},
+  };
+  for (const auto& c : cases) {
+    mirel::platform::FixedSaveDialog dialog(c.path);
+    auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=");
+    ASSERT_FALSE(r) << c.path;
+    EXPECT_EQ(r.error(), c.error);
+  }
+  EXPECT_TRUE(out_files().empty());
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(SaveExportTest, AFailedWriteKeepsTheExistingFile) {
+  std::ofstream(out_ + "/keep.docx") << "precious";
+  // Writes beyond one 512-byte block fail with EFBIG instead of raising SIGXFSZ.
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 512;
+  setrlimit(RLIMIT_FSIZE, &small);
+  mirel::platform::FixedSaveDialog dialog(out_ + "/keep.docx");
+  auto r = mirel::save_export(dialog, "Report.docx", mirel::base64_encode(std::string(4096, 'x')));
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, old_handler);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "could not write the file: File too large (os error 27)");
+  EXPECT_EQ(read(out_ + "/keep.docx"), "precious");
+  EXPECT_EQ(out_files(), std::vector<std::string>{"keep.docx"});
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(SaveExportTest, APathThatIsNotUtf8IsWrittenExactlyAndShownLossily) {
+  std::string path = out_ + "/r\xff.docx";
+  mirel::platform::FixedSaveDialog dialog(path);
+  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read(path), "Hello");
+  std::string shown = out_ + "/r\xef\xbf\xbd.docx";
+  EXPECT_EQ(r.value(), mirel::Json(shown));
+  EXPECT_NE(log().find("[export] wrote 5 bytes to " + shown + "\n"), std::string::npos);
+}
+
+}  // namespace
