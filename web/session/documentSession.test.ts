@@ -377,3 +377,26 @@ describe('opening', () => {
     expect(client.session.view.error).toBe('Could not open document');
   });
 });
+
+describe('moves', () => {
+  it('an internal move carries its source with the SHA-256 of the moved text', async () => {
+    const server = new MemoryServer();
+    const client = await connected(server);
+    client.type('abc');
+    await settle();
+    const editor = client.editor!;
+    editor.view.dispatch(
+      editor.state.tr
+        .insertText('abc', 4)
+        .setMeta('provenanceSource', 'internal_move')
+        .setMeta('moveSrc', { from: 1, to: 4, atVersion: 0, text: 'abc' }),
+    );
+    await settle();
+    const env = opsOf(server.latest().frames).at(-1);
+    expect(env.meta).toMatchObject({
+      src: 'internal_move',
+      moveSrc: { from: 1, to: 4, atVersion: 0, contentHash: 'ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad' },
+    });
+    expect(server.verify(server.latest(), env)).toBe(true);
+  });
+});
