@@ -1,0 +1,362 @@
+// The document list and its records: create, settings, assignment, workflow
+// moves, the bin, share links and exports.
+import { ApiFail, hasPermission, isManaging } from '../store.mjs';
+import { revalidateHolder } from '../sync.mjs';
+
+const DATE_TIME = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?Z$/;
+const LANGUAGE = /^[a-z]{2,3}(-[A-Za-z0-9]{2,8}){0,2}$/;
+const STATUSES = ['unassigned', 'in_progress', 'in_review', 'approved'];
+
+function requirePermission(role, permission) {
+  if (!hasPermission(role, permission)) throw new ApiFail(403, 'forbidden', 'Your role does not allow that.');
+}
+
+const invalid = (message) => new ApiFail(400, 'invalid', message);
+
+export function encodeCursor(offset) {
+  return Buffer.from(`o:${offset}`).toString('base64url');
+}
+
+export function decodeCursor(cursor) {
+  const m = /^o:(\d+)$/.exec(Buffer.from(cursor, 'base64url').toString('utf8'));
+  if (!m) throw new ApiFail(400, 'invalid_cursor', 'That cursor is not one of ours.');
+  return Number(m[1]);
+}
+
+// One page of a list, with the cursor of the next page or null.
+export function page(items, query, defaultLimit) {
+  const cursor = query.get('cursor');
+  const offset = cursor ? decodeCursor(cursor) : 0;
+  const limit = Math.min(100, Math.max(1, Number(query.get('limit')) || defaultLimit));
+  const slice = items.slice(offset, offset + limit);
+  return { slice, nextCursor: offset + limit < items.length ? encodeCursor(offset + limit) : null };
+}
+
+function checkDates(body, { dueRequired }) {
+  if (dueRequired ? !DATE_TIME.test(body.dueAt ?? '') : body.dueAt !== undefined && body.dueAt !== null && !DATE_TIME.test(body.dueAt)) throw invalid('dueAt must be an ISO date-time in UTC.');
+  if (body.startAt !== undefined && body.startAt !== null && !DATE_TIME.test(body.startAt)) throw invalid('startAt must be an ISO date-time in UTC.');
+}
+
+function checkBrief(brief, { targetRequired }) {
+  if (brief === undefined) {
+    if (targetRequired) throw invalid('The brief needs a word target.');
+    return;
+  }
+  if (!brief || typeof brief !== 'object') throw invalid('The brief must be an object.');
+  const t = brief.targetWords;
+  if (t === undefined && targetRequired) throw invalid('The brief needs a word target.');
+  if (t !== undefined) {
+    if (!Number.isInteger(t?.min) || !Number.isInteger(t?.max) || t.min < 0 || t.max < 1 || t.max > 100000) throw invalid('targetWords needs whole numbers min and max.');
+    if (t.max < t.min) throw invalid('max must not be below min');
+  }
+}
+
+function checkLabels(store, workspaceId, ids) {
+  if (ids === undefined) return;
+  if (!Array.isArray(ids) || ids.length > 50) throw invalid('labelIds must be a list of at most 50 ids.');
+  for (const id of ids) if (!store.labels.some((l) => l.id === id && l.workspaceId === workspaceId)) throw invalid(`No label ${id} in this workspace.`);
+}
+
+function checkSeat(store, workspaceId, userId, what) {
+  if (userId === undefined || userId === null) return;
+  if (!store.roleIn(workspaceId, userId)) throw invalid(`The ${what} must be a member of the workspace.`);
+}
+
+function matches(store, d, q) {
+  const needle = q.toLowerCase();
+  return d.title.toLowerCase().includes(needle) || store.text(d).toLowerCase().includes(needle) || `#${d.number}` === needle;
+}
+
+function listed(store, workspaceId, query) {
+  const q = (query.get('q') ?? '').trim();
+  const status = query.get('status');
+  const label = query.get('label');
+  const writer = query.get('writer');
+  const editor = query.get('editor');
+  const seat = (value, wanted) => wanted === null || (wanted === 'none' ? !value : value === wanted);
+  return store.documents
+    .filter((d) => d.workspaceId === workspaceId && !d.deletedAt)
+    .filter((d) => !q || matches(store, d, q))
+    .filter((d) => !status || d.status === status)
+    .filter((d) => !label || (label === 'none' ? d.labelIds.length === 0 : d.labelIds.includes(label)))
+    .filter((d) => seat(d.writerId, writer) && seat(d.editorId, editor))
+    .sort((a, b) => a.number - b.number);
+}
+
+// Moves the writer seat, keeping the status and the holder in step.
+function setWriter(store, d, writerId, actor) {
+  if (writerId === d.writerId) return;
+  const old = d.writerId;
+  d.writerId = writerId;
+  if (writerId && d.status === 'unassigned') d.status = 'in_progress';
+  if (!writerId && d.status === 'in_progress') d.status = 'unassigned';
+  if (old) store.notify(old, 'document_unassigned', d, actor.name);
+  if (writerId) store.notify(writerId, 'document_assigned', d, actor.name);
+}
+
+function shareOf(store, d) {
+  const s = store.shares.find((x) => x.docId === d.id && !x.withdrawn);
+  return s ? { token: s.token, includeAnalysis: s.includeAnalysis, allowExport: s.allowExport } : null;
+}
+
+function exportOf(d, text) {
+  const safe = d.title.replace(/[^A-Za-z0-9 _-]+/g, '').trim() || 'document';
+  return { filename: `${safe}.docx`, mime: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document', data: Buffer.from(`${d.title}\n\n${text}`).toString('base64') };
+}
+
+function publicShare(store, token) {
+  const s = store.shares.find((x) => x.token === token && !x.withdrawn);
+  const d = s && store.document(s.docId);
+  if (!d) throw new ApiFail(404, 'not_found', 'This link is not active.');
+  return { s, d };
+}
+
+export default [
+  [
+    'GET',
+    '/workspaces/:ws/documents',
+    ({ store, user, params, query }) => {
+      store.requireMember(params.ws, user);
+      const all = listed(store, params.ws, query);
+      const { slice, nextCursor } = page(all, query, store.settings.pageSize);
+      return { documents: slice.map((d) => store.entry(d)), nextCursor, total: all.length };
+    },
+  ],
+  [
+    'POST',
+    '/workspaces/:ws/documents',
+    ({ store, user, params, body }) => {
+      requirePermission(store.requireMember(params.ws, user), 'document.create');
+      if (typeof body.title !== 'string' || !body.title.trim() || body.title.length > 300) throw invalid('A title of 1 to 300 characters is needed.');
+      checkDates(body, { dueRequired: true });
+      checkBrief(body.brief, { targetRequired: true });
+      if (body.language !== undefined && !LANGUAGE.test(body.language)) throw invalid('not a language code');
+      checkLabels(store, params.ws, body.labelIds);
+      checkSeat(store, params.ws, body.writerId, 'writer');
+      checkSeat(store, params.ws, body.editorId, 'editor');
+      const number = Math.max(0, ...store.documents.filter((d) => d.workspaceId === params.ws).map((d) => d.number)) + 1;
+      const now = new Date().toISOString();
+      const d = store.addDocument({
+        id: store.newId('document'),
+        workspaceId: params.ws,
+        number,
+        title: body.title.trim(),
+        status: 'unassigned',
+        writerId: null,
+        editorId: body.editorId ?? null,
+        labelIds: body.labelIds ?? [],
+        startAt: body.startAt ?? null,
+        dueAt: body.dueAt,
+        language: body.language ?? 'en-GB',
+        brief: body.brief,
+        approvesOwnWork: false,
+        reviewNote: null,
+        reviewNoteByName: null,
+        createdAt: now,
+        updatedAt: now,
+        deletedAt: null,
+      });
+      if (body.writerId) setWriter(store, d, body.writerId, user);
+      return { document: store.entry(d) };
+    },
+  ],
+  [
+    'PATCH',
+    '/documents/:id',
+    ({ store, user, params, body }) => {
+      const { doc: d, role } = store.requireDocument(params.id, user);
+      requirePermission(role, 'document.settings');
+      if (body.title !== undefined && (typeof body.title !== 'string' || !body.title.trim() || body.title.length > 300)) throw invalid('A title of 1 to 300 characters is needed.');
+      checkDates(body, { dueRequired: false });
+      checkBrief(body.brief, { targetRequired: false });
+      if (body.language !== undefined && !LANGUAGE.test(body.language)) throw invalid('not a language code');
+      checkLabels(store, d.workspaceId, body.labelIds);
+      if (body.title !== undefined) d.title = body.title.trim();
+      if (body.brief !== undefined) d.brief = body.brief;
+      for (const k of ['startAt', 'dueAt', 'language', 'labelIds']) if (body[k] !== undefined) d[k] = body[k];
+      d.updatedAt = new Date().toISOString();
+      return { document: store.entry(d) };
+    },
+  ],
+  [
+    'POST',
+    '/documents/:id/assign',
+    ({ store, user, params, body }) => {
+      const { doc: d, role } = store.requireDocument(params.id, user);
+      if (body.writerId !== undefined) requirePermission(role, 'document.reassignWriter');
+      if (body.editorId !== undefined) requirePermission(role, 'document.reassignEditor');
+      checkSeat(store, d.workspaceId, body.writerId, 'writer');
+      checkSeat(store, d.workspaceId, body.editorId, 'editor');
+      checkDates(body, { dueRequired: false });
+      if (body.writerId !== undefined) setWriter(store, d, body.writerId, user);
+      if (body.editorId !== undefined) d.editorId = body.editorId;
+      if (body.startAt !== undefined) d.startAt = body.startAt;
+      if (body.dueAt !== undefined && body.dueAt !== null) d.dueAt = body.dueAt;
+      d.updatedAt = new Date().toISOString();
+      revalidateHolder(store, d);
+      return { document: store.entry(d) };
+    },
+  ],
+  [
+    'POST',
+    '/documents/:id/transition',
+    ({ store, user, params, body }) => {
+      const { doc: d, role } = store.requireDocument(params.id, user);
+      const to = body.to;
+      if (!STATUSES.includes(to)) throw invalid('to must be a document status.');
+      if (body.note !== undefined && (typeof body.note !== 'string' || body.note.length > 2000)) throw invalid('A note is a text of at most 2000 characters.');
+      const assignee = d.writerId === user.id;
+      const managing = isManaging(role);
+      const empty = store.entry(d).wordCount === 0;
+      const from = d.status;
+      if (from === 'in_progress' && to === 'in_review') {
+        if (!assignee) throw new ApiFail(403, 'not_assigned', 'Only the assigned writer can send this for review.');
+        if (empty) throw new ApiFail(409, 'nothing_written', 'There is nothing written yet.');
+      } else if (to === 'approved' && (from === 'in_review' || from === 'in_progress')) {
+        const own = from === 'in_progress' && assignee && d.approvesOwnWork;
+        if (!managing && !own) throw new ApiFail(403, 'not_yours_to_change', 'Only an admin or an editor can approve.');
+        if (empty) throw new ApiFail(409, 'nothing_written', 'There is nothing written yet.');
+      } else if (to === 'in_progress' && (from === 'in_review' || from === 'approved')) {
+        if (!managing) throw new ApiFail(403, 'not_yours_to_change', 'Only an admin or an editor can do that.');
+      } else {
+        throw new ApiFail(409, 'invalid_transition', `A document cannot move from ${from} to ${to}.`);
+      }
+      d.status = to;
+      const note = typeof body.note === 'string' ? body.note.trim() : '';
+      if (to === 'in_review') {
+        d.reviewNote = null;
+        d.reviewNoteByName = null;
+        store.notify(d.editorId, 'submitted_for_review', d, user.name);
+      } else if (to === 'in_progress') {
+        d.reviewNote = note || null;
+        d.reviewNoteByName = note ? user.name : null;
+        store.notify(d.writerId, from === 'approved' ? 'reopened' : 'sent_back', d, user.name);
+      } else if (to === 'approved' && d.writerId !== user.id) {
+        store.notify(d.writerId, 'approved', d, user.name);
+      }
+      d.updatedAt = new Date().toISOString();
+      const frame = { t: 'document', status: d.status };
+      if (d.reviewNote) Object.assign(frame, { reviewNote: d.reviewNote, reviewNoteByName: d.reviewNoteByName });
+      store.broadcast(d.id, frame);
+      return { document: store.entry(d) };
+    },
+  ],
+  [
+    'DELETE',
+    '/documents/:id',
+    ({ store, user, params }) => {
+      const { doc: d, role } = store.requireDocument(params.id, user);
+      requirePermission(role, 'document.delete');
+      d.deletedAt = new Date().toISOString();
+      d.deletedByName = user.name;
+      store.broadcast(d.id, { t: 'revoke', reason: 'The document was moved to the bin.' });
+      return {};
+    },
+  ],
+  [
+    'GET',
+    '/workspaces/:ws/bin',
+    ({ store, user, params, query }) => {
+      store.requireMember(params.ws, user);
+      const all = store.documents.filter((d) => d.workspaceId === params.ws && d.deletedAt).sort((a, b) => b.deletedAt.localeCompare(a.deletedAt));
+      const { slice, nextCursor } = page(all, query, 25);
+      return { documents: slice.map((d) => ({ ...store.entry(d), deletedAt: d.deletedAt, deletedByName: d.deletedByName })), nextCursor, total: all.length };
+    },
+  ],
+  [
+    'DELETE',
+    '/workspaces/:ws/bin',
+    ({ store, user, params }) => {
+      requirePermission(store.requireMember(params.ws, user), 'document.delete');
+      if (store.roleIn(params.ws, user.id) !== 'admin') throw new ApiFail(403, 'forbidden', 'Only an admin can empty the bin.');
+      store.documents = store.documents.filter((d) => !(d.workspaceId === params.ws && d.deletedAt));
+      return {};
+    },
+  ],
+  [
+    'POST',
+    '/documents/:id/restore',
+    ({ store, user, params }) => {
+      const d = store.documents.find((x) => x.id === params.id && x.deletedAt);
+      if (!d || !store.roleIn(d.workspaceId, user.id)) throw new ApiFail(404, 'not_found', 'No such document in the bin.');
+      requirePermission(store.roleIn(d.workspaceId, user.id), 'document.restore');
+      d.deletedAt = null;
+      return { document: store.entry(d) };
+    },
+  ],
+  [
+    'GET',
+    '/documents/:id/share',
+    ({ store, user, params }) => ({ share: shareOf(store, store.requireDocument(params.id, user).doc) }),
+  ],
+  [
+    'POST',
+    '/documents/:id/share',
+    ({ store, user, params, body }) => {
+      const { doc: d } = store.requireDocument(params.id, user);
+      let s = store.shares.find((x) => x.docId === d.id);
+      if (!s) {
+        s = { docId: d.id, token: `share-${++store.counters.token}-${d.number}`, includeAnalysis: true, allowExport: true };
+        store.shares.push(s);
+      }
+      s.withdrawn = false;
+      if (typeof body.includeAnalysis === 'boolean') s.includeAnalysis = body.includeAnalysis;
+      if (typeof body.allowExport === 'boolean') s.allowExport = body.allowExport;
+      return { share: shareOf(store, d) };
+    },
+  ],
+  [
+    'POST',
+    '/documents/:id/share/reset',
+    ({ store, user, params }) => {
+      const { doc: d } = store.requireDocument(params.id, user);
+      const s = store.shares.find((x) => x.docId === d.id && !x.withdrawn);
+      if (!s) throw new ApiFail(404, 'not_found', 'This document has no share.');
+      s.token = `share-${++store.counters.token}-${d.number}`;
+      return { share: shareOf(store, d) };
+    },
+  ],
+  [
+    'DELETE',
+    '/documents/:id/share',
+    ({ store, user, params }) => {
+      const { doc: d } = store.requireDocument(params.id, user);
+      for (const s of store.shares) if (s.docId === d.id) s.withdrawn = true;
+      return {};
+    },
+  ],
+  ['GET', '/documents/:id/export/docx', ({ store, user, params }) => {
+    const { doc: d } = store.requireDocument(params.id, user);
+    return exportOf(d, store.text(d));
+  }],
+  [
+    'GET',
+    '/public/shares/:token',
+    ({ store, params }) => {
+      const { s, d } = publicShare(store, params.token);
+      return { title: d.title, doc: store.docJson(d), includeAnalysis: s.includeAnalysis, allowExport: s.allowExport };
+    },
+    { auth: false },
+  ],
+  [
+    'GET',
+    '/public/shares/:token/export/docx',
+    ({ store, params }) => {
+      const { s, d } = publicShare(store, params.token);
+      if (!s.allowExport) throw new ApiFail(403, 'forbidden', 'Downloads are off for this link.');
+      return exportOf(d, store.text(d));
+    },
+    { auth: false },
+  ],
+  [
+    'GET',
+    '/public/shares/:token/images/:imageId',
+    ({ store, params }) => {
+      const { d } = publicShare(store, params.token);
+      const img = store.images.find((i) => i.id === params.imageId && i.docId === d.id);
+      if (!img) throw new ApiFail(404, 'not_found', 'No such image.');
+      return { mime: img.mime, data: img.data };
+    },
+    { auth: false },
+  ],
+];

@@ -1,0 +1,174 @@
+// Workspaces, their members, labels and invitations.
+import { ApiFail, hasPermission, grantable } from '../store.mjs';
+
+const text = (v, min, max) => typeof v === 'string' && v.trim().length >= min && v.length <= max;
+const COLOUR = /^#[0-9a-fA-F]{6}$/;
+
+function requirePermission(role, permission) {
+  if (!hasPermission(role, permission)) throw new ApiFail(403, 'forbidden', 'Your role does not allow that.');
+}
+
+function invitationView(store, inv) {
+  return { id: inv.id, token: inv.token, email: inv.email, role: inv.role, status: inv.status, createdAt: inv.createdAt, expiresAt: inv.expiresAt, workspaceId: inv.workspaceId };
+}
+
+export default [
+  [
+    'POST',
+    '/workspaces',
+    ({ store, user, body }) => {
+      if (!text(body.name, 1, 200)) throw new ApiFail(400, 'invalid', 'A workspace needs a name of 1 to 200 characters.');
+      const ws = { id: store.newId('workspace'), name: body.name.trim(), createdAt: new Date().toISOString() };
+      store.workspaces.push(ws);
+      store.members.push({ workspaceId: ws.id, userId: user.id, role: 'admin' });
+      return { workspace: { id: ws.id, name: ws.name, role: 'admin' } };
+    },
+  ],
+  [
+    'PATCH',
+    '/workspaces/:ws',
+    ({ store, user, params, body }) => {
+      requirePermission(store.requireMember(params.ws, user), 'workspace.rename');
+      if (!text(body.name, 1, 200)) throw new ApiFail(400, 'invalid', 'A workspace needs a name of 1 to 200 characters.');
+      const ws = store.workspace(params.ws);
+      ws.name = body.name.trim();
+      return { workspace: { id: ws.id, name: ws.name } };
+    },
+  ],
+  [
+    'DELETE',
+    '/workspaces/:ws',
+    ({ store, user, params }) => {
+      requirePermission(store.requireMember(params.ws, user), 'workspace.delete');
+      store.workspaces = store.workspaces.filter((w) => w.id !== params.ws);
+      store.members = store.members.filter((m) => m.workspaceId !== params.ws);
+      return {};
+    },
+  ],
+  [
+    'GET',
+    '/workspaces/:ws/members',
+    ({ store, user, params }) => {
+      store.requireMember(params.ws, user);
+      const members = store.members
+        .filter((m) => m.workspaceId === params.ws)
+        .map((m) => {
+          const u = store.user(m.userId);
+          return { userId: u.id, name: u.name, email: u.email, role: m.role };
+        });
+      return { members };
+    },
+  ],
+  [
+    'PATCH',
+    '/workspaces/:ws/members/:userId',
+    ({ store, user, params, body }) => {
+      const role = store.requireMember(params.ws, user);
+      requirePermission(role, 'workspace.members');
+      const m = store.members.find((x) => x.workspaceId === params.ws && x.userId === params.userId);
+      if (!m) throw new ApiFail(404, 'not_found', 'No such member.');
+      if (!grantable[role].includes(body.role)) throw new ApiFail(400, 'invalid', 'Not a role you can grant.');
+      m.role = body.role;
+      return { member: { userId: m.userId, role: m.role } };
+    },
+  ],
+  [
+    'DELETE',
+    '/workspaces/:ws/members/:userId',
+    ({ store, user, params }) => {
+      const role = store.requireMember(params.ws, user);
+      if (params.userId !== user.id) requirePermission(role, 'workspace.members');
+      store.members = store.members.filter((x) => !(x.workspaceId === params.ws && x.userId === params.userId));
+      return {};
+    },
+  ],
+  [
+    'GET',
+    '/workspaces/:ws/labels',
+    ({ store, user, params }) => {
+      store.requireMember(params.ws, user);
+      return { labels: store.labels.filter((l) => l.workspaceId === params.ws).map(({ id, name, color }) => ({ id, name, color })) };
+    },
+  ],
+  [
+    'POST',
+    '/workspaces/:ws/labels',
+    ({ store, user, params, body }) => {
+      requirePermission(store.requireMember(params.ws, user), 'workspace.labels');
+      const color = body.color ?? '#6b7280';
+      if (!text(body.name, 1, 120) || !COLOUR.test(color)) throw new ApiFail(400, 'invalid', 'A label needs a name and a colour.');
+      const label = { id: store.newId('label'), workspaceId: params.ws, name: body.name.trim(), color };
+      store.labels.push(label);
+      return { label: { id: label.id, name: label.name, color: label.color } };
+    },
+  ],
+  [
+    'PATCH',
+    '/labels/:id',
+    ({ store, user, params, body }) => {
+      const label = store.labels.find((l) => l.id === params.id);
+      if (!label) throw new ApiFail(404, 'not_found', 'No such label.');
+      requirePermission(store.requireMember(label.workspaceId, user), 'workspace.labels');
+      if (body.name !== undefined && !text(body.name, 1, 120)) throw new ApiFail(400, 'invalid', 'A label needs a name.');
+      if (body.color !== undefined && !COLOUR.test(body.color)) throw new ApiFail(400, 'invalid', 'Not a colour.');
+      if (body.name !== undefined) label.name = body.name.trim();
+      if (body.color !== undefined) label.color = body.color;
+      return { label: { id: label.id, name: label.name, color: label.color } };
+    },
+  ],
+  [
+    'DELETE',
+    '/labels/:id',
+    ({ store, user, params }) => {
+      const label = store.labels.find((l) => l.id === params.id);
+      if (!label) throw new ApiFail(404, 'not_found', 'No such label.');
+      requirePermission(store.requireMember(label.workspaceId, user), 'workspace.labels');
+      store.labels = store.labels.filter((l) => l !== label);
+      for (const d of store.documents) d.labelIds = d.labelIds.filter((id) => id !== label.id);
+      return {};
+    },
+  ],
+  [
+    'GET',
+    '/workspaces/:ws/invitations',
+    ({ store, user, params }) => {
+      store.requireMember(params.ws, user);
+      return { invitations: store.invitations.filter((i) => i.workspaceId === params.ws && i.status === 'sent').map((i) => invitationView(store, i)) };
+    },
+  ],
+  [
+    'POST',
+    '/workspaces/:ws/invitations',
+    ({ store, user, params, body }) => {
+      const role = store.requireMember(params.ws, user);
+      if (typeof body.email !== 'string' || !/^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(body.email.trim())) throw new ApiFail(400, 'invalid', 'Not an email address.');
+      if (!grantable[role]?.includes(body.role)) throw new ApiFail(403, 'forbidden', 'You cannot invite someone with that role.');
+      const n = ++store.counters.token;
+      const inv = {
+        id: store.newId('invitation'),
+        token: `inv-${n}-${Math.random().toString(36).slice(2, 12)}`,
+        workspaceId: params.ws,
+        email: body.email.trim(),
+        role: body.role,
+        status: 'sent',
+        invitedById: user.id,
+        createdAt: new Date().toISOString(),
+        expiresAt: new Date(Date.now() + 7 * 86_400_000).toISOString(),
+      };
+      store.invitations.push(inv);
+      store.outbox.push({ at: Date.now(), to: inv.email, kind: 'invitation', token: inv.token });
+      return { invitation: invitationView(store, inv) };
+    },
+  ],
+  [
+    'DELETE',
+    '/workspaces/:ws/invitations/:id',
+    ({ store, user, params }) => {
+      store.requireMember(params.ws, user);
+      const inv = store.invitations.find((i) => i.id === params.id && i.workspaceId === params.ws);
+      if (!inv) throw new ApiFail(404, 'not_found', 'No such invitation.');
+      inv.status = 'revoked';
+      return {};
+    },
+  ],
+];

@@ -1,0 +1,409 @@
+// The fake account API that the other suites and `make run` rely on.
+import { test, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import http from 'node:http';
+import { spawn } from 'node:child_process';
+import path from 'node:path';
+import readline from 'node:readline';
+import WebSocket from 'ws';
+import { startFakeApi } from '../fake-api/server.mjs';
+
+const PASSWORD = 'demo-password-1';
+const WRITER = 'writer@demo.mirel.test';
+const EDITOR = 'editor@demo.mirel.test';
+const WEEKEND = '30000000-0000-4000-8000-000000000005'; // "Weekend events roundup", Wade Writer's
+const LAUNCH = '30000000-0000-4000-8000-000000000001'; // "Spring launch announcement", Wren Writer's
+const NEWSROOM = '20000000-0000-4000-8000-000000000001';
+
+let api;
+before(async () => {
+  api = await startFakeApi({ port: 0 });
+});
+after(() => api.close());
+beforeEach(() => call('POST', '/__control/reset'));
+
+async function call(method, p, { body, token, desktop = false, headers = {} } = {}) {
+  const h = { 'content-type': 'application/json', ...headers };
+  if (token) h.authorization = `Bearer ${token}`;
+  if (desktop) h['x-mirel-client'] = 'desktop';
+  const res = await fetch(api.url + p, { method, headers: h, body: body === undefined ? undefined : JSON.stringify(body) });
+  const text = await res.text();
+  return { status: res.status, body: text ? JSON.parse(text) : null, headers: res.headers };
+}
+
+async function signIn(email = WRITER) {
+  const r = await call('POST', '/auth/login', { body: { email, password: PASSWORD } });
+  assert.equal(r.status, 200, JSON.stringify(r.body));
+  return r.body;
+}
+
+// The page's canonical JSON and the shell's signature, written independently of the fake.
+function canonical(v) {
+  if (v === null || typeof v !== 'object') return JSON.stringify(v) ?? 'null';
+  if (Array.isArray(v)) return `[${v.map(canonical).join(',')}]`;
+  return `{${Object.keys(v)
+    .filter((k) => v[k] !== undefined)
+    .sort()
+    .map((k) => `${JSON.stringify(k)}:${canonical(v[k])}`)
+    .join(',')}}`;
+}
+function sign(key, env) {
+  const { docId, v, seq, steps, meta } = env;
+  return crypto.createHmac('sha256', key).update(canonical({ docId, v, seq, steps, meta })).digest('hex');
+}
+const meta = { src: 'keyboard', inputTypes: ['insertText'], keyCount: 6, charDelta: 6, tsFirst: 100, tsLast: 900 };
+const insert = (pos, text) => ({ stepType: 'replace', from: pos, to: pos, slice: { content: [{ type: 'text', text }] } });
+
+// A document socket that keeps every frame it hears.
+class Sock {
+  constructor(sessionId) {
+    this.frames = [];
+    this.waiters = [];
+    this.ws = new WebSocket(`${api.url.replace('http', 'ws')}/sync?session=${encodeURIComponent(sessionId)}`);
+    this.ws.on('message', (d) => {
+      this.frames.push(JSON.parse(d.toString()));
+      this.waiters = this.waiters.filter((w) => !w());
+    });
+    this.closed = new Promise((r) => this.ws.on('close', (code) => r(code)));
+  }
+  send(frame) {
+    this.ws.send(JSON.stringify(frame));
+  }
+  next(t, from = 0, timeoutMs = 5000) {
+    return new Promise((resolve, reject) => {
+      let timer;
+      const check = () => {
+        const f = this.frames.slice(from).find((x) => x.t === t);
+        if (f) {
+          clearTimeout(timer);
+          resolve(f);
+        }
+        return Boolean(f);
+      };
+      if (check()) return;
+      this.waiters.push(check);
+      timer = setTimeout(() => reject(new Error(`no ${t} frame; heard ${JSON.stringify(this.frames)}`)), timeoutMs);
+    });
+  }
+  // Sends and waits for the first frame of kind t that comes after it.
+  async ask(frame, t) {
+    const from = this.frames.length;
+    this.send(frame);
+    return this.next(t, from);
+  }
+  close() {
+    this.ws.terminate();
+  }
+}
+
+async function openDoc(docId, email, { desktop = true } = {}) {
+  const { accessToken } = await signIn(email);
+  const r = await call('POST', `/docs/${docId}/session`, { token: accessToken, desktop });
+  assert.equal(r.status, 200, JSON.stringify(r.body));
+  const sock = new Sock(r.body.sessionId);
+  await sock.next('hello');
+  return { reply: r.body, sock, token: accessToken };
+}
+
+test('the entry point listens on PORT, answers health, and allows any origin', async () => {
+  const proc = spawn(process.execPath, [path.resolve(import.meta.dirname, '../fake-api/server.mjs')], { env: { ...process.env, PORT: '0' }, stdio: ['ignore', 'pipe', 'inherit'] });
+  try {
+    const line = await new Promise((resolve) => readline.createInterface({ input: proc.stdout }).once('line', resolve));
+    const url = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(line)[1];
+    const health = await fetch(`${url}/__control/health`);
+    assert.equal(health.status, 200);
+    const pre = await fetch(`${url}/auth/login`, { method: 'OPTIONS', headers: { origin: 'http://localhost:5173', 'access-control-request-headers': 'authorization,content-type,x-mirel-client' } });
+    assert.equal(pre.status, 204);
+    assert.equal(pre.headers.get('access-control-allow-origin'), '*');
+    assert.match(pre.headers.get('access-control-allow-headers'), /Authorization.*Content-Type.*x-mirel-client/);
+    const refused = await fetch(`${url}/me`);
+    assert.equal(refused.status, 401);
+    assert.equal(refused.headers.get('access-control-allow-origin'), '*');
+  } finally {
+    proc.kill();
+  }
+});
+
+test('sign-in answers tokens and /me names the person and their workspaces', async () => {
+  const login = await signIn(WRITER);
+  assert.equal(login.status, 'signed_in');
+  assert.ok(login.accessToken && login.refreshToken);
+  const me = await call('GET', '/me', { token: login.accessToken, desktop: true });
+  assert.equal(me.status, 200);
+  assert.equal(me.body.user.email, WRITER);
+  assert.deepEqual(
+    me.body.workspaces.map((w) => [w.name, w.role]),
+    [
+      ['Newsroom', 'writer'],
+      ['Blog', 'writer'],
+    ],
+  );
+  assert.equal((await call('GET', '/me')).status, 401);
+  assert.equal((await call('GET', '/me', { token: 'at-unknown' })).body.error, 'unauthorized');
+});
+
+test('renewal issues fresh tokens; scripted refusals and expiries take effect', async () => {
+  const { accessToken, refreshToken } = await signIn();
+  const renewed = await call('POST', '/auth/refresh', { body: { refreshToken } });
+  assert.equal(renewed.status, 200);
+  assert.notEqual(renewed.body.accessToken, accessToken);
+  assert.equal((await call('GET', '/me', { token: renewed.body.accessToken })).status, 200);
+
+  await call('POST', '/__control/script', { body: { action: 'expire_token', email: WRITER } });
+  const expired = await call('GET', '/me', { token: renewed.body.accessToken });
+  assert.deepEqual([expired.status, expired.body.error], [401, 'token_expired']);
+
+  await call('POST', '/__control/script', { body: { action: 'refuse_refresh' } });
+  assert.equal((await call('POST', '/auth/refresh', { body: { refreshToken } })).status, 400);
+  assert.equal((await call('POST', '/auth/refresh', { body: { refreshToken } })).status, 200, 'a refusal is used once');
+  assert.equal((await call('POST', '/auth/refresh', { body: { refreshToken: 'rt-nope' } })).body.error, 'invalid_grant');
+});
+
+test('the sign-in screens reach every error code', async () => {
+  const writer = await signIn(WRITER);
+  const outsider = await signIn('outsider@demo.mirel.test');
+  const cases = [
+    ['POST', '/auth/login', { email: WRITER, password: 'wrong' }, null, 400, 'invalid_credentials'],
+    ['POST', '/auth/login', { email: 'unconfirmed@demo.mirel.test', password: PASSWORD }, null, 400, 'email_not_confirmed'],
+    ['POST', '/auth/signup', { email: WRITER, password: 'Abc1!x', name: 'W' }, null, 409, 'user_already_exists'],
+    ['POST', '/auth/signup', { email: 'new@demo.mirel.test', password: 'abcdef', name: 'N' }, null, 400, 'weak_password'],
+    ['POST', '/auth/signup', { email: 'not-an-address', password: 'Abc1!x', name: 'N' }, null, 400, 'email_address_invalid'],
+    ['POST', '/auth/signup', { email: 'fail-over_email_send_rate_limit@demo.mirel.test', password: 'Abc1!x', name: 'N' }, null, 429, 'over_email_send_rate_limit'],
+    ['POST', '/auth/login', { email: 'fail-auth_unavailable@demo.mirel.test', password: 'x' }, null, 503, 'auth_unavailable'],
+    ['POST', '/auth/forgot-password', { email: 'fail-too_many_attempts@demo.mirel.test' }, null, 429, 'too_many_attempts'],
+    ['GET', '/invitations/inv-nothing-here-0001', undefined, null, 404, 'not_found'],
+    ['GET', '/invitations/inv-accepted-0001', undefined, null, 410, 'accepted'],
+    ['GET', '/invitations/inv-revoked-0001', undefined, null, 410, 'revoked'],
+    ['GET', '/invitations/inv-expired-0001', undefined, null, 410, 'expired'],
+    ['POST', '/invitations/accept', { token: 'inv-outsider-writer-0001' }, writer.accessToken, 403, 'wrong_account'],
+    ['POST', '/auth/accept-invitation', { token: 'inv-outsider-writer-0001', name: 'O', password: 'Abc1!x' }, null, 409, 'account_exists'],
+    ['POST', '/auth/accept-invitation', { token: 'inv-unconfirmed-writer-0001', name: 'U', password: 'Abc1!x' }, null, 409, 'account_unconfirmed'],
+    ['POST', '/auth/reset-password', { accessToken: 'recovery-unknown-00000000', password: 'Abc1!xyz' }, null, 400, 'invalid_grant'],
+    ['POST', '/auth/reset-password', { accessToken: 'recovery-writer-000000000001', password: PASSWORD }, null, 400, 'weak_password'],
+  ];
+  for (const [method, p, body, token, status, error] of cases) {
+    const r = await call(method, p, { body, token });
+    assert.deepEqual([r.status, r.body.error], [status, error], `${method} ${p} ${JSON.stringify(body)}`);
+  }
+  assert.match((await call('POST', '/invitations/accept', { body: { token: 'inv-outsider-writer-0001' }, token: writer.accessToken })).body.message, /sent to/);
+
+  const joined = await call('POST', '/invitations/accept', { body: { token: 'inv-outsider-writer-0001' }, token: outsider.accessToken });
+  assert.equal(joined.body.workspaceId, '20000000-0000-4000-8000-000000000002');
+  const fresh = await call('POST', '/auth/accept-invitation', { body: { token: 'inv-pending-writer-0001', name: ' Nia New ', password: 'Abc1!x' } });
+  assert.equal(fresh.status, 200);
+  assert.equal(fresh.body.workspaceId, NEWSROOM);
+  assert.ok(fresh.body.accessToken);
+  const confirm = await call('POST', '/auth/signup', { body: { email: 'someone@confirm.mirel.test', password: 'Abc1!x', name: 'S' } });
+  assert.equal(confirm.body.status, 'confirmation_required');
+  assert.equal(confirm.body.accessToken, undefined);
+});
+
+test('the recovery link sets a new password once', async () => {
+  assert.equal((await call('POST', '/auth/forgot-password', { body: { email: WRITER } })).status, 200);
+  const { mail } = (await call('GET', '/__control/mail')).body;
+  const token = mail.find((m) => m.to === WRITER && m.kind === 'recovery').token;
+  assert.equal((await call('POST', '/auth/reset-password', { body: { accessToken: token, password: 'N3w-pass!' } })).status, 200);
+  assert.equal((await call('POST', '/auth/reset-password', { body: { accessToken: token, password: 'N3w-pass!2' } })).body.error, 'invalid_grant');
+  assert.equal((await call('POST', '/auth/login', { body: { email: WRITER, password: 'N3w-pass!' } })).status, 200);
+});
+
+test('the document list pages with a cursor and filters', async () => {
+  const { accessToken: token } = await signIn(EDITOR);
+  const list = (q = '') => call('GET', `/workspaces/${NEWSROOM}/documents${q}`, { token }).then((r) => r.body);
+  const first = await list();
+  assert.equal(first.total, 30);
+  assert.equal(first.documents.length, 25);
+  assert.ok(first.nextCursor);
+  const second = await list(`?cursor=${encodeURIComponent(first.nextCursor)}`);
+  assert.equal(second.documents.length, 5);
+  assert.equal(second.nextCursor, null);
+  const ids = new Set([...first.documents, ...second.documents].map((d) => d.id));
+  assert.equal(ids.size, 30);
+
+  const entry = first.documents[0];
+  for (const key of ['id', 'number', 'title', 'status', 'labels', 'assignees', 'brief', 'startAt', 'dueAt', 'wordCount', 'openThreads']) assert.ok(key in entry, key);
+  assert.equal(entry.openThreads, 1);
+
+  const cases = [
+    ['?q=lighthouse', ['Interview: the lighthouse keeper']],
+    ['?status=in_review&writer=30000000', []],
+    ['?q=Letters&label=none&writer=none&editor=none', ['Letters to the editor: March']],
+  ];
+  for (const [q, titles] of cases) assert.deepEqual((await list(q)).documents.map((d) => d.title), titles, q);
+  assert.equal((await list('?cursor=garbage')).error, 'invalid_cursor');
+  assert.equal((await call('GET', `/workspaces/${NEWSROOM}/documents`, { token: (await signIn('outsider@demo.mirel.test')).accessToken })).status, 404);
+});
+
+test('a document session: key for the desktop only, hello, holder, heartbeat', async () => {
+  const { reply, sock } = await openDoc(WEEKEND, 'writer2@demo.mirel.test');
+  try {
+    assert.match(reply.sessionKey, /^[0-9a-f]{64}$/);
+    assert.equal(reply.canEdit, true);
+    assert.equal(reply.readOnlyReason, undefined);
+    assert.equal(reply.document.title, 'Weekend events roundup');
+    const holder = await sock.next('holder');
+    assert.equal(holder.youHold, true);
+    const ack = await sock.ask({ t: 'hb', seq: 0 }, 'hb_ack');
+    assert.ok(ack.expiresAt > Date.now() + 40_000);
+  } finally {
+    sock.close();
+  }
+  const browser = await openDoc(WEEKEND, 'writer2@demo.mirel.test', { desktop: false });
+  try {
+    assert.equal(browser.reply.sessionKey, undefined);
+    assert.equal(browser.reply.readOnlyReason, 'web_read_only');
+    assert.equal(browser.reply.canEdit, false);
+  } finally {
+    browser.sock.close();
+  }
+  const unknown = new WebSocket(`${api.url.replace('http', 'ws')}/sync?session=nope`);
+  const status = await new Promise((resolve) => {
+    unknown.on('unexpected-response', (_req, res) => resolve(res.statusCode));
+    unknown.on('open', () => resolve('open'));
+    unknown.on('error', () => {});
+  });
+  assert.equal(status, 404);
+});
+
+test('signed envelopes are verified, applied and acknowledged; bad ones are refused', async () => {
+  const { reply, sock } = await openDoc(WEEKEND, 'writer2@demo.mirel.test');
+  const editor = await openDoc(WEEKEND, EDITOR);
+  try {
+    await sock.next('holder');
+    const env = { docId: WEEKEND, v: reply.version, seq: 1, steps: [insert(1, 'Hello ')], meta };
+    const ack = await sock.ask({ t: 'ops', env: { ...env, sig: sign(reply.sessionKey, env) } }, 'ops_ack');
+    assert.equal(ack.version, reply.version + 1);
+    const remote = await editor.sock.next('remote_ops');
+    assert.deepEqual(remote.steps, env.steps);
+    assert.equal(remote.authorId, reply.userId);
+
+    const state = (await call('GET', `/__control/doc/${WEEKEND}`)).body;
+    assert.equal(state.text, 'Hello Markets, music and a very small parade.');
+    assert.equal(state.version, 1);
+    assert.equal(state.envelopes.length, 1);
+    assert.equal(state.envelopes[0].meta.src, 'keyboard');
+
+    const next = (seq, steps = [insert(1, 'x')], v = 1) => ({ docId: WEEKEND, v, seq, steps, meta });
+    const rejects = [
+      ['a wrong signature', { ...next(2), sig: sign('another key', next(2)) }, 'sig_invalid'],
+      ['no signature', next(3), 'sig_invalid'],
+      ['a signature over other steps', { ...next(4, [insert(1, 'y')]), sig: sign(reply.sessionKey, next(4)) }, 'sig_invalid'],
+      ['a repeated seq', { ...next(1), sig: sign(reply.sessionKey, next(1)) }, 'seq_violation'],
+      ['an old version', { ...next(6, undefined, 0), sig: sign(reply.sessionKey, next(6, undefined, 0)) }, 'stale_version'],
+      ['a step that does not fit', { ...next(7, [insert(9999, 'z')]), sig: sign(reply.sessionKey, next(7, [insert(9999, 'z')])) }, 'malformed'],
+      ['no steps list', { docId: WEEKEND, v: 1, seq: 8, meta }, 'malformed'],
+    ];
+    for (const [what, e, reason] of rejects) assert.equal((await sock.ask({ t: 'ops', env: e }, 'ops_reject')).reason, reason, what);
+
+    // The editor does not hold the document, so even a good signature is refused.
+    const theirs = { docId: WEEKEND, v: 1, seq: 1, steps: [insert(1, 'E')], meta };
+    assert.equal((await editor.sock.ask({ t: 'ops', env: { ...theirs, sig: sign(editor.reply.sessionKey, theirs) } }, 'ops_reject')).reason, 'forbidden');
+
+    const after = (await call('GET', `/__control/doc/${WEEKEND}`)).body;
+    assert.equal(after.text, state.text, 'refused envelopes change nothing');
+    assert.ok(after.integrity.some((f) => f.type === 'sig_invalid' && f.source === 'server'));
+    const snap = await call('GET', `/docs/${WEEKEND}/snapshot`, { token: editor.token });
+    assert.equal(snap.body.version, 1);
+  } finally {
+    sock.close();
+    editor.sock.close();
+  }
+});
+
+test('key timings, integrity events and awareness are recorded', async () => {
+  const { sock } = await openDoc(LAUNCH, WRITER);
+  try {
+    sock.send({ t: 'keys', events: [['letter', 10, 80]] });
+    sock.send({ t: 'integrity', events: [{ type: 'paste_blocked', severity: 'low', at: 1, meta: { hasFiles: false } }] });
+    await sock.ask({ t: 'hb', seq: 0 }, 'hb_ack');
+    const state = (await call('GET', `/__control/doc/${LAUNCH}`)).body;
+    assert.deepEqual(state.keys[0].events, [['letter', 10, 80]]);
+    assert.equal(state.integrity[0].type, 'paste_blocked');
+    assert.equal(state.integrity[0].source, 'client');
+  } finally {
+    sock.close();
+  }
+});
+
+test('a request for the document is refused with a cooldown, then accepted', async () => {
+  const writer = await openDoc(LAUNCH, WRITER);
+  const editor = await openDoc(LAUNCH, EDITOR);
+  try {
+    assert.equal((await writer.sock.next('holder')).youHold, true);
+    const asked = await writer.sock.ask({ t: 'hb', seq: 0 }, 'hb_ack').then(() => editor.sock.ask({ t: 'takeover_request' }, 'holder'));
+    assert.equal(asked.holder.pending.requesterName, 'Eddie Editor');
+    assert.equal(asked.youHold, false);
+    writer.sock.send({ t: 'takeover_respond', accept: false });
+    const result = await editor.sock.next('takeover_result');
+    assert.equal(result.outcome, 'rejected');
+    assert.equal(result.byName, 'Wren Writer');
+    assert.ok(result.cooldownUntil > Date.now());
+    assert.equal((await editor.sock.ask({ t: 'takeover_request' }, 'takeover_result')).outcome, 'refused');
+
+    await call('POST', '/__control/reset');
+  } finally {
+    writer.sock.close();
+    editor.sock.close();
+  }
+  const w = await openDoc(LAUNCH, WRITER);
+  const e = await openDoc(LAUNCH, EDITOR);
+  try {
+    await w.sock.next('holder');
+    await e.sock.ask({ t: 'takeover_request' }, 'holder');
+    const from = w.sock.frames.length;
+    w.sock.send({ t: 'takeover_respond', accept: true });
+    assert.equal((await e.sock.next('takeover_result')).outcome, 'granted');
+    assert.deepEqual(await w.sock.next('holder_lost', from), { t: 'holder_lost', reason: 'accepted', byName: 'Eddie Editor' });
+  } finally {
+    w.sock.close();
+    e.sock.close();
+  }
+});
+
+test('control: the log, scripted answers, socket faults and reset', async () => {
+  const { accessToken } = await signIn();
+  await call('GET', '/me', { token: accessToken, desktop: true });
+  const log = (await call('GET', '/__control/log?path=/me')).body;
+  assert.equal(log.requests.length, 1);
+  assert.equal(log.requests[0].headers['x-mirel-client'], 'desktop');
+  assert.equal(log.requests[0].method, 'GET');
+
+  await call('POST', '/__control/script', { body: { method: 'GET', path: '/me', status: 500, body: { error: 'server_error' }, times: 2 } });
+  assert.equal((await call('GET', '/me', { token: accessToken })).status, 500);
+  assert.equal((await call('GET', '/me', { token: accessToken })).status, 500);
+  assert.equal((await call('GET', '/me', { token: accessToken })).status, 200);
+
+  const { reply, sock } = await openDoc(WEEKEND, 'writer2@demo.mirel.test');
+  await sock.next('holder');
+  await call('POST', '/__control/script', { body: { action: 'reject_ops', reason: 'rate' } });
+  const env = { docId: WEEKEND, v: 0, seq: 1, steps: [insert(1, 'A')], meta };
+  assert.equal((await sock.ask({ t: 'ops', env: { ...env, sig: sign(reply.sessionKey, env) } }, 'ops_reject')).reason, 'rate');
+  const frames = (await call('GET', '/__control/log')).body.frames[reply.sessionId];
+  assert.ok(frames.some((f) => f.dir === 'in' && f.frame.t === 'ops'));
+  assert.ok(frames.some((f) => f.dir === 'out' && f.frame.t === 'hello'));
+
+  await call('POST', '/__control/script', { body: { action: 'close_socket', sessionId: reply.sessionId, code: 4000 } });
+  assert.equal(await sock.closed, 4000);
+
+  await call('POST', '/__control/doc/' + WEEKEND, { body: { text: 'changed' } });
+  await call('POST', '/__control/reset');
+  assert.equal((await call('GET', `/__control/doc/${WEEKEND}`)).body.text, 'Markets, music and a very small parade.');
+  assert.equal((await call('GET', '/me', { token: accessToken })).status, 401, 'reset forgets issued tokens');
+});
+
+test('a GET with a JSON body, as the desktop shell sends it, is answered', async () => {
+  const { accessToken } = await signIn();
+  const { hostname, port } = new URL(api.url);
+  const answer = await new Promise((resolve, reject) => {
+    const req = http.request({ hostname, port, path: '/me', method: 'GET', headers: { authorization: `Bearer ${accessToken}`, 'content-type': 'application/json', 'content-length': '2', 'x-mirel-client': 'desktop' } }, (res) => {
+      let text = '';
+      res.on('data', (c) => (text += c));
+      res.on('end', () => resolve({ status: res.statusCode, body: JSON.parse(text) }));
+    });
+    req.on('error', reject);
+    req.end('{}');
+  });
+  assert.equal(answer.status, 200);
+  assert.equal(answer.body.user.email, WRITER);
+});
