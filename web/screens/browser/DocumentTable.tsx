@@ -74,7 +74,7 @@ export function DocumentTable({
 }) {
   return (
     <div className="pb-6">
-      <table className="w-full min-w-[860px] border-separate border-spacing-0 text-sm" data-testid="document-table">
+      <table className="w-full min-w-[780px] border-separate border-spacing-0 text-sm" data-testid="document-table">
         <thead>
           <tr className="text-left text-xs font-medium text-muted-foreground">
             {['Document', 'Status', 'Writer', 'Timeline', 'Words'].map((h) => (

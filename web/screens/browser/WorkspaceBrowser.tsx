@@ -157,7 +157,7 @@ export function WorkspaceBrowser({
     }
     main = (
       <div className="flex min-h-0 flex-1 flex-col">
-        <header className="flex flex-wrap items-end justify-between gap-x-6 gap-y-3 border-b px-6 pb-4 pt-5">
+        <header className="flex flex-col gap-3 border-b px-6 pb-4 pt-5 xl:flex-row xl:items-end xl:justify-between xl:gap-6">
           <div className="min-w-0">
             <div className="flex items-center gap-1.5">
               <h1 className="truncate text-xl font-semibold tracking-tight" data-testid="workspace-name">
@@ -175,22 +175,22 @@ export function WorkspaceBrowser({
               {countText(shown, list.total)}
             </p>
           </div>
-          <div className="flex flex-wrap items-center gap-2">
-            <div className="relative">
+          <div className="flex flex-wrap items-center gap-2 xl:flex-nowrap">
+            <div className="relative min-w-[10rem] flex-1 xl:w-56 xl:flex-none">
               <Search className="pointer-events-none absolute left-2.5 top-1/2 h-4 w-4 -translate-y-1/2 text-muted-foreground" aria-hidden />
               <Input
                 type="search"
                 placeholder="Search documents"
                 aria-label="Search documents"
-                className="h-9 w-56 pl-8"
+                className="h-9 w-full pl-8"
                 value={filters.search}
                 onChange={(e) => setFilter('search')(e.target.value)}
               />
             </div>
-            <FilterSelect label="Status" value={filters.status} onChange={setFilter('status')} entries={statusEntries} width="w-36" />
-            <FilterSelect label="Label" value={filters.label} onChange={setFilter('label')} entries={labelEntries} width="w-36" />
-            <FilterSelect label="Writer" value={filters.writer} onChange={setFilter('writer')} entries={writerEntries} width="w-36" />
-            <FilterSelect label="Editor" value={filters.editor} onChange={setFilter('editor')} entries={editorEntries} width="w-36" />
+            <FilterSelect label="Status" value={filters.status} onChange={setFilter('status')} entries={statusEntries} width="w-32 xl:w-36" />
+            <FilterSelect label="Label" value={filters.label} onChange={setFilter('label')} entries={labelEntries} width="w-32 xl:w-36" />
+            <FilterSelect label="Writer" value={filters.writer} onChange={setFilter('writer')} entries={writerEntries} width="w-32 xl:w-36" />
+            <FilterSelect label="Editor" value={filters.editor} onChange={setFilter('editor')} entries={editorEntries} width="w-32 xl:w-36" />
             {manager && (
               <Soon label="New document">
                 <Button size="sm" className="h-9" disabled>
