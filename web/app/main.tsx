@@ -1,4 +1,17 @@
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../styles/main.css';
+import { App } from './App';
+import { takeBootAddress } from './boot';
+import { isDesktop } from './bridge';
+import { startWebLog } from './log';
 
-createRoot(document.getElementById('root')!).render(<p>Mirel</p>);
+const desktop = isDesktop();
+const boot = takeBootAddress();
+startWebLog();
+
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <App boot={boot} desktop={desktop} />
+  </StrictMode>,
+);

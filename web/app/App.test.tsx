@@ -1,0 +1,153 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { StrictMode } from 'react';
+import { App } from './App';
+import { takeBootAddress } from './boot';
+import { setToken, TOKEN_KEY } from './token';
+
+const uuid = '0f8fad5b-d9cb-469f-a165-70867728950e';
+const me = { user: { id: 'u1', name: 'Ana Writer', email: 'ana@example.test' }, workspaces: [] };
+
+interface Pending {
+  resolve: (r: Response) => void;
+}
+
+function fetchQueue() {
+  const pending: Pending[] = [];
+  const fetchMock = vi.fn(() => new Promise<Response>((resolve) => pending.push({ resolve })));
+  vi.stubGlobal('fetch', fetchMock);
+  return {
+    fetchMock,
+    answer: async (status: number, body: unknown, index = 0) => {
+      await act(async () => {
+        pending.splice(index, 1)[0].resolve(new Response(JSON.stringify(body), { status }));
+      });
+    },
+  };
+}
+
+function boot(url: string, token?: string) {
+  window.history.replaceState(null, '', url);
+  setToken(undefined);
+  if (token) localStorage.setItem(TOKEN_KEY, token);
+  const address = takeBootAddress();
+  return render(
+    <StrictMode>
+      <App boot={address} desktop={!!window.__MIREL__} />
+    </StrictMode>,
+  );
+}
+
+const shown = () => document.querySelector('[data-placeholder]')?.getAttribute('data-placeholder') ?? document.querySelector('.boot')?.textContent;
+
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+  localStorage.clear();
+  delete window.__MIREL__;
+  window.history.replaceState(null, '', '/');
+});
+
+describe('who is signed in', () => {
+  it('without a stored token the browser asks nothing and shows the sign-in', () => {
+    const { fetchMock } = fetchQueue();
+    boot('/');
+    expect(shown()).toBe('SignInScreen');
+    expect(fetchMock).not.toHaveBeenCalled();
+  });
+
+  it('a failed GET /me shows the sign-in and keeps the stored token', async () => {
+    const q = fetchQueue();
+    boot('/', 'tok');
+    expect(shown()).toBe('Connecting to Mirel…');
+    expect(q.fetchMock).toHaveBeenCalledTimes(1);
+    await q.answer(401, { error: 'unauthorized' });
+    expect(shown()).toBe('SignInScreen');
+    expect(localStorage.getItem(TOKEN_KEY)).toBe('tok');
+  });
+
+  it('a share link shows the viewer whatever GET /me answers', async () => {
+    const q = fetchQueue();
+    boot('/#/shared/share_tok-1', 'tok');
+    expect(shown()).toBe('SharedDocumentViewer');
+    expect(q.fetchMock).toHaveBeenCalledTimes(1);
+    await q.answer(200, me);
+    expect(shown()).toBe('SharedDocumentViewer');
+  });
+
+  it('the sign-up address opens the sign-in screen in its sign-up mode', () => {
+    fetchQueue();
+    boot('/signup/');
+    expect(document.querySelector('[data-mode]')?.getAttribute('data-mode')).toBe('signup');
+  });
+
+  it('a recovery link opens the password reset with its fragment gone', () => {
+    fetchQueue();
+    boot('/?a=1#access_token=recover-me&type=recovery');
+    expect(shown()).toBe('PasswordResetScreen');
+    expect(window.location.href).not.toContain('recover-me');
+    fireEvent.click(screen.getByRole('button', { name: 'Done' }));
+    expect(window.location.pathname + window.location.search).toBe('/');
+    expect(shown()).toBe('SignInScreen');
+  });
+});
+
+describe('browser routing', () => {
+  it('opens the review page from a path in capitals with a trailing slash', async () => {
+    const q = fetchQueue();
+    boot(`/documents/${uuid.toUpperCase()}/review/`, 'tok');
+    await q.answer(200, me);
+    expect(shown()).toBe('ReviewPage');
+    expect(document.querySelector('[data-doc]')?.textContent).toBe(uuid.toUpperCase());
+  });
+
+  it('going back from a typed document address replaces it with /', async () => {
+    const q = fetchQueue();
+    boot(`/documents/${uuid}`, 'tok');
+    await q.answer(200, me);
+    expect(shown()).toBe('EditorPage');
+    const before = window.history.length;
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    expect(window.location.pathname).toBe('/');
+    expect(window.history.length).toBe(before);
+    expect(shown()).toBe('WorkspaceBrowser');
+  });
+
+  it('signing out forgets the token and shows the sign-in', async () => {
+    const q = fetchQueue();
+    boot('/', 'tok');
+    await q.answer(200, me);
+    expect(shown()).toBe('WorkspaceBrowser');
+    fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
+    expect(shown()).toBe('SignInScreen');
+    expect(localStorage.getItem(TOKEN_KEY)).toBeNull();
+  });
+});
+
+describe('desktop', () => {
+  function bridge(answers: Record<string, (args: Record<string, unknown>) => unknown>) {
+    const calls: Array<[string, Record<string, unknown>]> = [];
+    window.__MIREL__ = {
+      core: {
+        invoke: async (cmd: string, args: Record<string, unknown> = {}) => {
+          calls.push([cmd, args]);
+          return answers[cmd]?.(args) ?? null;
+        },
+      },
+      event: { listen: async () => () => {} },
+    } as never;
+    return calls;
+  }
+
+  it('always asks GET /me, ignores document paths and clears the shell session on sign-out', async () => {
+    const calls = bridge({ api_call: () => me });
+    await act(async () => {
+      boot(`/documents/${uuid}`);
+    });
+    expect(calls.filter(([c]) => c === 'api_call')).toEqual([['api_call', { method: 'GET', path: '/me', body: null }]]);
+    expect(shown()).toBe('WorkspaceBrowser');
+    fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
+    expect(calls.map(([c]) => c)).toContain('clear_session');
+    expect(window.location.pathname).toBe(`/documents/${uuid}`);
+  });
+});

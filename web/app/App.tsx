@@ -1,0 +1,212 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { apiRequest } from './api';
+import { invoke } from './bridge';
+import { takeAuthFragment, type BootAddress } from './boot';
+import { createRequestGate } from './latest';
+import { documentPath, documentRouteOf, invitationTokenOf, isSignupAddress, shareTokenOf } from './routing';
+import { screens } from './screens';
+import type { Me } from './screen-types';
+import { getToken, setToken } from './token';
+
+export interface AppProps {
+  boot: BootAddress;
+  // Decided once, when the script loads.
+  desktop: boolean;
+}
+
+interface ReviewTarget {
+  id: string;
+  title: string;
+}
+
+const MIREL_STATE = { mirel: true };
+
+function initialDocument(desktop: boolean) {
+  // The embedded page's path never names a document; only the browser reads it.
+  return desktop ? undefined : documentRouteOf(window.location.pathname);
+}
+
+export function App({ boot, desktop }: AppProps) {
+  const [shareToken] = useState(() => shareTokenOf(window.location.hash));
+  const [invitationToken, setInvitationToken] = useState<string | undefined>(
+    () => boot.invitationToken ?? invitationTokenOf(window.location.hash),
+  );
+  const [recoveryToken, setRecoveryToken] = useState(boot.auth?.recoveryToken);
+  const [confirmed, setConfirmed] = useState(boot.auth?.confirmed ?? false);
+  const [me, setMe] = useState<Me | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [openDocument, setOpenDocument] = useState<string | undefined>(() => {
+    const route = initialDocument(desktop);
+    return route && !route.review ? route.documentId : undefined;
+  });
+  const [reviewTarget, setReviewTarget] = useState<ReviewTarget | undefined>(() => {
+    const route = initialDocument(desktop);
+    return route?.review ? { id: route.documentId, title: '' } : undefined;
+  });
+  const [workspaceId, setWorkspaceId] = useState<string | null>(null);
+  const [gate] = useState(createRequestGate);
+
+  // Only the latest GET /me applies its answer; signing out makes any in flight stale.
+  const loadMe = useCallback(
+    async (quiet: boolean) => {
+      const isLatest = gate.begin();
+      try {
+        const answer = await apiRequest<Me>('/me');
+        if (isLatest()) setMe(answer);
+      } catch {
+        if (isLatest() && !quiet) setMe(null);
+      } finally {
+        if (isLatest()) setLoading(false);
+      }
+    },
+    [gate],
+  );
+
+  const booted = useRef(false);
+  useEffect(() => {
+    if (booted.current) return;
+    booted.current = true;
+    if (!desktop && !getToken()) setLoading(false);
+    else void loadMe(false);
+  }, [desktop, loadMe]);
+
+  useEffect(() => {
+    const onHash = () => {
+      const auth = takeAuthFragment();
+      if (auth?.recoveryToken) setRecoveryToken(auth.recoveryToken);
+      if (auth?.confirmed) setConfirmed(true);
+      const invitation = invitationTokenOf(window.location.hash);
+      if (invitation) setInvitationToken(invitation);
+    };
+    window.addEventListener('hashchange', onHash);
+    return () => window.removeEventListener('hashchange', onHash);
+  }, []);
+
+  useEffect(() => {
+    if (desktop) return;
+    const onPop = () => {
+      const route = documentRouteOf(window.location.pathname);
+      setOpenDocument(route && !route.review ? route.documentId : undefined);
+      setReviewTarget(route?.review ? { id: route.documentId, title: '' } : undefined);
+    };
+    window.addEventListener('popstate', onPop);
+    return () => window.removeEventListener('popstate', onPop);
+  }, [desktop]);
+
+  const push = useCallback(
+    (path: string) => {
+      if (!desktop && window.location.pathname !== path) window.history.pushState(MIREL_STATE, '', path);
+    },
+    [desktop],
+  );
+
+  const onOpenDocument = useCallback(
+    (id: string) => {
+      setReviewTarget(undefined);
+      setOpenDocument(id);
+      push(documentPath(id));
+    },
+    [push],
+  );
+
+  const onReviewDocument = useCallback(
+    (id: string, title: string) => {
+      setOpenDocument(undefined);
+      setReviewTarget({ id, title });
+      push(documentPath(id, true));
+    },
+    [push],
+  );
+
+  const onBack = useCallback(() => {
+    setOpenDocument(undefined);
+    setReviewTarget(undefined);
+    if (desktop) return;
+    if ((window.history.state as { mirel?: unknown } | null)?.mirel === true) window.history.back();
+    else window.history.replaceState(null, '', '/');
+  }, [desktop]);
+
+  const onSignOut = useCallback(() => {
+    gate.invalidate();
+    setToken(undefined);
+    if (desktop) invoke('clear_session').catch(() => {});
+    setMe(null);
+    setLoading(false);
+    setOpenDocument(undefined);
+    setReviewTarget(undefined);
+    if (!desktop && documentRouteOf(window.location.pathname)) window.history.replaceState(null, '', '/');
+  }, [desktop, gate]);
+
+  const onChanged = useCallback(() => loadMe(true), [loadMe]);
+
+  const signInWith = useCallback(
+    (token: string | null | undefined) => {
+      if (token) setToken(token);
+      setLoading(true);
+      void loadMe(false);
+    },
+    [loadMe],
+  );
+
+  const clearFragment = () => window.history.replaceState(window.history.state, '', window.location.pathname + window.location.search);
+
+  const S = screens;
+  if (shareToken) return <S.SharedDocumentViewer token={shareToken} />;
+  if (loading) return <div className="boot flex h-full items-center justify-center text-sm text-muted-foreground">Connecting to Mirel…</div>;
+  if (recoveryToken) {
+    return (
+      <S.PasswordResetScreen
+        accessToken={recoveryToken}
+        onDone={() => {
+          setRecoveryToken(undefined);
+          window.history.replaceState(window.history.state, '', window.location.pathname);
+        }}
+      />
+    );
+  }
+  if (invitationToken) {
+    return (
+      <S.InvitationScreen
+        key={invitationToken}
+        token={invitationToken}
+        signedIn={me !== null}
+        onAccepted={(token, workspace) => {
+          if (workspace) setWorkspaceId(workspace);
+          setInvitationToken(undefined);
+          clearFragment();
+          signInWith(token);
+        }}
+        onDismiss={() => {
+          setInvitationToken(undefined);
+          clearFragment();
+        }}
+      />
+    );
+  }
+  if (me) {
+    if (reviewTarget) return <S.ReviewPage key={reviewTarget.id} docId={reviewTarget.id} title={reviewTarget.title} onBack={onBack} />;
+    if (openDocument) return <S.EditorPage key={openDocument} docId={openDocument} onBack={onBack} onWorkspace={setWorkspaceId} />;
+    return (
+      <S.WorkspaceBrowser
+        me={me}
+        workspaceId={workspaceId}
+        onSelectWorkspace={setWorkspaceId}
+        onOpenDocument={onOpenDocument}
+        onReviewDocument={onReviewDocument}
+        onSignOut={onSignOut}
+        onChanged={onChanged}
+      />
+    );
+  }
+  return (
+    <S.SignInScreen
+      confirmed={confirmed}
+      initialMode={isSignupAddress(window.location) ? 'signup' : 'login'}
+      onAuthenticated={(token) => {
+        setConfirmed(false);
+        if (isSignupAddress(window.location)) window.history.replaceState(window.history.state, '', '/');
+        signInWith(token);
+      }}
+    />
+  );
+}

@@ -1,0 +1,20 @@
+// The screens that the root shows, one import per screen: replace a
+// placeholder by pointing its line at the real module.
+import type { ScreenRegistry } from './screen-types';
+import { SharedDocumentViewer } from '@/screens/placeholders';
+import { SignInScreen } from '@/screens/placeholders';
+import { InvitationScreen } from '@/screens/placeholders';
+import { PasswordResetScreen } from '@/screens/placeholders';
+import { WorkspaceBrowser } from '@/screens/placeholders';
+import { EditorPage } from '@/screens/placeholders';
+import { ReviewPage } from '@/screens/placeholders';
+
+export const screens: ScreenRegistry = {
+  SharedDocumentViewer,
+  SignInScreen,
+  InvitationScreen,
+  PasswordResetScreen,
+  WorkspaceBrowser,
+  EditorPage,
+  ReviewPage,
+};
