@@ -209,6 +209,9 @@ function letGo(store, d, session, state) {
   clearPending(store, d);
   store.cancel(d.holder.idleTimer);
   d.holder.state = state;
+  // A reopened session of the same person may have connected before the old one let go.
+  const successor = store.settings.autoClaim && [...store.sessions.values()].reverse().find((s) => s !== session && s.docId === d.id && s.userId === session.userId && s.canEdit && s.socket);
+  if (successor) setHolder(store, d, successor);
   broadcastHolder(store, d);
 }
 

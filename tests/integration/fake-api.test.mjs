@@ -70,11 +70,12 @@ class Sock {
   send(frame) {
     this.ws.send(JSON.stringify(frame));
   }
-  next(t, from = 0, timeoutMs = 5000) {
+  // The first frame from index `from` of kind t (and, given, matching `where`).
+  next(t, from = 0, where = () => true, timeoutMs = 5000) {
     return new Promise((resolve, reject) => {
       let timer;
       const check = () => {
-        const f = this.frames.slice(from).find((x) => x.t === t);
+        const f = this.frames.slice(from).find((x) => x.t === t && where(x));
         if (f) {
           clearTimeout(timer);
           resolve(f);
@@ -87,10 +88,10 @@ class Sock {
     });
   }
   // Sends and waits for the first frame of kind t that comes after it.
-  async ask(frame, t) {
+  async ask(frame, t, where) {
     const from = this.frames.length;
     this.send(frame);
-    return this.next(t, from);
+    return this.next(t, from, where);
   }
   close() {
     this.ws.terminate();
@@ -103,6 +104,8 @@ async function openDoc(docId, email, { desktop = true } = {}) {
   assert.equal(r.status, 200, JSON.stringify(r.body));
   const sock = new Sock(r.body.sessionId);
   await sock.next('hello');
+  // Every connection is told who holds the document right after hello.
+  await sock.next('holder');
   return { reply: r.body, sock, token: accessToken };
 }
 
@@ -406,4 +409,87 @@ test('a GET with a JSON body, as the desktop shell sends it, is answered', async
   });
   assert.equal(answer.status, 200);
   assert.equal(answer.body.user.email, WRITER);
+});
+
+test('holding: silence hands over from an idle holder, an admin forces, a reopened session follows on', async () => {
+  await call('POST', '/__control/settings', { body: { requestWindowMs: 50 } });
+  const writer = await openDoc(LAUNCH, WRITER);
+  const editor = await openDoc(LAUNCH, EDITOR);
+  const admin = await openDoc(LAUNCH, 'admin@demo.mirel.test');
+  const pending = (f) => Boolean(f.holder?.pending);
+  try {
+    await writer.sock.next('holder');
+    // An active holder who stays silent keeps the document.
+    await editor.sock.ask({ t: 'takeover_request' }, 'holder', pending);
+    assert.deepEqual(await editor.sock.next('takeover_result'), { t: 'takeover_result', outcome: 'denied', byName: 'Wren Writer' });
+    await call('POST', '/__control/settings', { body: { requestWindowMs: 60_000 } });
+    assert.equal((await admin.sock.ask({ t: 'takeover_request' }, 'holder', pending)).holder.pending.requesterName, 'Ada Admin');
+    assert.equal((await editor.sock.ask({ t: 'takeover_request' }, 'takeover_result')).outcome, 'busy');
+    writer.sock.send({ t: 'takeover_respond', accept: false });
+    assert.equal((await admin.sock.next('takeover_result')).outcome, 'rejected');
+
+    // An idle one hands it over.
+    await call('POST', '/__control/settings', { body: { requestWindowMs: 50 } });
+    await call('POST', `/__control/doc/${LAUNCH}`, { body: { holderState: 'idle' } });
+    const from = writer.sock.frames.length;
+    const mark = editor.sock.frames.length;
+    const asked = await editor.sock.ask({ t: 'takeover_request' }, 'holder', pending);
+    assert.equal(asked.holder.pending.silenceGrants, true);
+    assert.equal((await editor.sock.next('takeover_result', mark)).outcome, 'granted');
+    assert.equal((await writer.sock.next('holder_lost', from)).reason, 'timed_out');
+
+    // Only an admin may force.
+    assert.equal((await writer.sock.ask({ t: 'takeover_force' }, 'takeover_result')).outcome, 'refused');
+    const lost = editor.sock.frames.length;
+    assert.equal((await admin.sock.ask({ t: 'takeover_force' }, 'takeover_result')).outcome, 'granted');
+    assert.deepEqual(await editor.sock.next('holder_lost', lost), { t: 'holder_lost', reason: 'admin', byName: 'Ada Admin' });
+
+    // The admin's second window connects, then the first lets go: the new one holds.
+    const again = await call('POST', `/docs/${LAUNCH}/session`, { token: admin.token, desktop: true });
+    const second = new Sock(again.body.sessionId);
+    try {
+      assert.equal((await second.next('holder')).youHold, false);
+      const before = second.frames.length;
+      admin.sock.send({ t: 'release' });
+      assert.equal((await second.next('holder', before)).youHold, true);
+    } finally {
+      second.close();
+    }
+  } finally {
+    writer.sock.close();
+    editor.sock.close();
+    admin.sock.close();
+  }
+});
+
+test('workflow moves follow the roles and reach open sockets', async () => {
+  const writer = (await signIn(WRITER)).accessToken;
+  const editor = (await signIn(EDITOR)).accessToken;
+  const school = '30000000-0000-4000-8000-00000000000a'; // nothing written yet
+  const move = (id, token, to, note) => call('POST', `/documents/${id}/transition`, { token, body: note ? { to, note } : { to } });
+  const { sock } = await openDoc(LAUNCH, WRITER);
+  try {
+    const cases = [
+      [school, writer, 'in_review', 409, 'nothing_written'],
+      [LAUNCH, editor, 'in_review', 403, 'not_assigned'],
+      [LAUNCH, writer, 'approved', 403, 'not_yours_to_change'],
+      [LAUNCH, writer, 'unassigned', 409, 'invalid_transition'],
+    ];
+    for (const [id, token, to, status, error] of cases) {
+      const r = await move(id, token, to);
+      assert.deepEqual([r.status, r.body.error], [status, error], `${to} ${id}`);
+    }
+    assert.equal((await move(LAUNCH, writer, 'in_review')).body.document.status, 'in_review');
+    const back = await move(LAUNCH, editor, 'in_progress', '  Name the districts.  ');
+    assert.equal(back.body.document.reviewNote, 'Name the districts.');
+    assert.deepEqual(await sock.next('document', sock.frames.findIndex((f) => f.t === 'document') + 1), { t: 'document', status: 'in_progress', reviewNote: 'Name the districts.', reviewNoteByName: 'Eddie Editor' });
+  } finally {
+    sock.close();
+  }
+  const inbox = (await call('GET', '/notifications', { token: writer })).body;
+  assert.equal(inbox.notifications[0].kind, 'sent_back');
+  assert.equal(inbox.unread, 4);
+  const read = (await call('POST', '/notifications/read', { token: writer, body: { ids: [inbox.notifications[0].id] } })).body;
+  assert.equal(read.unread, 3);
+  assert.equal((await call('POST', '/notifications/clear', { token: writer })).body.notifications.length, 0);
 });
