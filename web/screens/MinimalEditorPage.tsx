@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { EditorContent, useEditor } from '@tiptap/react';
-import type { Editor } from '@tiptap/core';
+import { EditorContent } from '@tiptap/react';
+import { Editor } from '@tiptap/core';
 import History from '@tiptap/extension-history';
 import Placeholder from '@tiptap/extension-placeholder';
 import Gapcursor from '@tiptap/extension-gapcursor';
@@ -102,8 +102,13 @@ export default function MinimalEditorPage({ docId, onBack, onWorkspace }: Editor
   }, [push]);
 
   const editorKey = s.editorKey;
-  const editor = useEditor(
-    {
+  const [editor, setEditor] = useState<Editor | null>(null);
+  const editableRef = useRef(editable);
+  editableRef.current = editable;
+
+  // A fresh editor for each session and each snapshot; nothing else rebuilds it.
+  useEffect(() => {
+    const e = new Editor({
       extensions: [
         ...documentExtensions,
         History.configure({ depth: 100, newGroupDelay: 500 }),
@@ -116,21 +121,21 @@ export default function MinimalEditorPage({ docId, onBack, onWorkspace }: Editor
         mirelTrailingNode,
       ],
       content: content.doc ?? { type: 'doc', content: [{ type: 'paragraph' }] },
-      editable: false,
+      editable: editableRef.current,
       editorProps: { attributes: { class: 'editable', spellcheck: 'false' } },
-      onCreate: ({ editor: e }) => {
-        if (content.doc) sessionRef.current.attachEditor(e as unknown as SessionEditor, editorKey);
-      },
       onUpdate: () => sessionRef.current.flush(),
-      onSelectionUpdate: ({ editor: e }) => {
-        if (e.isEditable) sessionRef.current.sendAwareness(e.state.selection.anchor, e.state.selection.head);
+      onSelectionUpdate: ({ editor: current }) => {
+        if (current.isEditable) sessionRef.current.sendAwareness(current.state.selection.anchor, current.state.selection.head);
       },
-      onDestroy: () => {
-        if (editorRef.current && (editorRef.current as unknown as Editor).isDestroyed) editorRef.current = null;
-      },
-    },
-    [editorKey],
-  );
+    });
+    setEditor(e);
+    if (content.doc) sessionRef.current.attachEditor(e as unknown as SessionEditor, editorKey);
+    return () => {
+      sessionRef.current.attachEditor(null, '');
+      e.destroy();
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editorKey, docId]);
 
   useEffect(() => {
     if (editor && !editor.isDestroyed && editor.isEditable !== editable) editor.setEditable(editable);

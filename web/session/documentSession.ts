@@ -122,7 +122,6 @@ export class DocumentSession {
   private attachedKey = '';
   private transport: SyncTransport | null = null;
   private socketOpen = false;
-  private seq = 0;
   private pending = false;
   private pendingSteps: Step[] = [];
   private pendingSentAt = 0;
@@ -147,11 +146,16 @@ export class DocumentSession {
   private readonly now: () => number;
   private readonly monotonic: () => number;
 
+  // The envelope counter belongs to the editor page and outlives any one session object.
+  private readonly counter: { seq: number };
+
   constructor(
     private docId: string,
     private readonly clientID: string,
     private readonly deps: SessionDeps,
+    counter?: { seq: number },
   ) {
+    this.counter = counter ?? { seq: 0 };
     this.now = deps.now ?? (() => Date.now());
     this.monotonic = deps.monotonic ?? (() => performance.now());
     this.lastHeard = this.now();
@@ -292,7 +296,7 @@ export class DocumentSession {
     this.leaseDeadline = this.lastHeard + LEASE_MS;
     this.set({ socketOpen: true });
     if (!this.revoked) this.setStatus(this.settledStatus());
-    this.send({ t: 'hb', seq: this.seq });
+    this.send({ t: 'hb', seq: this.counter.seq });
     queueMicrotask(() => this.flush());
   }
 
@@ -586,7 +590,7 @@ export class DocumentSession {
       this.resync(lost);
     }
     if (this.socketOpen) {
-      this.send({ t: 'hb', seq: this.seq });
+      this.send({ t: 'hb', seq: this.counter.seq });
       while (this.integrity.length) this.send({ t: 'integrity', events: this.integrity.splice(0, integrityPerFrame) });
       trackerOf(this.usableEditor() as any)?.flush();
     }
@@ -604,7 +608,7 @@ export class DocumentSession {
   }
 
   onFocus = () => {
-    if (this.socketOpen) this.send({ t: 'hb', seq: this.seq });
+    if (this.socketOpen) this.send({ t: 'hb', seq: this.counter.seq });
     if (this.now() > this.leaseDeadline) this.open();
   };
 
@@ -627,7 +631,7 @@ export class DocumentSession {
     this.setStatus('pending');
     tracker?.reset();
     const transport = this.transport;
-    const seq = ++this.seq;
+    const seq = ++this.counter.seq;
     const version = sendable.version;
     void (async () => {
       if (move) {

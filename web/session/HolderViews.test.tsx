@@ -1,0 +1,106 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { HolderBanner, UnsentTextBar } from './HolderViews';
+import type { HolderBannerProps } from './HolderViews';
+import { formatDuration, isEditingElsewhere, secondsLeft } from './holder';
+import { holderLostMessage, rejectMessage, takeoverMessage } from './messages';
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+const base: HolderBannerProps = {
+  holder: { userId: 'other', name: 'Ada', state: 'active' },
+  youHold: false,
+  eligible: true,
+  readOnlyReason: null,
+  cooldownUntil: null,
+  awaitingReply: false,
+  isAdmin: false,
+  onRequest: () => {},
+  onClaim: () => {},
+  onForce: () => {},
+};
+
+describe('countdowns', () => {
+  it.each([
+    [61, '2 min'],
+    [60, '1 min'],
+    [59, '59s'],
+    [0, '0s'],
+  ])('%s seconds read %s', (s, text) => expect(formatDuration(s)).toBe(text));
+
+  it('rounds up and never goes below 0', () => {
+    expect(secondsLeft(10_001, 0)).toBe(11);
+    expect(secondsLeft(5, 10)).toBe(0);
+    expect(secondsLeft(null, 10)).toBe(0);
+  });
+});
+
+describe('holder banner', () => {
+  it('offers the request again once the cooldown runs out, without any frame', () => {
+    vi.useFakeTimers();
+    render(<HolderBanner {...base} cooldownUntil={Date.now() + 61_000} />);
+    expect(screen.getByText('Ask again in 2 min')).toBeTruthy();
+    act(() => void vi.advanceTimersByTime(2_500));
+    expect(screen.getByText('Ask again in 59s')).toBeTruthy();
+    act(() => void vi.advanceTimersByTime(60_000));
+    expect(screen.getByRole('button', { name: 'Request edit access' })).toBeTruthy();
+  });
+
+  it('shows Take over to an administrator who is not eligible, and the not-assigned note', () => {
+    const onForce = vi.fn();
+    render(<HolderBanner {...base} eligible={false} isAdmin readOnlyReason="insufficient_role" onForce={onForce} />);
+    expect(screen.queryByRole('button', { name: 'Request edit access' })).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Take over' }));
+    expect(onForce).toHaveBeenCalled();
+    expect(screen.getByText('This document is not assigned to you.')).toBeTruthy();
+  });
+
+  it('is empty for the holder and offers Start editing on a free document', () => {
+    const { container, rerender } = render(<HolderBanner {...base} youHold />);
+    expect(container.textContent).toBe('');
+    const onClaim = vi.fn();
+    rerender(<HolderBanner {...base} holder={{ userId: 'x', name: 'X', state: 'released' }} onClaim={onClaim} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Start editing' }));
+    expect(onClaim).toHaveBeenCalled();
+  });
+
+  it('tells the waiting requester what silence means', () => {
+    render(
+      <HolderBanner
+        {...base}
+        awaitingReply
+        holder={{ ...base.holder!, pending: { requesterId: 'me', requesterName: 'Me', expiresAt: Date.now() + 9_500, silenceGrants: false } }}
+      />,
+    );
+    expect(screen.getByText(/Waiting for an answer - 10s/).textContent).toContain('They are working, so no answer means it stays with them.');
+  });
+
+  it('knows editing elsewhere only for the same, present, eligible user', () => {
+    const c = { holder: { userId: 'me', name: 'Me', state: 'active' as const }, youHold: false, userId: 'me', eligible: true, cooldownUntil: null };
+    expect(isEditingElsewhere(c)).toBe(true);
+    expect(isEditingElsewhere({ ...c, holder: { ...c.holder, state: 'disconnected' } })).toBe(false);
+    expect(isEditingElsewhere({ ...c, youHold: true })).toBe(false);
+  });
+
+  it('renders unsent text as text, never as markup', () => {
+    render(<UnsentTextBar text="<b>x</b>" onCopy={() => {}} onDismiss={() => {}} />);
+    expect(screen.getByText('<b>x</b>').tagName).toBe('EM');
+  });
+});
+
+describe('messages', () => {
+  it('names They and Somebody when no name is given', () => {
+    expect(takeoverMessage('rejected')?.text).toBe('They is still working. You can ask again in a couple of minutes, or sooner if they stop.');
+    expect(holderLostMessage('timed_out')).toBe('Somebody took over while you were away. Everything you wrote is saved.');
+    expect(holderLostMessage('moved')).toBeNull();
+    expect(takeoverMessage('whatever')).toBeNull();
+  });
+
+  it('has no message for stale_version and a generic one for the rest', () => {
+    expect(rejectMessage('stale_version')).toBeNull();
+    expect(rejectMessage('seq_violation')).toBe('The server refused that change (seq_violation).');
+  });
+});

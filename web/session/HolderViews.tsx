@@ -1,0 +1,169 @@
+import { Eye, LoaderCircle, Lock, MonitorSmartphone, PenLine, ShieldAlert } from 'lucide-react';
+import type { Holder } from '@/contract';
+import { Badge } from '@/ui/badge';
+import { Button } from '@/ui/button';
+import { cn } from '@/ui/cn';
+import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from '@/ui/tooltip';
+import { formatDuration, formatSeconds, isCooldownActive, isFree, secondsLeft } from './holder';
+import { useNow } from './useNow';
+
+const preventFocusLoss = (e: React.MouseEvent) => e.preventDefault();
+
+export interface HolderBannerProps {
+  holder: Holder | null;
+  youHold: boolean;
+  eligible: boolean;
+  readOnlyReason?: string | null;
+  cooldownUntil: number | null;
+  awaitingReply: boolean;
+  isAdmin: boolean;
+  onRequest: () => void;
+  onClaim: () => void;
+  onForce: () => void;
+}
+
+export function HolderBanner(p: HolderBannerProps) {
+  const now = useNow(!!p.cooldownUntil || !!p.holder?.pending);
+  if (p.youHold || p.readOnlyReason === 'web_read_only') return null;
+  const notAssigned = !p.eligible && p.readOnlyReason === 'insufficient_role'
+    ? <span className="ml-auto text-xs text-muted-foreground">This document is not assigned to you.</span>
+    : null;
+  if (isFree(p.holder)) {
+    return (
+      <div className="flex items-center gap-2 border-b bg-muted px-4 py-2 text-sm" data-banner="free">
+        <PenLine className="h-4 w-4" aria-hidden />
+        <span>Nobody is editing this document.</span>
+        {p.eligible ? <Button size="sm" onMouseDown={preventFocusLoss} onClick={p.onClaim}>Start editing</Button> : null}
+        {notAssigned}
+      </div>
+    );
+  }
+  const holder = p.holder!;
+  const pending = holder.pending;
+  const requestLeft = formatSeconds(secondsLeft(pending?.expiresAt, now));
+  const cooldown = isCooldownActive(p.cooldownUntil, now);
+  const cooldownText = formatDuration(secondsLeft(p.cooldownUntil, now));
+  return (
+    <div className="flex flex-wrap items-center gap-2 border-b bg-warning/10 px-4 py-2 text-sm" data-banner="held">
+      <Eye className="h-4 w-4" aria-hidden />
+      <span>
+        <span className="font-medium">{holder.name}</span>
+        {holder.state === 'idle' ? ' has this open, and has paused' : ' is editing this'}
+      </span>
+      {pending ? (
+        <span className="text-muted-foreground">
+          {p.awaitingReply ? `Waiting for an answer - ${requestLeft}` : `${pending.requesterName} has asked for it`}
+          {p.awaitingReply
+            ? ` ${pending.silenceGrants ? 'No answer and it comes to you.' : 'They are working, so no answer means it stays with them.'}`
+            : null}
+        </span>
+      ) : null}
+      <span className="ml-auto flex items-center gap-2">
+        {p.eligible && !pending && !cooldown ? (
+          <Button size="sm" onMouseDown={preventFocusLoss} onClick={p.onRequest}>Request edit access</Button>
+        ) : null}
+        {p.eligible && p.awaitingReply ? (
+          <span className="inline-flex items-center gap-1 text-xs"><LoaderCircle className="h-3.5 w-3.5 animate-spin" aria-hidden />{requestLeft}</span>
+        ) : null}
+        {p.eligible && cooldown ? (
+          <TooltipProvider>
+            <Tooltip>
+              <TooltipTrigger asChild>
+                <span className="inline-flex items-center gap-1 text-xs" data-cooldown>
+                  <Lock className="h-3.5 w-3.5" aria-hidden />
+                  {`Ask again in ${cooldownText}`}
+                </span>
+              </TooltipTrigger>
+              <TooltipContent>{`You can ask again in ${cooldownText}, or sooner if they stop working.`}</TooltipContent>
+            </Tooltip>
+          </TooltipProvider>
+        ) : null}
+        {p.isAdmin ? <Button size="sm" variant="ghost" onMouseDown={preventFocusLoss} onClick={p.onForce}>Take over</Button> : null}
+        {notAssigned}
+      </span>
+    </div>
+  );
+}
+
+export function EditRequestPopup({ holder, onRespond }: { holder: Holder | null; onRespond: (accept: boolean) => void }) {
+  const pending = holder?.pending;
+  const now = useNow(!!pending);
+  if (!pending) return null;
+  return (
+    <div role="dialog" aria-label="Edit request" className="fixed right-4 top-4 z-40 w-80 rounded-lg border bg-popover p-4 text-sm shadow-lg">
+      <div className="flex items-start gap-2">
+        <ShieldAlert className="mt-0.5 h-4 w-4 shrink-0" aria-hidden />
+        <div className="grid gap-1">
+          <p><span className="font-medium">{pending.requesterName}</span> wants to edit this</p>
+          <p className="text-muted-foreground">
+            {pending.silenceGrants ? 'If you do nothing, it passes to them.' : 'If you do nothing, it stays with you.'}
+          </p>
+          <p className="text-xs tabular-nums">{formatSeconds(secondsLeft(pending.expiresAt, now))}</p>
+        </div>
+      </div>
+      <div className="mt-3 flex gap-2">
+        <Button size="sm" onMouseDown={preventFocusLoss} onClick={() => onRespond(true)}>Hand over</Button>
+        <Button size="sm" variant="secondary" onMouseDown={preventFocusLoss} onClick={() => onRespond(false)}>Not now</Button>
+      </div>
+      <p className="mt-2 text-xs text-muted-foreground">Carry on writing if you like - working on it keeps it yours.</p>
+    </div>
+  );
+}
+
+export function EditingElsewhereBar({ onClaim }: { onClaim: () => void }) {
+  return (
+    <div className="flex items-center gap-2 border-b bg-muted px-4 py-2 text-sm" data-banner="elsewhere">
+      <PenLine className="h-4 w-4" aria-hidden />
+      <span>You are editing this document somewhere else. This one is read-only.</span>
+      <Button size="sm" onMouseDown={preventFocusLoss} onClick={onClaim}>Move editing here</Button>
+    </div>
+  );
+}
+
+export function HolderPresence({ holder }: { holder: Holder | null }) {
+  if (!holder?.userId || holder.state === 'released' || holder.state === 'disconnected') return null;
+  const idle = holder.state === 'idle';
+  return (
+    <span className="inline-flex items-center gap-1.5 text-xs">
+      <span className={cn('h-2 w-2 rounded-full', idle ? 'bg-muted-foreground' : 'animate-pulse bg-success')} aria-hidden />
+      <span className="font-medium">{holder.name}</span>
+      <span>{idle ? 'has paused' : 'is writing'}</span>
+    </span>
+  );
+}
+
+export function ViewOnlyBadge() {
+  return (
+    <Badge variant="warning" className="gap-1">
+      <Eye className="h-3 w-3" aria-hidden />
+      View only
+    </Badge>
+  );
+}
+
+export function WebReadOnlyBar() {
+  return (
+    <div className="flex items-start gap-2 border-b bg-warning/10 px-4 py-2 text-sm">
+      <MonitorSmartphone className="mt-0.5 h-4 w-4 shrink-0" aria-hidden />
+      <p>
+        <span className="font-medium">Writing happens in the desktop app.</span>
+        {' That is where the writing is recorded, so the document can show how it was written. The text is read-only here. '}
+        <span className="font-medium">You can still comment.</span>
+      </p>
+    </div>
+  );
+}
+
+export function UnsentTextBar({ text, onCopy, onDismiss }: { text: string; onCopy: () => void; onDismiss: () => void }) {
+  return (
+    <div className="flex items-start gap-2 border-b bg-warning/10 px-4 py-2 text-sm" data-banner="unsent">
+      <p className="min-w-0 flex-1">
+        <span className="font-medium">This did not save before the document changed hands.</span>
+        {' Copy anything you need: '}
+        <em className="break-words">{text}</em>
+      </p>
+      <Button size="sm" onMouseDown={preventFocusLoss} onClick={onCopy}>Copy</Button>
+      <Button size="sm" variant="secondary" onMouseDown={preventFocusLoss} onClick={onDismiss}>Dismiss</Button>
+    </div>
+  );
+}

@@ -1,0 +1,71 @@
+import { useEffect, useState } from 'react';
+import { Check, CloudOff, LoaderCircle, RefreshCw, WifiOff } from 'lucide-react';
+import { Button } from '@/ui/button';
+import { cn } from '@/ui/cn';
+import type { SessionStatus } from './documentSession';
+
+const indicator: Record<SessionStatus, { label: string; Icon: typeof Check; tone: string; spin?: boolean }> = {
+  connecting: { label: 'Connecting', Icon: LoaderCircle, tone: 'text-muted-foreground', spin: true },
+  synced: { label: 'Saved', Icon: Check, tone: 'text-success' },
+  pending: { label: 'Saving', Icon: LoaderCircle, tone: 'text-muted-foreground', spin: true },
+  reconnecting: { label: 'Reconnecting', Icon: RefreshCw, tone: 'text-warning' },
+  locked: { label: 'Offline', Icon: CloudOff, tone: 'text-destructive' },
+};
+
+export function SaveIndicator({ status }: { status: SessionStatus }) {
+  const { label, Icon, tone, spin } = indicator[status];
+  return (
+    <span className={cn('inline-flex items-center gap-1 text-xs font-medium', tone)} data-status={status} aria-live="polite">
+      <Icon className={cn('h-3.5 w-3.5', spin && 'animate-spin')} aria-hidden />
+      {label}
+    </span>
+  );
+}
+
+export const overlayDelayMs = 4000;
+
+// Up at once while locked; after 4 s spent without a break connecting or reconnecting.
+export function useConnectionOverlay(status: SessionStatus): boolean {
+  const [shown, setShown] = useState(false);
+  const waiting = status === 'connecting' || status === 'reconnecting';
+  useEffect(() => {
+    if (status === 'locked') {
+      setShown(true);
+      return;
+    }
+    if (!waiting) {
+      setShown(false);
+      return;
+    }
+    const timer = setTimeout(() => setShown(true), overlayDelayMs);
+    return () => clearTimeout(timer);
+  }, [status, waiting]);
+  return shown;
+}
+
+export function ConnectionOverlay({ locked, error, onRetry }: { locked: boolean; error: string | null; onRetry: () => void }) {
+  return (
+    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40">
+      <div
+        role="alertdialog"
+        aria-modal="true"
+        aria-label="Connection lost"
+        className="grid w-full max-w-md gap-4 rounded-lg border bg-background p-6 shadow-lg"
+      >
+        <div className="flex items-center gap-2">
+          {locked ? <WifiOff className="h-5 w-5" aria-hidden /> : <LoaderCircle className="h-5 w-5 animate-spin" aria-hidden />}
+          <h2 className="text-lg font-semibold">{locked ? 'Not connected' : 'Reconnecting…'}</h2>
+        </div>
+        <p className="text-sm text-muted-foreground">
+          Mirel keeps a record of your writing as you type, so it cannot accept changes while the server is unreachable.{' '}
+          <strong>Everything already saved is safe</strong>, and editing resumes the moment the connection is back.
+        </p>
+        {error ? <p className="font-mono text-xs text-muted-foreground">{error}</p> : null}
+        <Button className="w-full" onClick={onRetry}>
+          <RefreshCw aria-hidden />
+          Try again
+        </Button>
+      </div>
+    </div>
+  );
+}
