@@ -1,11 +1,111 @@
 #include "sync/socket.hpp"
 
-namespace mirel {
+#include <utility>
 
-void doc_connect(SyncSocket&, platform::AppEvents&, std::string, std::function<void(Result<Json>)> done) {
-  done(fail("doc_connect is not available yet"));
+#include "main/log.hpp"
+#include "sync/connection.hpp"
+
+namespace mirel {
+namespace {
+
+// Ignored when the socket's writer has already stopped.
+void send_close(const std::optional<SocketSlot>& taken) {
+  if (taken) taken->sender.send(OutgoingMessage::close());
 }
-Result<Json> doc_send(SyncSocket&, const std::string&, std::uint64_t) { return fail("doc_send is not available yet"); }
-void doc_disconnect(SyncSocket&, std::uint64_t) {}
+
+}  // namespace
+
+void replace_socket_sender(SyncSocket& state, std::optional<OutgoingSender> sender, std::uint64_t generation) {
+  std::optional<SocketSlot> old;
+  {
+    auto slot = state.slot.lock();
+    if (!slot) return;
+    std::optional<SocketSlot> next;
+    if (sender) next = SocketSlot{std::move(*sender), generation};
+    old = std::exchange(**slot, std::move(next));
+  }
+  send_close(old);
+}
+
+void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url,
+                 std::function<void(Result<Json>)> done) {
+  std::uint64_t g = 0;
+  std::optional<SocketSlot> previous;
+  {
+    // Taking the generation and emptying the slot is one step, so an older
+    // socket is never left installed beside a newer one.
+    auto slot = state.slot.lock();
+    g = SOCKET_GENERATION.fetch_add(1) + 1;
+    if (slot) previous = std::exchange(**slot, std::nullopt);
+  }
+  send_close(previous);
+  append_log_line("[sync] connecting to " + url);
+
+  open_socket(url, g, events, [&state, &events, g, done = std::move(done)](Result<OutgoingSender> opened) {
+    if (!opened) {
+      append_log_line("[sync] connect FAILED: " + opened.error());
+      done(fail("sync connect failed: " + opened.error()));
+      return;
+    }
+    append_log_line("[sync] connected");
+    OutgoingSender sender = std::move(opened.value());
+    bool poisoned = false;
+    bool installed = false;
+    std::optional<SocketSlot> displaced;
+    {
+      auto slot = state.slot.lock();
+      if (!slot) {
+        poisoned = true;
+      } else if (SOCKET_GENERATION.load() == g) {
+        displaced = std::exchange(**slot, SocketSlot{sender, g});
+        installed = true;
+      }
+    }
+    send_close(displaced);
+    if (poisoned) {
+      // Nothing can be installed: close the new socket rather than leave it
+      // running unreachable behind a reported success.
+      sender.send(OutgoingMessage::close());
+      done(fail("sync state poisoned"));
+      return;
+    }
+    if (!installed) {
+      append_log_line("[sync] socket " + std::to_string(g) + " was superseded while connecting");
+      sender.send(OutgoingMessage::close());
+      done(Json(g));
+      return;
+    }
+    // The socket is installed and working; an undelivered event does not undo that.
+    if (!events.emit("sync:open", "null")) append_log_line("[sync] could not deliver sync:open");
+    done(Json(g));
+  });
+}
+
+Result<Json> doc_send(SyncSocket& state, const std::string& text, std::uint64_t generation) {
+  auto slot = state.slot.lock();
+  if (!slot) return fail("sync state poisoned");
+  std::optional<SocketSlot>& current = **slot;
+  if (!current) {
+    append_log_line("[sync] send attempted with no open socket");
+    return fail("sync socket is not open");
+  }
+  if (current->generation != generation) {
+    append_log_line("[sync] dropped a send for replaced socket " + std::to_string(generation));
+    return fail("sync socket was replaced");
+  }
+  if (!current->sender.send(OutgoingMessage::make_text(text))) return fail("sync socket closed");
+  return Json(nullptr);
+}
+
+void doc_disconnect(SyncSocket& state, std::uint64_t generation) {
+  std::uint64_t expected = generation;
+  SOCKET_GENERATION.compare_exchange_strong(expected, generation + 1);
+  std::optional<SocketSlot> removed;
+  {
+    auto slot = state.slot.lock();
+    if (slot && **slot && (**slot)->generation == generation) removed = std::exchange(**slot, std::nullopt);
+  }
+  send_close(removed);
+}
 
 }  // namespace mirel

@@ -1,0 +1,36 @@
+#pragma once
+// One document WebSocket connection and its three tasks (keep-alive,
+// writer, reader), run on the asynchronous runtime.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "main/result.hpp"
+#include "platform/events.hpp"
+#include "sync/outgoing.hpp"
+
+namespace mirel {
+
+struct SocketAddress {
+  bool tls = false;
+  std::string host;         // for resolving, SNI and certificate checks (no brackets)
+  std::string port;         // explicit or the scheme's default
+  std::string host_header;  // as the Host header carries it
+  std::string target;       // path and query
+};
+
+Result<SocketAddress> parse_socket_address(const std::string& url);
+
+// Opens the connection. On success its tasks are started (keep-alive,
+// writer, reader, in that order) and `opened` receives a sender of its
+// outgoing queue; on failure, the client's description. `opened` runs on the
+// connection's strand, before any event of the reader.
+void open_socket(const std::string& url, std::uint64_t generation, platform::AppEvents& events,
+                 std::function<void(Result<OutgoingSender>)> opened);
+
+std::chrono::milliseconds keepalive_interval();
+// How long a close handshake may wait for the server's answer.
+std::chrono::milliseconds close_timeout();
+
+}  // namespace mirel
