@@ -1,8 +1,13 @@
 #pragma once
+#include <chrono>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "main/json.hpp"
+#include "main/poison.hpp"
 #include "main/result.hpp"
+#include "platform/clock.hpp"
 
 namespace mirel {
 
@@ -11,6 +16,12 @@ struct FontService {
   std::string catalogue_url = "https://fonts.google.com/metadata/fonts";
   std::string css_origin = "https://fonts.googleapis.com";
   std::string file_prefix = "https://fonts.gstatic.com/";
+  // One deadline per request, covering connect, redirects and the whole body.
+  std::chrono::milliseconds timeout{20000};
+  platform::Clock* clock = nullptr;          // the system clock when unset
+  std::optional<std::string> cache_folder;   // tests: in place of the local data folder
+  // Family name to the CSS answered for it, for the rest of the process.
+  PoisonLock<std::map<std::string, std::string>> css_memory;
 };
 
 // Both block: run them on a thread of their own.

@@ -1,0 +1,43 @@
+#pragma once
+// The pieces of the font commands, visible to their tests.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fonts/catalogue_file.hpp"
+#include "fonts/fonts.hpp"
+#include "main/json.hpp"
+
+namespace mirel {
+
+inline constexpr std::uint64_t kCatalogueFreshSeconds = 604800;
+inline constexpr std::size_t kMaxFontFileBytes = 4194304;
+
+// Whole seconds since the epoch; 0 for a clock before 1970.
+std::uint64_t unix_now_secs(const FontService& fonts);
+
+// "<local data>/fonts", created when missing. Without a local data folder a
+// private per-user folder under the temporary folder serves; nothing when
+// even that cannot be made safely.
+std::optional<std::string> font_cache_dir(const FontService& fonts);
+std::optional<std::string> font_cache_dir_in(const std::optional<std::string>& local_data, const std::string& temp);
+
+// The metadata document without its ")]}'" guards and leading white space.
+std::string_view strip_catalogue_guard(std::string_view body);
+std::optional<FontFamily> font_family_from_json(const Json& entry);
+std::vector<FontFamily> font_families_from_json(const Json& array);
+
+bool valid_family_name(std::string_view family);
+std::string family_slug(std::string_view family);
+std::string font_css_url(const std::string& css_origin, std::string_view family);
+
+// Replaces every url(…) under `prefix` with a data URL of what `fetch` gives
+// for it, one after another; other references lose only their quotes.
+using FontFileFetch = std::function<Result<std::string>(const std::string& url)>;
+Result<std::string> inline_font_files(std::string_view css, std::string_view prefix, const FontFileFetch& fetch);
+Result<std::string> fetch_font_css(const FontService& fonts, const std::string& family);
+
+}  // namespace mirel
