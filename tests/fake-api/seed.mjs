@@ -7,7 +7,7 @@ const DAY = 86_400_000;
 const HOUR = 3_600_000;
 
 // Readable fixed UUIDs: the first group names the kind, the last the number.
-const KINDS = { user: '10000000', workspace: '20000000', document: '30000000', label: '40000000', notification: '50000000', invitation: '60000000', session: '70000000', thread: '80000000', comment: '81000000', image: '90000000' };
+const KINDS = { user: '10000000', workspace: '20000000', document: '30000000', label: '40000000', notification: '50000000', invitation: '60000000', session: '70000000', thread: '80000000', comment: '81000000', image: '90000000', log: 'a0000000' };
 export function makeId(kind, n) {
   return `${KINDS[kind]}-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
 }
@@ -131,7 +131,7 @@ export function createSeed(base) {
         approvesOwnWork: false,
         reviewNote: null,
         reviewNoteByName: null,
-        createdAt: iso(base - (60 - i) * DAY + number * HOUR),
+        createdAt: iso(base - (31 - i) * DAY + number * HOUR),
         updatedAt: iso(base - (30 - (i % 30)) * HOUR),
         deletedAt: null,
         doc: typeof content === 'string' ? (content ? docFromText(content) : { type: 'doc', content: [{ type: 'paragraph' }] }) : content,
@@ -227,7 +227,7 @@ export function createSeed(base) {
   const recoveryTokens = [{ token: 'recovery-writer-000000000001', userId: u.writer.id, used: false }];
 
   return {
-    business: { id: 'b0000000-0000-4000-8000-000000000001', name: 'Demo Press' },
+    business: { id: 'b0000000-0000-4000-8000-000000000001', name: 'Demo Press', billingPhone: null, billingAddress: null, taxId: null },
     users,
     workspaces,
     members,
@@ -240,5 +240,11 @@ export function createSeed(base) {
     recoveryTokens,
     images: [],
     ignores: [],
+    activity: [
+      { id: 'a0000000-0000-4000-8000-000000000001', workspaceId: nw, actorName: u.admin.name, action: 'workspace.created', meta: {}, createdAt: iso(base - 60 * DAY) },
+      { id: 'a0000000-0000-4000-8000-000000000002', workspaceId: nw, actorName: u.admin.name, action: 'member.joined', meta: { name: u.writer2.name }, createdAt: iso(base - 9 * HOUR) },
+      { id: 'a0000000-0000-4000-8000-000000000003', workspaceId: nw, actorName: u.editor.name, action: 'document.sent_back', meta: { title: harbour.title }, createdAt: iso(base - 6 * HOUR) },
+      { id: 'a0000000-0000-4000-8000-000000000004', workspaceId: bw, actorName: u.admin.name, action: 'workspace.created', meta: {}, createdAt: iso(base - 40 * DAY) },
+    ],
   };
 }

@@ -10,6 +10,7 @@ import documentRoutes from './routes/documents.mjs';
 import docRoutes from './routes/docs.mjs';
 import notificationRoutes from './routes/notifications.mjs';
 import controlRoutes from './routes/control.mjs';
+import extraRoutes from './routes/extras.mjs';
 
 const CORS = {
   'access-control-allow-origin': '*',
@@ -27,7 +28,7 @@ function compile(method, pattern, handler, opts = {}) {
   return { method, regex: new RegExp(`^${source}/?$`), names, handler, auth: opts.auth ?? true };
 }
 
-const routes = [...controlRoutes, ...authRoutes, ...workspaceRoutes, ...documentRoutes, ...docRoutes, ...notificationRoutes].map((r) => compile(...r));
+const routes = [...controlRoutes, ...authRoutes, ...workspaceRoutes, ...documentRoutes, ...docRoutes, ...notificationRoutes, ...extraRoutes].map((r) => compile(...r));
 
 function send(res, status, body) {
   const text = body === undefined ? '' : JSON.stringify(body);

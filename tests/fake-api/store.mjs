@@ -226,6 +226,10 @@ export class Store {
     });
   }
 
+  record(workspaceId, actor, action, meta = {}) {
+    this.activity.push({ id: this.newId('log'), workspaceId, actorName: actor.name, action, meta, createdAt: new Date().toISOString() });
+  }
+
   // Fault-injection rules matching one kind of event; each use counts down.
   takeRule(pred) {
     const i = this.rules.findIndex(pred);

@@ -117,7 +117,7 @@ export default [
       const comment = { id: store.newId('comment'), authorId: user.id, authorName: user.name, createdAt: new Date().toISOString(), editedAt: '', body: text };
       store.threads.push({ threadId: body.threadId, docId: d.id, status: 'open', quote: typeof body.quote === 'string' ? body.quote.slice(0, 500) : undefined, comments: [comment] });
       store.broadcast(d.id, { t: 'comments' });
-      const answer = { threadId: body.threadId, comment: { ...comment, mine: true } };
+      const answer = { threadId: body.threadId, comment: threadView({ comments: [comment] }, user).comments[0] };
       if (body.anchor && body.anchor.atVersion !== d.version) answer.anchorError = 'stale_version';
       return answer;
     },
@@ -131,7 +131,7 @@ export default [
       const comment = { id: store.newId('comment'), authorId: user.id, authorName: user.name, createdAt: new Date().toISOString(), editedAt: '', body: bodyText(body) };
       t.comments.push(comment);
       store.broadcast(d.id, { t: 'comments' });
-      return { comment: { ...comment, mine: true } };
+      return { comment: threadView({ comments: [comment] }, user).comments[0] };
     },
   ],
   [
@@ -155,7 +155,7 @@ export default [
       comment.body = bodyText(body);
       comment.editedAt = new Date().toISOString();
       store.broadcast(d.id, { t: 'comments' });
-      return { comment: { ...comment, mine: true } };
+      return { comment: threadView({ comments: [comment] }, user).comments[0] };
     },
   ],
   [

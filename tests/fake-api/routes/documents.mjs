@@ -157,6 +157,7 @@ export default [
         deletedAt: null,
       });
       if (body.writerId) setWriter(store, d, body.writerId, user);
+      store.record(d.workspaceId, user, 'document.created', { title: d.title });
       return { document: store.entry(d) };
     },
   ],
@@ -235,6 +236,7 @@ export default [
         store.notify(d.writerId, 'approved', d, user.name);
       }
       d.updatedAt = new Date().toISOString();
+      store.record(d.workspaceId, user, 'document.moved', { title: d.title, from, to });
       const frame = { t: 'document', status: d.status };
       if (d.reviewNote) Object.assign(frame, { reviewNote: d.reviewNote, reviewNoteByName: d.reviewNoteByName });
       store.broadcast(d.id, frame);
@@ -249,6 +251,7 @@ export default [
       requirePermission(role, 'document.delete');
       d.deletedAt = new Date().toISOString();
       d.deletedByName = user.name;
+      store.record(d.workspaceId, user, 'document.binned', { title: d.title });
       store.broadcast(d.id, { t: 'revoke', reason: 'The document was moved to the bin.' });
       return {};
     },

@@ -1,4 +1,5 @@
 // Workspaces, their members, labels and invitations.
+import crypto from 'node:crypto';
 import { ApiFail, hasPermission, grantable } from '../store.mjs';
 
 const text = (v, min, max) => typeof v === 'string' && v.trim().length >= min && v.length <= max;
@@ -68,7 +69,10 @@ export default [
       const m = store.members.find((x) => x.workspaceId === params.ws && x.userId === params.userId);
       if (!m) throw new ApiFail(404, 'not_found', 'No such member.');
       if (!grantable[role].includes(body.role)) throw new ApiFail(400, 'invalid', 'Not a role you can grant.');
+      const admins = store.members.filter((x) => x.workspaceId === params.ws && x.role === 'admin');
+      if (m.role === 'admin' && body.role !== 'admin' && admins.length === 1) throw new ApiFail(409, 'last_admin', 'This is the only admin.');
       m.role = body.role;
+      store.record(params.ws, user, 'member.role_changed', { userId: m.userId, role: m.role });
       return { member: { userId: m.userId, role: m.role } };
     },
   ],
@@ -97,6 +101,7 @@ export default [
       requirePermission(store.requireMember(params.ws, user), 'workspace.labels');
       const color = body.color ?? '#6b7280';
       if (!text(body.name, 1, 120) || !COLOUR.test(color)) throw new ApiFail(400, 'invalid', 'A label needs a name and a colour.');
+      if (store.labels.some((l) => l.workspaceId === params.ws && l.name.toLowerCase() === body.name.trim().toLowerCase())) throw new ApiFail(409, 'label_exists', 'There is already a label with that name.');
       const label = { id: store.newId('label'), workspaceId: params.ws, name: body.name.trim(), color };
       store.labels.push(label);
       return { label: { id: label.id, name: label.name, color: label.color } };
@@ -146,7 +151,7 @@ export default [
       const n = ++store.counters.token;
       const inv = {
         id: store.newId('invitation'),
-        token: `inv-${n}-${Math.random().toString(36).slice(2, 12)}`,
+        token: `inv-${n}-${crypto.randomBytes(6).toString('hex')}`,
         workspaceId: params.ws,
         email: body.email.trim(),
         role: body.role,
@@ -157,7 +162,8 @@ export default [
       };
       store.invitations.push(inv);
       store.outbox.push({ at: Date.now(), to: inv.email, kind: 'invitation', token: inv.token });
-      return { invitation: invitationView(store, inv) };
+      store.record(params.ws, user, 'invitation.sent', { email: inv.email, role: inv.role });
+      return { invitation: invitationView(store, inv), emailed: true };
     },
   ],
   [
