@@ -87,7 +87,7 @@ async function handle(store, req, res) {
   }
   const control = path.startsWith('/__control/');
   if (!control) {
-    store.log.requests.push({ at: Date.now(), method, path, query: url.search, headers: req.headers, body: malformed ? raw : body });
+    store.logRequest({ at: Date.now(), method, path, query: url.search, headers: req.headers, body: malformed ? raw : body });
     const rule = store.takeRule((r) => ruleMatches(r, method, path));
     if (rule) {
       if (rule.delayMs) await sleep(rule.delayMs);

@@ -5,6 +5,7 @@ import { createSeed, makeId } from './seed.mjs';
 import { readDocument, plainText, wordCount } from './schema.mjs';
 
 export const LEASE_MS = 45_000;
+const LOG_LIMIT = 5000;
 
 export const DEFAULT_SETTINGS = {
   pageSize: 25,
@@ -242,8 +243,17 @@ export class Store {
     return rule;
   }
 
+  // The log keeps the latest entries only, so a long `make run` stays small.
+  logRequest(entry) {
+    const list = this.log.requests;
+    list.push(entry);
+    if (list.length > LOG_LIMIT) list.splice(0, list.length - LOG_LIMIT);
+  }
+
   logFrame(sessionId, dir, frame) {
-    (this.log.frames[sessionId] ??= []).push({ at: Date.now(), dir, frame });
+    const list = (this.log.frames[sessionId] ??= []);
+    list.push({ at: Date.now(), dir, frame });
+    if (list.length > LOG_LIMIT) list.splice(0, list.length - LOG_LIMIT);
   }
 }
 

@@ -383,12 +383,13 @@ function onConnection(store, session, ws) {
       return;
     }
     store.logFrame(session.id, 'in', frame);
-    if (binary || !frame || typeof frame !== 'object' || session.socket !== ws) return;
+    if (binary || !frame || typeof frame !== 'object' || session.socket !== ws || store.sessions.get(session.id) !== session) return;
     const doc = store.document(session.docId);
     if (doc) onFrame(store, doc, session, frame);
   });
   ws.on('close', () => {
-    if (session.socket !== ws) return;
+    // A reset forgets the session before its socket's close arrives.
+    if (session.socket !== ws || store.sessions.get(session.id) !== session) return;
     session.socket = null;
     const doc = store.document(session.docId);
     if (!doc) return;
@@ -405,7 +406,7 @@ export function attachSync(server, store) {
       socket.end(`HTTP/1.1 ${status} ${text}\r\nAccess-Control-Allow-Origin: *\r\nContent-Length: 0\r\nConnection: close\r\n\r\n`);
     };
     if (url.pathname !== '/sync') return refuse(404, 'Not Found');
-    store.log.requests.push({ at: Date.now(), method: 'GET', path: url.pathname, query: url.search, headers: req.headers, upgrade: true });
+    store.logRequest({ at: Date.now(), method: 'GET', path: url.pathname, query: url.search, headers: req.headers, upgrade: true });
     const scripted = store.takeRule((r) => r.kind === 'refuse_socket');
     if (scripted) return refuse(scripted.status ?? 503, 'Refused');
     const session = store.sessions.get(url.searchParams.get('session') ?? '');

@@ -493,3 +493,38 @@ test('workflow moves follow the roles and reach open sockets', async () => {
   assert.equal(read.unread, 3);
   assert.equal((await call('POST', '/notifications/clear', { token: writer })).body.notifications.length, 0);
 });
+
+test('socket faults: dropped and delayed answers, muted heartbeats, revoke, a cut connection', async () => {
+  const { reply, sock } = await openDoc(WEEKEND, 'writer2@demo.mirel.test');
+  const script = (body) => call('POST', '/__control/script', { body });
+  const signed = (seq, v, text) => {
+    const env = { docId: WEEKEND, v, seq, steps: [insert(1, text)], meta };
+    return { t: 'ops', env: { ...env, sig: sign(reply.sessionKey, env) } };
+  };
+  try {
+    await script({ rules: [{ action: 'drop_acks' }, { action: 'mute_heartbeats' }] });
+    const from = sock.frames.length;
+    sock.send(signed(1, 0, 'A'));
+    sock.send({ t: 'hb', seq: 1 });
+    // The dropped envelope was still applied: the next one builds on its version.
+    assert.equal((await sock.ask(signed(2, 1, 'B'), 'ops_ack')).version, 2);
+    assert.equal(sock.frames.slice(from).filter((f) => f.t === 'ops_ack').length, 1);
+    assert.equal((await sock.ask({ t: 'hb', seq: 2 }, 'hb_ack')).seq, 2);
+    assert.deepEqual(sock.frames.filter((f) => f.t === 'hb_ack').map((f) => f.seq), [2], 'the muted heartbeat got no answer');
+    assert.equal((await call('GET', `/__control/doc/${WEEKEND}`)).body.text.slice(0, 2), 'BA');
+
+    await script({ action: 'delay_acks', ms: 150 });
+    const sent = Date.now();
+    await sock.ask(signed(3, 2, 'C'), 'ops_ack');
+    assert.ok(Date.now() - sent >= 140, 'the answer waited');
+
+    await script({ action: 'revoke', docId: WEEKEND, reason: 'Access changed.' });
+    assert.equal((await sock.next('revoke')).reason, 'Access changed.');
+    await script({ action: 'drop_socket', sessionId: reply.sessionId });
+    assert.equal(await sock.closed, 1006);
+    const state = (await call('GET', `/__control/doc/${WEEKEND}`)).body;
+    assert.equal(state.holder.state, 'disconnected');
+  } finally {
+    sock.close();
+  }
+});

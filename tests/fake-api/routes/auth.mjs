@@ -175,7 +175,7 @@ export default [
       const inv = invitationFor(store, params.token);
       const ws = store.workspace(inv.workspaceId);
       return {
-        invitation: { id: inv.id, email: inv.email, workspaceId: ws.id, workspaceName: ws.name, role: inv.role, hasAccount: Boolean(store.userByEmail(inv.email)), status: inv.status, expiresAt: inv.expiresAt },
+        invitation: { id: inv.id, email: inv.email, workspaceId: ws.id, workspaceName: ws.name, role: inv.role, hasAccount: Boolean(store.userByEmail(inv.email)?.confirmed), status: inv.status, expiresAt: inv.expiresAt },
       };
     },
     { auth: false },
