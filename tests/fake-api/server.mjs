@@ -11,6 +11,7 @@ import docRoutes from './routes/docs.mjs';
 import notificationRoutes from './routes/notifications.mjs';
 import controlRoutes from './routes/control.mjs';
 import extraRoutes from './routes/extras.mjs';
+import analysisRoutes from './routes/analysis.mjs';
 
 const CORS = {
   'access-control-allow-origin': '*',
@@ -28,7 +29,7 @@ function compile(method, pattern, handler, opts = {}) {
   return { method, regex: new RegExp(`^${source}/?$`), names, handler, auth: opts.auth ?? true };
 }
 
-const routes = [...controlRoutes, ...authRoutes, ...workspaceRoutes, ...documentRoutes, ...docRoutes, ...notificationRoutes, ...extraRoutes].map((r) => compile(...r));
+const routes = [...controlRoutes, ...authRoutes, ...workspaceRoutes, ...documentRoutes, ...docRoutes, ...notificationRoutes, ...extraRoutes, ...analysisRoutes].map((r) => compile(...r));
 
 function send(res, status, body) {
   const text = body === undefined ? '' : JSON.stringify(body);

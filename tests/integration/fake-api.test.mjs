@@ -7,7 +7,9 @@ import { spawn } from 'node:child_process';
 import path from 'node:path';
 import readline from 'node:readline';
 import WebSocket from 'ws';
+import { Step } from '@tiptap/pm/transform';
 import { startFakeApi } from '../fake-api/server.mjs';
+import { documentSchema, plainText } from '../fake-api/schema.mjs';
 
 const PASSWORD = 'demo-password-1';
 const WRITER = 'writer@demo.mirel.test';
@@ -308,6 +310,12 @@ test('signed envelopes are verified, applied and acknowledged; bad ones are refu
     assert.ok(after.integrity.some((f) => f.type === 'sig_invalid' && f.source === 'server'));
     const snap = await call('GET', `/docs/${WEEKEND}/snapshot`, { token: editor.token });
     assert.equal(snap.body.version, 1);
+
+    // The replay, applied to the empty document, rebuilds what the server holds.
+    const { ops } = (await call('GET', `/docs/${WEEKEND}/replay`, { token: editor.token })).body;
+    let node = documentSchema.nodeFromJSON({ type: 'doc', content: [{ type: 'paragraph' }] });
+    for (const op of ops) for (const s of op.steps) node = Step.fromJSON(documentSchema, s).apply(node).doc;
+    assert.equal(plainText(node), state.text);
   } finally {
     sock.close();
     editor.sock.close();

@@ -6,6 +6,7 @@ import { revalidateHolder } from '../sync.mjs';
 const DATE_TIME = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?Z$/;
 const LANGUAGE = /^[a-z]{2,3}(-[A-Za-z0-9]{2,8}){0,2}$/;
 const STATUSES = ['unassigned', 'in_progress', 'in_review', 'approved'];
+const RETENTION_DAYS = 30;
 
 function requirePermission(role, permission) {
   if (!hasPermission(role, permission)) throw new ApiFail(403, 'forbidden', 'Your role does not allow that.');
@@ -253,7 +254,7 @@ export default [
       d.deletedByName = user.name;
       store.record(d.workspaceId, user, 'document.binned', { title: d.title });
       store.broadcast(d.id, { t: 'revoke', reason: 'The document was moved to the bin.' });
-      return {};
+      return { retentionDays: RETENTION_DAYS };
     },
   ],
   [
@@ -263,15 +264,22 @@ export default [
       store.requireMember(params.ws, user);
       const all = store.documents.filter((d) => d.workspaceId === params.ws && d.deletedAt).sort((a, b) => b.deletedAt.localeCompare(a.deletedAt));
       const { slice, nextCursor } = page(all, query, 25);
-      return { documents: slice.map((d) => ({ ...store.entry(d), deletedAt: d.deletedAt, deletedByName: d.deletedByName })), nextCursor, total: all.length };
+      const role = store.roleIn(params.ws, user.id);
+      return {
+        documents: slice.map((d) => ({ ...store.entry(d), deletedAt: d.deletedAt, deletedByName: d.deletedByName })),
+        nextCursor,
+        total: all.length,
+        canEmpty: role === 'admin',
+        canRestore: hasPermission(role, 'document.restore'),
+        retentionDays: RETENTION_DAYS,
+      };
     },
   ],
   [
     'DELETE',
     '/workspaces/:ws/bin',
     ({ store, user, params }) => {
-      requirePermission(store.requireMember(params.ws, user), 'document.delete');
-      if (store.roleIn(params.ws, user.id) !== 'admin') throw new ApiFail(403, 'forbidden', 'Only an admin can empty the bin.');
+      if (store.requireMember(params.ws, user) !== 'admin') throw new ApiFail(403, 'forbidden', 'Only an admin can empty the bin.');
       store.documents = store.documents.filter((d) => !(d.workspaceId === params.ws && d.deletedAt));
       return {};
     },
