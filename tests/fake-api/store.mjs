@@ -9,8 +9,9 @@ const LOG_LIMIT = 5000;
 
 export const DEFAULT_SETTINGS = {
   pageSize: 25,
-  // A free document goes to the first eligible desktop session that connects.
-  autoClaim: true,
+  // Who gets a free document on connecting: "assignee" (its writer, or anyone
+  // who may edit it when it has none), "eligible" (anyone who may edit), "off".
+  autoClaim: 'assignee',
   requestWindowMs: 30_000,
   cooldownMs: 120_000,
   idleMs: 60_000,

@@ -210,7 +210,7 @@ function letGo(store, d, session, state) {
   store.cancel(d.holder.idleTimer);
   d.holder.state = state;
   // A reopened session of the same person may have connected before the old one let go.
-  const successor = store.settings.autoClaim && [...store.sessions.values()].reverse().find((s) => s !== session && s.docId === d.id && s.userId === session.userId && s.canEdit && s.socket);
+  const successor = store.settings.autoClaim !== 'off' && [...store.sessions.values()].reverse().find((s) => s !== session && s.docId === d.id && s.userId === session.userId && s.canEdit && s.socket);
   if (successor) setHolder(store, d, successor);
   broadcastHolder(store, d);
 }
@@ -360,6 +360,12 @@ function onFrame(store, d, session, frame) {
   }
 }
 
+function claimsOnConnect(store, d, session) {
+  const mode = store.settings.autoClaim;
+  if (!session.canEdit || !isFree(d) || mode === 'off') return false;
+  return mode === 'eligible' || !d.writerId || d.writerId === session.userId;
+}
+
 function onConnection(store, session, ws) {
   const d = store.document(session.docId);
   if (!d) return ws.close(4404, 'document gone');
@@ -367,7 +373,7 @@ function onConnection(store, session, ws) {
   session.socket = ws;
   store.sendFrame(session, { t: 'hello', participants: participants(store, d), sessionId: session.id, userId: session.userId, version: d.version });
   store.broadcast(d.id, { t: 'participants', participants: participants(store, d) }, session);
-  if (store.settings.autoClaim && session.canEdit && isFree(d)) {
+  if (claimsOnConnect(store, d, session)) {
     setHolder(store, d, session);
     broadcastHolder(store, d);
   } else {

@@ -536,3 +536,30 @@ test('socket faults: dropped and delayed answers, muted heartbeats, revoke, a cu
     sock.close();
   }
 });
+
+test('a free document goes to its writer on connecting; an editor has to claim it', async () => {
+  const editor = await openDoc(LAUNCH, EDITOR);
+  try {
+    assert.deepEqual(editor.sock.frames.find((f) => f.t === 'holder'), { t: 'holder', holder: null, youHold: false });
+    const claimed = await editor.sock.ask({ t: 'claim' }, 'holder');
+    assert.equal(claimed.youHold, true);
+    assert.equal(claimed.holder.name, 'Eddie Editor');
+    const writer = await openDoc(LAUNCH, WRITER);
+    try {
+      assert.equal(writer.sock.frames.find((f) => f.t === 'holder').youHold, false);
+      assert.equal((await writer.sock.ask({ t: 'claim' }, 'takeover_result')).outcome, 'refused');
+    } finally {
+      writer.sock.close();
+    }
+  } finally {
+    editor.sock.close();
+  }
+  // Someone who may not edit is never given the document.
+  const other = await openDoc(LAUNCH, 'writer2@demo.mirel.test');
+  try {
+    assert.equal(other.reply.readOnlyReason, 'insufficient_role');
+    assert.equal((await other.sock.ask({ t: 'claim' }, 'takeover_result')).outcome, 'refused');
+  } finally {
+    other.sock.close();
+  }
+});

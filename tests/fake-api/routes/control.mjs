@@ -154,6 +154,7 @@ export default [
       for (const [k, v] of Object.entries(body)) {
         if (!(k in DEFAULT_SETTINGS)) throw new ApiFail(400, 'invalid', `Unknown setting ${k}.`);
         if (typeof v !== typeof DEFAULT_SETTINGS[k]) throw new ApiFail(400, 'invalid', `${k} must be a ${typeof DEFAULT_SETTINGS[k]}.`);
+        if (k === 'autoClaim' && !['assignee', 'eligible', 'off'].includes(v)) throw new ApiFail(400, 'invalid', 'autoClaim is "assignee", "eligible" or "off".');
       }
       Object.assign(store.settings, body);
       return { settings: store.settings };
