@@ -563,3 +563,24 @@ test('a free document goes to its writer on connecting; an editor has to claim i
     other.sock.close();
   }
 });
+
+test('workspace settings refuse with the codes the dialog knows', async () => {
+  const admin = (await signIn('admin@demo.mirel.test')).accessToken;
+  const editor = (await signIn(EDITOR)).accessToken;
+  const ws = `/workspaces/${NEWSROOM}`;
+  const cases = [
+    ['POST', `${ws}/labels`, { name: 'feature' }, admin, 409, 'label_exists'],
+    ['POST', `${ws}/invitations`, { email: WRITER, role: 'writer' }, admin, 409, 'already_a_member'],
+    ['POST', `${ws}/invitations`, { email: 'someone@demo.mirel.test', role: 'editor' }, editor, 403, 'forbidden'],
+    ['PATCH', `${ws}/members/10000000-0000-4000-8000-000000000001`, { role: 'editor' }, admin, 409, 'last_admin'],
+    ['GET', `${ws}/log`, undefined, editor, 403, 'forbidden'],
+  ];
+  for (const [method, p, body, token, status, error] of cases) {
+    const r = await call(method, p, { body, token });
+    assert.deepEqual([r.status, r.body.error], [status, error], `${method} ${p}`);
+  }
+  const invited = await call('POST', `${ws}/invitations`, { body: { email: 'someone@demo.mirel.test', role: 'writer' }, token: editor });
+  assert.equal(invited.body.emailed, true);
+  assert.equal((await call('GET', `/invitations/${invited.body.invitation.token}`)).body.invitation.workspaceName, 'Newsroom');
+  assert.equal((await call('GET', `${ws}/log`, { token: admin })).body.entries[0].action, 'invitation.sent');
+});

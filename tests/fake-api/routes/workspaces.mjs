@@ -9,6 +9,12 @@ function requirePermission(role, permission) {
   if (!hasPermission(role, permission)) throw new ApiFail(403, 'forbidden', 'Your role does not allow that.');
 }
 
+function lastAdminGuard(store, workspaceId) {
+  if (store.members.filter((x) => x.workspaceId === workspaceId && x.role === 'admin').length === 1) throw new ApiFail(409, 'last_admin', 'This is the only admin.');
+}
+
+const nameTaken = (store, workspaceId, name, except) => store.labels.some((l) => l !== except && l.workspaceId === workspaceId && l.name.toLowerCase() === name.trim().toLowerCase());
+
 function invitationView(store, inv) {
   return { id: inv.id, token: inv.token, email: inv.email, role: inv.role, status: inv.status, createdAt: inv.createdAt, expiresAt: inv.expiresAt, workspaceId: inv.workspaceId };
 }
@@ -68,9 +74,8 @@ export default [
       requirePermission(role, 'workspace.members');
       const m = store.members.find((x) => x.workspaceId === params.ws && x.userId === params.userId);
       if (!m) throw new ApiFail(404, 'not_found', 'No such member.');
-      if (!grantable[role].includes(body.role)) throw new ApiFail(400, 'invalid', 'Not a role you can grant.');
-      const admins = store.members.filter((x) => x.workspaceId === params.ws && x.role === 'admin');
-      if (m.role === 'admin' && body.role !== 'admin' && admins.length === 1) throw new ApiFail(409, 'last_admin', 'This is the only admin.');
+      if (!grantable[role].includes(body.role)) throw new ApiFail(403, 'forbidden', 'Not a role you can grant.');
+      if (m.role === 'admin' && body.role !== 'admin') lastAdminGuard(store, params.ws);
       m.role = body.role;
       store.record(params.ws, user, 'member.role_changed', { userId: m.userId, role: m.role });
       return { member: { userId: m.userId, role: m.role } };
@@ -82,6 +87,7 @@ export default [
     ({ store, user, params }) => {
       const role = store.requireMember(params.ws, user);
       if (params.userId !== user.id) requirePermission(role, 'workspace.members');
+      if (store.roleIn(params.ws, params.userId) === 'admin') lastAdminGuard(store, params.ws);
       store.members = store.members.filter((x) => !(x.workspaceId === params.ws && x.userId === params.userId));
       return {};
     },
@@ -101,7 +107,7 @@ export default [
       requirePermission(store.requireMember(params.ws, user), 'workspace.labels');
       const color = body.color ?? '#6b7280';
       if (!text(body.name, 1, 120) || !COLOUR.test(color)) throw new ApiFail(400, 'invalid', 'A label needs a name and a colour.');
-      if (store.labels.some((l) => l.workspaceId === params.ws && l.name.toLowerCase() === body.name.trim().toLowerCase())) throw new ApiFail(409, 'label_exists', 'There is already a label with that name.');
+      if (nameTaken(store, params.ws, body.name)) throw new ApiFail(409, 'label_exists', 'There is already a label with that name.');
       const label = { id: store.newId('label'), workspaceId: params.ws, name: body.name.trim(), color };
       store.labels.push(label);
       return { label: { id: label.id, name: label.name, color: label.color } };
@@ -116,6 +122,7 @@ export default [
       requirePermission(store.requireMember(label.workspaceId, user), 'workspace.labels');
       if (body.name !== undefined && !text(body.name, 1, 120)) throw new ApiFail(400, 'invalid', 'A label needs a name.');
       if (body.color !== undefined && !COLOUR.test(body.color)) throw new ApiFail(400, 'invalid', 'Not a colour.');
+      if (body.name !== undefined && nameTaken(store, label.workspaceId, body.name, label)) throw new ApiFail(409, 'label_exists', 'There is already a label with that name.');
       if (body.name !== undefined) label.name = body.name.trim();
       if (body.color !== undefined) label.color = body.color;
       return { label: { id: label.id, name: label.name, color: label.color } };
@@ -148,6 +155,8 @@ export default [
       const role = store.requireMember(params.ws, user);
       if (typeof body.email !== 'string' || !/^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(body.email.trim())) throw new ApiFail(400, 'invalid', 'Not an email address.');
       if (!grantable[role]?.includes(body.role)) throw new ApiFail(403, 'forbidden', 'You cannot invite someone with that role.');
+      const existing = store.userByEmail(body.email);
+      if (existing && store.roleIn(params.ws, existing.id)) throw new ApiFail(409, 'already_a_member', 'That person is already in this workspace.');
       const n = ++store.counters.token;
       const inv = {
         id: store.newId('invitation'),
