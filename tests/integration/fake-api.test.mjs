@@ -584,3 +584,19 @@ test('workspace settings refuse with the codes the dialog knows', async () => {
   assert.equal((await call('GET', `/invitations/${invited.body.invitation.token}`)).body.invitation.workspaceName, 'Newsroom');
   assert.equal((await call('GET', `${ws}/log`, { token: admin })).body.entries[0].action, 'invitation.sent');
 });
+
+test('taking the writer off a document takes the document from them', async () => {
+  const writer = await openDoc(LAUNCH, WRITER);
+  try {
+    assert.equal(writer.sock.frames.find((f) => f.t === 'holder').youHold, true);
+    const editor = (await signIn(EDITOR)).accessToken;
+    const r = await call('POST', `/documents/${LAUNCH}/assign`, { token: editor, body: { writerId: null } });
+    assert.equal(r.body.document.status, 'unassigned');
+    assert.deepEqual(await writer.sock.next('holder_lost'), { t: 'holder_lost', reason: 'permission' });
+    const { reply } = writer;
+    const env = { docId: LAUNCH, v: 0, seq: 1, steps: [insert(1, 'x')], meta };
+    assert.equal((await writer.sock.ask({ t: 'ops', env: { ...env, sig: sign(reply.sessionKey, env) } }, 'ops_reject')).reason, 'forbidden');
+  } finally {
+    writer.sock.close();
+  }
+});

@@ -1,12 +1,18 @@
 // Workspaces, their members, labels and invitations.
 import crypto from 'node:crypto';
 import { ApiFail, hasPermission, grantable } from '../store.mjs';
+import { revalidateHolder } from '../sync.mjs';
 
 const text = (v, min, max) => typeof v === 'string' && v.trim().length >= min && v.length <= max;
 const COLOUR = /^#[0-9a-fA-F]{6}$/;
 
 function requirePermission(role, permission) {
   if (!hasPermission(role, permission)) throw new ApiFail(403, 'forbidden', 'Your role does not allow that.');
+}
+
+// A role change or removal can take the right to edit from whoever holds a document.
+function revalidateWorkspace(store, workspaceId) {
+  for (const d of store.documents) if (d.workspaceId === workspaceId) revalidateHolder(store, d);
 }
 
 function lastAdminGuard(store, workspaceId) {
@@ -78,6 +84,7 @@ export default [
       if (m.role === 'admin' && body.role !== 'admin') lastAdminGuard(store, params.ws);
       m.role = body.role;
       store.record(params.ws, user, 'member.role_changed', { userId: m.userId, role: m.role });
+      revalidateWorkspace(store, params.ws);
       return { member: { userId: m.userId, role: m.role } };
     },
   ],
@@ -89,6 +96,7 @@ export default [
       if (params.userId !== user.id) requirePermission(role, 'workspace.members');
       if (store.roleIn(params.ws, params.userId) === 'admin') lastAdminGuard(store, params.ws);
       store.members = store.members.filter((x) => !(x.workspaceId === params.ws && x.userId === params.userId));
+      revalidateWorkspace(store, params.ws);
       return {};
     },
   ],
