@@ -124,6 +124,7 @@ async function handle(store, req, res) {
     return send(res, 404, { error: 'not_found', message: `Nothing at ${path}.` });
   } catch (e) {
     if (e instanceof ApiFail) return send(res, e.status, e.body);
+    if (e instanceof URIError) return send(res, 400, { error: 'malformed', message: 'The path is not properly encoded.' });
     console.error(e);
     return send(res, 500, { error: 'server_error', message: String(e?.message ?? e) });
   }
