@@ -1,0 +1,588 @@
+#include "platform/webkit_view.hpp"
+
+#include <libsoup/soup.h>
+
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string_view>
+
+#include "main/dispatch.hpp"
+#include "platform/folders.hpp"
+
+namespace mirel::platform {
+namespace {
+
+// Runs jobs on the GTK main thread in the order they were posted, from any
+// thread. Command answers and app events share it, so the page hears them
+// in the order the shell produced them.
+class MainQueue {
+ public:
+  void post(std::function<void()> job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(std::move(job));
+    if (scheduled_) return;
+    scheduled_ = true;
+    g_idle_add_full(G_PRIORITY_DEFAULT, &MainQueue::drain, this, nullptr);
+  }
+
+ private:
+  static gboolean drain(gpointer data) {
+    auto* self = static_cast<MainQueue*>(data);
+    std::deque<std::function<void()>> jobs;
+    {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      jobs.swap(self->jobs_);
+      self->scheduled_ = false;
+    }
+    for (auto& job : jobs) job();
+    return G_SOURCE_REMOVE;
+  }
+
+  std::mutex mutex_;
+  std::deque<std::function<void()>> jobs_;
+  bool scheduled_ = false;
+};
+
+// Lives for the process: worker threads may still post after the window is gone.
+MainQueue& main_queue() {
+  static MainQueue* queue = new MainQueue;
+  return *queue;
+}
+
+// The page's side of the bridge. Runs at document start in the top frame of
+// app pages only; the nonce keeps the handler to this script's callers.
+constexpr std::string_view kBridgeScript = R"JS((() => {
+  'use strict';
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.mirel;
+  if (!handler || window.__MIREL__) return;
+  const post = handler.postMessage.bind(handler);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const nonce = '@NONCE@';
+  const send = (kind, cmd, args) => {
+    let text;
+    try {
+      text = stringify({ n: nonce, k: kind, c: String(cmd), a: args === undefined ? {} : args });
+    } catch (e) {
+      return Promise.reject(String(e && e.message ? e.message : e));
+    }
+    return post(text).then(undefined, (e) => {
+      throw e && typeof e.message === 'string' ? e.message : String(e);
+    });
+  };
+  const listeners = new Map();
+  let nextId = 1;
+  const report = (e) => {
+    if (typeof reportError === 'function') reportError(e);
+    else setTimeout(() => { throw e; });
+  };
+  const emit = (event, payloadText) => {
+    let payload = null;
+    try { payload = parse(payloadText); } catch (e) { report(e); return; }
+    for (const [, l] of [...listeners]) {
+      if (l.event !== event) continue;
+      try { l.handler({ event, payload }); } catch (e) { report(e); }
+    }
+  };
+  const invoke = (cmd, args) => send('invoke', cmd, args);
+  const listen = (event, handler) => {
+    if (typeof handler !== 'function') return Promise.reject('event handler must be a function');
+    const name = String(event);
+    return send('listen', name, {}).then(() => {
+      const id = nextId++;
+      listeners.set(id, { event: name, handler });
+      return () => { listeners.delete(id); };
+    });
+  };
+  const bridge = Object.freeze({ core: Object.freeze({ invoke }), event: Object.freeze({ listen }) });
+  const fixed = (value) => ({ value, writable: false, configurable: false, enumerable: false });
+  Object.defineProperty(window, '__MIREL__', { ...fixed(bridge), enumerable: true });
+  Object.defineProperty(window, '__MIREL_EMIT__', fixed(emit));
+  if (@REPORT_LOAD@) {
+    document.addEventListener('DOMContentLoaded', () => {
+      post(stringify({ n: nonce, k: 'loaded', c: '', a: { at: performance.timeOrigin + performance.now() } }));
+    }, { once: true });
+  }
+})();
+)JS";
+
+// Delivers one app event; the payload travels as an argument, never as script.
+constexpr const char* kEmitBody =
+    "const emit = window.__MIREL_EMIT__;"
+    "if (typeof emit !== 'function') return false;"
+    "emit(event, payload);"
+    "return true;";
+
+std::string random_hex(std::size_t bytes) {
+  std::random_device rd;
+  std::string out;
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < bytes; ++i) {
+    auto b = static_cast<unsigned>(rd() & 0xff);
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+std::string replace_all(std::string s, std::string_view from, std::string_view to) {
+  for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
+    s.replace(pos, from.size(), to);
+  return s;
+}
+
+bool is_web_link(const char* uri) {
+  g_autofree char* scheme = uri ? g_uri_parse_scheme(uri) : nullptr;
+  return scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
+}
+
+void open_in_browser(const char* uri) {
+  g_app_info_launch_default_for_uri_async(
+      uri, nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer) {
+        g_autoptr(GError) error = nullptr;
+        if (!g_app_info_launch_default_for_uri_finish(result, &error))
+          std::fprintf(stderr, "[mirel] could not open the link in the browser: %s\n", error->message);
+      },
+      nullptr);
+}
+
+std::string to_json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// One page call: answered exactly once on the main thread, with an error
+// if the command lets go of its reply without answering.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    if (!answered_.exchange(true)) finish(fail("the command ended without an answer"));
+    else release();
+  }
+
+  void answer(Result<Json> result) {
+    if (answered_.exchange(true)) return;
+    finish(std::move(result));
+  }
+
+ private:
+  void finish(Result<Json> result) {
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* context = context_;
+    reply_ = nullptr;
+    context_ = nullptr;
+    std::string text = result ? to_json_text(result.value()) : result.error();
+    bool ok = result.ok();
+    main_queue().post([reply, context, ok, text = std::move(text)] {
+      if (ok) {
+        JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+      } else {
+        webkit_script_message_reply_return_error_message(reply, text.c_str());
+      }
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+  void release() {
+    if (!reply_) return;
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* context = context_;
+    main_queue().post([reply, context] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::atomic<bool> answered_{false};
+};
+
+class WebKitEvents final : public AppEvents {
+ public:
+  bool emit(std::string_view event, const std::string& payload_json) override {
+    if (!open_.load()) return false;
+    main_queue().post([this, name = std::string(event), payload = payload_json] {
+      if (!view_) return;
+      GVariantBuilder args;
+      g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+      g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(name.c_str()));
+      g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+      webkit_web_view_call_async_javascript_function(
+          view_, kEmitBody, -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
+          [](GObject* source, GAsyncResult* result, gpointer) {
+            g_autoptr(GError) error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (value) g_object_unref(value);
+          },
+          nullptr);
+    });
+    return true;
+  }
+
+  void attach(WebKitWebView* view) {
+    view_ = view;
+    open_ = true;
+  }
+  void detach() {
+    open_ = false;
+    view_ = nullptr;
+  }
+
+ private:
+  std::atomic<bool> open_{false};
+  WebKitWebView* view_ = nullptr;  // main thread only
+};
+
+class WebView final : public AppWebView {
+ public:
+  WebView(App& app, const config::AppContext& context, const WebViewOptions& options)
+      : app_(app), context_(context), options_(options), nonce_(random_hex(16)) {}
+
+  ~WebView() override {
+    events_.detach();
+    if (view_) g_signal_handlers_disconnect_by_data(view_, this);
+    if (ucm_) {
+      g_signal_handlers_disconnect_by_data(ucm_, this);
+      g_object_unref(ucm_);
+    }
+  }
+
+  Result<void> build();
+  WebKitWebView* view() override { return view_; }
+  AppEvents& events() override { return events_; }
+  void set_window(GtkWidget* window) override { window_ = window; }
+  void load_page() override {
+    std::string uri = std::string(config::kAssetScheme) + "://" + std::string(config::kAssetHost);
+    uri += context_.windows.front().content;
+    webkit_web_view_load_uri(view_, uri.c_str());
+  }
+
+ private:
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer data);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                  gpointer);
+  static void on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer);
+  static void on_close(WebKitWebView*, gpointer data);
+  static void on_destroy(GtkWidget*, gpointer data);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data);
+  static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data);
+
+  void serve(WebKitURISchemeRequest* request);
+  void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+
+  App& app_;
+  const config::AppContext& context_;
+  WebViewOptions options_;
+  std::string nonce_;
+  WebKitEvents events_;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* ucm_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  bool handed_to_automation_ = false;
+};
+
+WebKitWebsiteDataManager* make_data_manager() {
+  // Web storage ("mirel.token", recent colours) must outlive the run.
+  auto data = local_data_folder();
+  if (!data) return webkit_website_data_manager_new_ephemeral();
+  std::string base = *data + "/webview";
+  g_autofree char* cache = g_build_filename(g_get_user_cache_dir(), std::string(config::kIdentifier).c_str(),
+                                            "webview", nullptr);
+  return webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory", cache,
+                                         nullptr);
+}
+
+Result<void> WebView::build() {
+  WebKitWebsiteDataManager* data_manager = make_data_manager();
+  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  if (!web_context) return fail("could not make the web context");
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  std::string scheme(config::kAssetScheme);
+  webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), &WebView::on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(web_context, TRUE);
+    g_signal_connect(web_context, "automation-started", G_CALLBACK(&WebView::on_automation_started), this);
+  }
+
+  ucm_ = webkit_user_content_manager_new();
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, "mirel", nullptr))
+    return fail("could not register the command bridge");
+  g_signal_connect(ucm_, "script-message-with-reply-received::mirel", G_CALLBACK(&WebView::on_message), this);
+  std::string source = replace_all(std::string(kBridgeScript), "@NONCE@", nonce_);
+  source = replace_all(std::move(source), "@REPORT_LOAD@", options_.report_load ? "true" : "false");
+  std::string allow = scheme + "://" + std::string(config::kAssetHost) + "/*";
+  const char* allow_list[] = {allow.c_str(), nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(ucm_, script);
+  webkit_user_script_unref(script);
+
+  WebKitSettings* settings = webkit_settings_new();
+#ifdef MIREL_TEST_BUILD
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+#else
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+#endif
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_allow_modal_dialogs(settings, FALSE);
+  webkit_settings_set_enable_caret_browsing(settings, FALSE);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                                       ucm_, "settings", settings, "is-controlled-by-automation",
+                                       options_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  g_object_unref(web_context);  // the view keeps it
+  if (!view_) return fail("could not make the web view");
+
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebView::on_decide_policy), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(&WebView::on_context_menu), this);
+  g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(&WebView::on_zoom_changed), this);
+  g_signal_connect(view_, "close", G_CALLBACK(&WebView::on_close), this);
+  g_signal_connect(view_, "destroy", G_CALLBACK(&WebView::on_destroy), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&WebView::on_web_process_terminated), this);
+  events_.attach(view_);
+  return {};
+}
+
+void WebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  static_cast<WebView*>(data)->serve(request);
+}
+
+void WebView::serve(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const Asset* asset = nullptr;
+  if (is_app_uri(uri)) {
+    std::string key = webkit_uri_scheme_request_get_path(request);
+    if (key.empty() || key == "/") key = std::string(context_.windows.front().content);
+    for (const Asset& a : context_.assets)
+      if (a.key == key) asset = &a;
+  }
+  std::string body;
+  guint status = 200;
+  std::string type;
+  if (asset) {
+    auto data = decompress(*asset);
+    if (data) {
+      body = std::move(data.value());
+      type = asset->content_type;
+    } else {
+      status = 500;
+      body = data.error();
+      type = "text/plain; charset=utf-8";
+    }
+  } else {
+    status = 404;
+    body = "not found";
+    type = "text/plain; charset=utf-8";
+  }
+  auto size = static_cast<gint64>(body.size());
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : status == 404 ? "Not Found" : "Internal Server Error");
+  // Once headers are set WebKit ignores the separate content type: carry it here.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", std::string(context_.content_security_policy).c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+gboolean WebView::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer data) {
+  static_cast<WebView*>(data)->handle_message(value, reply);
+  return TRUE;
+}
+
+void WebView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  // Only the app's own page, in the top frame that got the bridge, may command.
+  if (!view_ || !is_app_uri(webkit_web_view_get_uri(view_)) || !jsc_value_is_string(value)) {
+    pending->answer(fail("command refused: not from the app's page"));
+    return;
+  }
+  g_autofree char* text = jsc_value_to_string(value);
+  Json message = Json::parse(text ? text : "", nullptr, false);
+  if (!message.is_object() || message.value("n", "") != nonce_) {
+    pending->answer(fail("command refused: not from the app's page"));
+    return;
+  }
+  std::string kind = message.value("k", "");
+  auto cmd = message.find("c");
+  if (cmd == message.end() || !cmd->is_string()) {
+    pending->answer(fail("invalid command message"));
+    return;
+  }
+  std::string name = cmd->get<std::string>();
+  Json args = message.contains("a") ? message["a"] : Json::object();
+  if (kind == "invoke") {
+    try {
+      mirel::dispatch(app_, name, args, [pending](Result<Json> result) { pending->answer(std::move(result)); });
+    } catch (const std::exception& e) {
+      pending->answer(fail(e.what()));
+    }
+  } else if (kind == "listen") {
+    const std::string_view window = context_.windows.front().label;
+    if (name.empty()) pending->answer(fail("event name must not be empty"));
+    else if (!config::window_may_call(context_, window, "event|listen")) pending->answer(fail("event.listen not allowed"));
+    else pending->answer(Json(nullptr));
+  } else if (kind == "loaded" && options_.report_load) {
+    double at = args.is_object() && args.contains("at") && args["at"].is_number() ? args["at"].get<double>() : 0;
+    std::printf("dom-content-loaded %.3f\n", at);
+    std::fflush(stdout);
+    pending->answer(Json(nullptr));
+  } else {
+    pending->answer(fail("invalid command message"));
+  }
+}
+
+gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // Nothing is ever downloaded into the app's window.
+    if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_uri(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // A web link the user opens goes to the system's browser; nothing else leaves.
+  if (is_web_link(uri) && webkit_navigation_action_is_user_gesture(action)) open_in_browser(uri);
+  else std::fprintf(stderr, "[mirel] refused to navigate away from the app\n");
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean WebView::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                  gpointer) {
+  // Keep the editing entries; drop the browser's own (history, reload, new
+  // windows, downloads) that would take the page away.
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* l = items; l; l = l->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+      case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+      case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+      case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+      case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+#ifndef MIREL_TEST_BUILD
+      case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+#endif
+        webkit_context_menu_remove(menu, item);
+        break;
+      default:
+        break;
+    }
+  }
+  g_list_free(items);
+  bool any = false;
+  for (GList* l = webkit_context_menu_get_items(menu); l && !any; l = l->next)
+    any = !webkit_context_menu_item_is_separator(WEBKIT_CONTEXT_MENU_ITEM(l->data));
+  return any ? FALSE : TRUE;  // TRUE: no menu at all
+}
+
+void WebView::on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer) {
+  // The app is laid out for its own size; no zoom from any gesture.
+  if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
+}
+
+void WebView::on_close(WebKitWebView*, gpointer data) {
+  auto* self = static_cast<WebView*>(data);
+  if (self->window_) gtk_widget_destroy(self->window_);
+}
+
+void WebView::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<WebView*>(data);
+  self->events_.detach();
+  self->view_ = nullptr;
+}
+
+void WebView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  // A crashed page leaves an empty window; bring the app back.
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
+}
+
+void WebView::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(config::kProductName).c_str());
+  webkit_application_info_set_version(info, 0, 1, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&WebView::on_automation_create_web_view), data);
+}
+
+WebKitWebView* WebView::on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+  // The app has one window: the driver gets it once.
+  auto* self = static_cast<WebView*>(data);
+  if (self->handed_to_automation_) return nullptr;
+  self->handed_to_automation_ = true;
+  return self->view_;
+}
+
+}  // namespace
+
+bool is_app_uri(const char* uri) {
+  if (!uri) return false;
+  g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  if (!parsed) return false;
+  const char* scheme = g_uri_get_scheme(parsed);
+  const char* host = g_uri_get_host(parsed);
+  return scheme && host && g_ascii_strcasecmp(scheme, std::string(config::kAssetScheme).c_str()) == 0 &&
+         g_ascii_strcasecmp(host, std::string(config::kAssetHost).c_str()) == 0 && g_uri_get_port(parsed) == -1 &&
+         !g_uri_get_userinfo(parsed);
+}
+
+Result<std::unique_ptr<AppWebView>> make_app_web_view(App& app, const config::AppContext& context,
+                                                      const WebViewOptions& options) {
+  auto view = std::make_unique<WebView>(app, context, options);
+  if (auto built = view->build(); !built) return fail(built.error());
+  return std::unique_ptr<AppWebView>(std::move(view));
+}
+
+}  // namespace mirel::platform

@@ -1,0 +1,38 @@
+#pragma once
+// The web view of the main window: serves the embedded page over the
+// `mirel` scheme, carries the page's commands to the dispatcher and the
+// shell's app events back, and keeps the view on the app's own origin.
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "config/app_config.hpp"
+#include "main/app.hpp"
+#include "main/result.hpp"
+#include "platform/events.hpp"
+
+namespace mirel::platform {
+
+struct WebViewOptions {
+  bool automation = false;   // let WebKitWebDriver drive the view (test builds)
+  bool report_load = false;  // print the page's DOMContentLoaded time (benchmarks)
+};
+
+class AppWebView {
+ public:
+  virtual ~AppWebView() = default;
+  virtual WebKitWebView* view() = 0;
+  virtual AppEvents& events() = 0;
+  // The window to close when automation closes the view.
+  virtual void set_window(GtkWidget* window) = 0;
+  virtual void load_page() = 0;
+};
+
+Result<std::unique_ptr<AppWebView>> make_app_web_view(App& app, const config::AppContext& context,
+                                                      const WebViewOptions& options);
+
+// True for "mirel://app/..." (the app's own origin).
+bool is_app_uri(const char* uri);
+
+}  // namespace mirel::platform

@@ -1,0 +1,298 @@
+// Drives the real desktop program through WebKitWebDriver (W3C WebDriver
+// over HTTP on a free loopback port), for desktop end-to-end tests.
+//
+//   import { startDesktop, Keys } from '../lib/desktop.mjs';
+//   const app = await startDesktop({ env: { ... } });   // mirel --automation
+//   await app.waitForPage();                  // the page's document is complete
+//   await app.execute('return document.title');           // sync script, returns its value
+//   await app.executeAsync('const done = arguments[arguments.length - 1]; ...');
+//   await app.invoke('log_line', { line: 'x' });  // window.__MIREL__.core.invoke: {ok} or {err}
+//   const el = await app.find('#root');       // element id (throws when absent); findAll(css)
+//   await app.click(el); await app.sendKeys(el, 'text' + Keys.ENTER);
+//   await app.pressKeys([Keys.CONTROL, 'a']); // a chord to the focused element
+//   await app.waitFor(async () => cond, { timeout, message });   // polls until truthy
+//   await app.waitForScript('return cond');  // the same, with a page script
+//   await app.screenshot(path);               // PNG of the display (the maximised window)
+//   app.readLog();                             // text of $TMPDIR/mirel-app.log
+//   app.output();                              // what the driver and program wrote to stdout/stderr
+//   await app.windowRect();                   // {x, y, width, height}
+//   await app.close();                         // ends the session, the program and the driver
+//
+// Options of startDesktop: binary (default $MIREL_BUILD/mirel), args (default
+// ["--automation"]), env (added to the program's environment), keepDir.
+// Every session gets its own TMPDIR (log file) and XDG_DATA_HOME (web storage,
+// caches), under app.dir.
+import { execFile, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+
+const execFileAsync = promisify(execFile);
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+const DRIVER = process.env.MIREL_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
+
+export const Keys = Object.freeze({
+  BACKSPACE: '\uE003',
+  TAB: '\uE004',
+  ENTER: '\uE007',
+  SHIFT: '\uE008',
+  CONTROL: '\uE009',
+  ALT: '\uE00A',
+  ESCAPE: '\uE00C',
+  END: '\uE010',
+  HOME: '\uE011',
+  LEFT: '\uE012',
+  UP: '\uE013',
+  RIGHT: '\uE014',
+  DOWN: '\uE015',
+  DELETE: '\uE017',
+  F5: '\uE035',
+  F12: '\uE03C',
+});
+
+export function buildDir() {
+  const dir = process.env.MIREL_BUILD ?? 'build';
+  return path.resolve(dir);
+}
+
+export async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(check, { timeout = 20000, interval = 100, message = 'condition' } = {}) {
+  const deadline = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`timed out after ${timeout} ms waiting for ${message}${last ? `: ${last.message}` : ''}`);
+    }
+    await sleep(interval);
+  }
+}
+
+class WebDriverError extends Error {
+  constructor(status, value) {
+    super(`webdriver ${status}: ${value?.error ?? ''} ${value?.message ?? JSON.stringify(value)}`);
+    this.status = status;
+    this.code = value?.error;
+  }
+}
+
+export class Desktop {
+  constructor({ driver, port, dir, tmpdir, dataDir, keepDir }) {
+    this.driver = driver;
+    this.base = `http://127.0.0.1:${port}`;
+    this.dir = dir;
+    this.tmpdir = tmpdir;
+    this.dataDir = dataDir;
+    this.logPath = path.join(tmpdir, 'mirel-app.log');
+    this.keepDir = keepDir;
+    this.sessionId = null;
+    this.out = '';
+    driver.stdout.on('data', (d) => (this.out += d));
+    driver.stderr.on('data', (d) => (this.out += d));
+    this.exited = new Promise((resolve) => driver.once('exit', resolve));
+  }
+
+  async request(method, route, body) {
+    const res = await fetch(this.base + route, {
+      method,
+      headers: body === undefined ? {} : { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(60000),
+    });
+    const text = await res.text();
+    let json;
+    try {
+      json = JSON.parse(text);
+    } catch {
+      json = { value: { error: 'bad answer', message: text } };
+    }
+    if (!res.ok) throw new WebDriverError(res.status, json.value);
+    return json.value;
+  }
+
+  session(method, route, body) {
+    return this.request(method, `/session/${this.sessionId}${route}`, body);
+  }
+
+  execute(script, ...args) {
+    return this.session('POST', '/execute/sync', { script, args });
+  }
+
+  executeAsync(script, ...args) {
+    return this.session('POST', '/execute/async', { script, args });
+  }
+
+  // Calls a shell command through the page's bridge: {ok: answer} or {err: text}.
+  invoke(cmd, args = {}) {
+    return this.executeAsync(
+      `const [cmd, args, done] = arguments;
+       window.__MIREL__.core.invoke(cmd, args).then((ok) => done({ ok }), (err) => done({ err: String(err) }));`,
+      cmd,
+      args,
+    );
+  }
+
+  async find(css) {
+    const value = await this.session('POST', '/element', { using: 'css selector', value: css });
+    return value[ELEMENT];
+  }
+
+  async findAll(css) {
+    const value = await this.session('POST', '/elements', { using: 'css selector', value: css });
+    return value.map((v) => v[ELEMENT]);
+  }
+
+  click(element) {
+    return this.session('POST', `/element/${element}/click`, {});
+  }
+
+  sendKeys(element, text) {
+    return this.session('POST', `/element/${element}/value`, { text });
+  }
+
+  // Presses the keys in order and releases them in reverse: a chord.
+  async pressKeys(keys) {
+    const down = keys.map((value) => ({ type: 'keyDown', value }));
+    const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
+    await this.session('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }] });
+    await this.session('DELETE', '/actions');
+  }
+
+  title() {
+    return this.session('GET', '/title');
+  }
+
+  url() {
+    return this.session('GET', '/url');
+  }
+
+  windowRect() {
+    return this.session('GET', '/window/rect');
+  }
+
+  waitFor(check, options) {
+    return waitFor(check, options);
+  }
+
+  waitForScript(script, options = {}) {
+    return waitFor(() => this.execute(script), { message: script, ...options });
+  }
+
+  waitForPage(options = {}) {
+    return this.waitForScript("return document.readyState === 'complete' && !!window.__MIREL__", {
+      message: 'the page to load',
+      ...options,
+    });
+  }
+
+  // The driver's own screenshot never answers for this GTK 3 view, so the
+  // display is captured instead (the window is maximised over it).
+  async screenshot(file) {
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    await execFileAsync('import', ['-window', 'root', file], { timeout: 30000 });
+    return file;
+  }
+
+  readLog() {
+    try {
+      return fs.readFileSync(this.logPath, 'utf8');
+    } catch {
+      return '';
+    }
+  }
+
+  output() {
+    return this.out;
+  }
+
+  async close() {
+    if (this.sessionId) {
+      try {
+        await this.request('DELETE', `/session/${this.sessionId}`);
+      } catch {
+        // the program may already be gone
+      }
+      this.sessionId = null;
+    }
+    if (this.driver.exitCode === null && this.driver.signalCode === null) this.driver.kill('SIGTERM');
+    await Promise.race([this.exited, sleep(5000)]);
+    if (this.driver.exitCode === null && this.driver.signalCode === null) this.driver.kill('SIGKILL');
+    killStrays(this.tmpdir);
+    if (!this.keepDir) fs.rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+// Programs of this session that outlived the driver (found by their TMPDIR).
+function killStrays(tmpdir) {
+  const marker = `TMPDIR=${tmpdir}\0`;
+  for (const pid of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid) || Number(pid) === process.pid) continue;
+    try {
+      const environ = fs.readFileSync(`/proc/${pid}/environ`, 'latin1') + '\0';
+      if (environ.includes(marker)) process.kill(Number(pid), 'SIGKILL');
+    } catch {
+      // gone, or not ours
+    }
+  }
+}
+
+export async function startDesktop({
+  binary = path.join(buildDir(), 'mirel'),
+  args = ['--automation'],
+  env = {},
+  keepDir = false,
+} = {}) {
+  if (!fs.existsSync(binary)) throw new Error(`no program at ${binary} (set MIREL_BUILD)`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirel-desktop-'));
+  const tmpdir = path.join(dir, 'tmp');
+  const dataDir = path.join(dir, 'data');
+  fs.mkdirSync(tmpdir);
+  fs.mkdirSync(dataDir);
+  const port = await freePort();
+  const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
+    env: {
+      ...process.env,
+      TMPDIR: tmpdir,
+      XDG_DATA_HOME: dataDir,
+      XDG_CACHE_HOME: path.join(dir, 'cache'),
+      XDG_CONFIG_HOME: path.join(dir, 'config'),
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+      ...env,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const app = new Desktop({ driver, port, dir, tmpdir, dataDir, keepDir });
+  try {
+    await waitFor(async () => (await app.request('GET', '/status')).ready, { message: 'WebKitWebDriver' });
+    const created = await app.request('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
+    });
+    app.sessionId = created.sessionId;
+  } catch (e) {
+    const out = app.output();
+    await app.close();
+    throw new Error(`${e.message}\n${out}`);
+  }
+  return app;
+}

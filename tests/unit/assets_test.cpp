@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "main/assets.hpp"
+
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+const std::filesystem::path kWeb = std::filesystem::path(MIREL_BINARY_DIR) / "web";
+
+// Root-relative addresses in src="..." and href="..." of the page.
+std::set<std::string> page_references(const std::string& html) {
+  std::set<std::string> keys;
+  static const std::regex attr(R"re(\b(?:src|href)\s*=\s*"(/[^"]*)")re");
+  for (std::sregex_iterator it(html.begin(), html.end(), attr), end; it != end; ++it) keys.insert((*it)[1]);
+  return keys;
+}
+
+// Keys the stylesheet's font-face rules point at (relative to /assets/).
+std::set<std::string> font_face_references(const std::string& css, const std::string& sheet_key) {
+  std::set<std::string> keys;
+  std::string dir = sheet_key.substr(0, sheet_key.rfind('/') + 1);
+  static const std::regex face(R"re(@font-face\s*\{[^}]*\})re");
+  static const std::regex url(R"re(url\(\s*['"]?([^'")]+)['"]?\s*\))re");
+  for (std::sregex_iterator f(css.begin(), css.end(), face), end; f != end; ++f) {
+    std::string rule = (*f)[0];
+    for (std::sregex_iterator u(rule.begin(), rule.end(), url); u != end; ++u) {
+      std::string ref = (*u)[1];
+      if (ref.starts_with("data:")) continue;
+      if (ref.starts_with("./")) ref = ref.substr(2);
+      keys.insert(ref.starts_with("/") ? ref : dir + ref);
+    }
+  }
+  return keys;
+}
+
+std::set<std::string> table_keys() {
+  std::set<std::string> keys;
+  for (const auto& a : mirel::all_assets()) keys.insert(std::string(a.key));
+  return keys;
+}
+
+TEST(AssetTable, HoldsExactlyWhatThePageAndItsFontFacesReference) {
+  std::string html = read_file(kWeb / "index.html");
+  ASSERT_FALSE(html.empty()) << "no built page in " << kWeb;
+  std::set<std::string> expected = page_references(html);
+  expected.insert("/index.html");
+  std::size_t faces = 0;
+  for (const std::string& key : page_references(html)) {
+    if (!key.ends_with(".css")) continue;
+    std::string css = read_file(kWeb / key.substr(1));
+    ASSERT_FALSE(css.empty()) << key;
+    auto fonts = font_face_references(css, key);
+    faces += fonts.size();
+    expected.insert(fonts.begin(), fonts.end());
+  }
+  EXPECT_EQ(table_keys(), expected);
+  // Page, script, stylesheet, icon and 90 font files.
+  if (faces > 0) {
+    EXPECT_EQ(mirel::all_assets().size(), 94u);
+  }
+}
+
+TEST(AssetTable, TheEmbeddedPageIsTheBuiltOne) {
+  const mirel::Asset* page = mirel::find_asset("/index.html");
+  ASSERT_NE(page, nullptr);
+  auto served = mirel::decompress(*page);
+  ASSERT_TRUE(served) << served.error();
+  EXPECT_EQ(*served, read_file(kWeb / "index.html"));
+  EXPECT_EQ(page->content_type, "text/html; charset=utf-8");
+}
+
+TEST(AssetTable, EveryEntryDecompressesToItsRecordedSize) {
+  for (const auto& asset : mirel::all_assets()) {
+    auto data = mirel::decompress(asset);
+    ASSERT_TRUE(data) << asset.key << ": " << data.error();
+    EXPECT_EQ(data->size(), asset.size) << asset.key;
+    EXPECT_FALSE(asset.content_type.empty()) << asset.key;
+    EXPECT_NE(asset.content_type, "application/octet-stream") << asset.key;
+  }
+}
+
+TEST(AssetTable, LookupFindsKeysAndNothingElse) {
+  for (const auto& asset : mirel::all_assets()) EXPECT_EQ(mirel::find_asset(asset.key), &asset);
+  for (const char* key : {"", "/", "index.html", "/index.html/", "/INDEX.HTML", "/assets/", "/../index.html"})
+    EXPECT_EQ(mirel::find_asset(key), nullptr) << key;
+}
+
+TEST(AssetTable, CorruptDataIsAnErrorNotAShortFile) {
+  const mirel::Asset* page = mirel::find_asset("/index.html");
+  ASSERT_NE(page, nullptr);
+  mirel::Asset truncated = *page;
+  truncated.compressed = truncated.compressed.first(truncated.compressed.size() / 2);
+  EXPECT_FALSE(mirel::decompress(truncated));
+  mirel::Asset wrong_size = *page;
+  wrong_size.size += 1;
+  EXPECT_FALSE(mirel::decompress(wrong_size));
+}
+
+}  // namespace
