@@ -1,0 +1,71 @@
+// The real save dialog: save_export from the page opens GTK's file chooser
+// as a new window of the program, and cancelling it answers null and writes
+// nothing. The dialog is closed with xdotool, as a user would with Escape.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { after, before, test } from 'node:test';
+
+import { buildDir, startDesktop, waitFor } from '../lib/desktop.mjs';
+
+const run = promisify(execFile);
+
+async function xdotool(...args) {
+  try {
+    return (await run('xdotool', args, { timeout: 15000 })).stdout.trim();
+  } catch (e) {
+    // "search" exits with 1 when nothing matches
+    if (e.code === 1 && args[0] === 'search') return '';
+    throw e;
+  }
+}
+
+// The program itself (not its web processes), found by its own TMPDIR.
+function programPid(app) {
+  const binary = fs.realpathSync(path.join(buildDir(), 'mirel'));
+  for (const pid of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      if (fs.realpathSync(`/proc/${pid}/exe`) !== binary) continue;
+      if (fs.readFileSync(`/proc/${pid}/environ`, 'latin1').includes(`TMPDIR=${app.tmpdir}\0`)) return Number(pid);
+    } catch {
+      // gone, or not ours
+    }
+  }
+  return null;
+}
+
+const visibleWindows = async (pid) => (await xdotool('search', '--onlyvisible', '--pid', String(pid))).split('\n').filter(Boolean);
+
+let app;
+before(async () => {
+  app = await startDesktop();
+  await app.waitForPage();
+});
+after(() => app?.close());
+
+test('save_export opens the save dialog for the window, and cancelling it answers null', async () => {
+  const pid = await waitFor(() => programPid(app), { message: 'the program process' });
+  const main = await waitFor(async () => (await visibleWindows(pid)).length > 0 && visibleWindows(pid), {
+    message: 'the main window',
+  });
+
+  const answer = app.invoke('save_export', { filename: 'Dialog check.docx', data: 'SGVsbG8=' });
+  const dialog = await waitFor(async () => (await visibleWindows(pid)).find((w) => !main.includes(w)), {
+    timeout: 30000,
+    message: 'the save dialog to open',
+  });
+  await app.screenshot(path.join(buildDir(), 'screenshots', 'save-dialog.png'));
+  await xdotool('windowactivate', '--sync', dialog);
+  await xdotool('key', '--clearmodifiers', 'Escape');
+
+  assert.deepEqual(await answer, { ok: null });
+  await waitFor(async () => !(await visibleWindows(pid)).includes(dialog), { message: 'the dialog to close' });
+  assert.doesNotMatch(app.readLog(), /\[export\]/);
+  const cwd = fs.readlinkSync(`/proc/${pid}/cwd`);
+  for (const dir of [cwd, app.dir, app.tmpdir, app.dataDir]) {
+    assert.equal(fs.existsSync(path.join(dir, 'Dialog check.docx')), false, dir);
+  }
+});
