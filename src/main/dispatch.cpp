@@ -38,6 +38,7 @@ class Args {
     const Json* v = find(key);
     if (!v) return missing(key);
     if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+    if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v->get<std::int64_t>());
     if (v->is_number_float()) {
       // A JSON number written with a fraction or exponent still counts when it is whole.
       double d = v->get<double>();

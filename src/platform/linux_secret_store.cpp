@@ -7,6 +7,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +19,7 @@ constexpr const char* kSecretsName = "org.freedesktop.secrets";
 // The commands run on the main thread: a secret service that hangs must not
 // freeze the window for long.
 constexpr auto kOperationLimit = std::chrono::seconds(5);
+constexpr auto kConnectLimit = std::chrono::seconds(2);
 constexpr int kProbeLimitMs = 1000;
 
 const SecretSchema* schema() {
@@ -40,7 +43,8 @@ std::string take_message(GError* error) {
 // Cancels the operation it watches once the time limit has passed.
 class Watchdog {
  public:
-  Watchdog() : cancellable_(g_cancellable_new()), thread_([this] { run(); }) {}
+  explicit Watchdog(std::chrono::milliseconds limit = kOperationLimit)
+      : limit_(limit), cancellable_(g_cancellable_new()), thread_([this] { run(); }) {}
   ~Watchdog() {
     {
       std::lock_guard<std::mutex> l(mutex_);
@@ -59,11 +63,12 @@ class Watchdog {
  private:
   void run() {
     std::unique_lock<std::mutex> l(mutex_);
-    if (!cv_.wait_for(l, kOperationLimit, [this] { return done_; })) {
+    if (!cv_.wait_for(l, limit_, [this] { return done_; })) {
       fired_ = true;
       g_cancellable_cancel(cancellable_);
     }
   }
+  std::chrono::milliseconds limit_;
   GCancellable* cancellable_;
   std::mutex mutex_;
   std::condition_variable cv_;
@@ -98,6 +103,28 @@ bool bus_answers_yes(GDBusConnection* bus, const char* method, GVariant* args, c
   return yes;
 }
 
+// Asks the bus whether anything provides the secret service (blocking).
+Result<void> probe_bus() {
+  GError* error = nullptr;
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!address) return fail("the secret service is not available: " + take_message(error));
+  // A private connection for the probe, so the shared one keeps its settings.
+  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+      address,
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  g_free(address);
+  if (!bus) return fail("the secret service is not available: cannot reach the D-Bus session bus: " + take_message(error));
+  bool present = bus_answers_yes(bus, "NameHasOwner", g_variant_new("(s)", kSecretsName), kSecretsName, false) ||
+                 bus_answers_yes(bus, "ListActivatableNames", nullptr, kSecretsName, true);
+  g_dbus_connection_close_sync(bus, nullptr, nullptr);
+  g_object_unref(bus);
+  if (!present)
+    return fail("the secret service is not available: nothing on the D-Bus session bus provides org.freedesktop.secrets");
+  return {};
+}
+
 // Whether a secret service answers on the session bus, without waiting long
 // and without starting a bus of our own.
 Result<void> check_service() {
@@ -111,25 +138,14 @@ Result<void> check_service() {
   }
   if (!have_address)
     return fail("the secret service is not available: there is no D-Bus session bus (DBUS_SESSION_BUS_ADDRESS is not set)");
-  GError* error = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!address) return fail("the secret service is not available: " + take_message(error));
-  // A private connection for the probe, so the shared one keeps its settings.
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-      address,
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  g_free(address);
-  if (!bus) return fail("the secret service is not available: cannot reach the D-Bus session bus: " + take_message(error));
-  g_dbus_connection_set_exit_on_close(bus, FALSE);
-  bool present = bus_answers_yes(bus, "NameHasOwner", g_variant_new("(s)", kSecretsName), kSecretsName, false) ||
-                 bus_answers_yes(bus, "ListActivatableNames", nullptr, kSecretsName, true);
-  g_dbus_connection_close_sync(bus, nullptr, nullptr);
-  g_object_unref(bus);
-  if (!present)
-    return fail("the secret service is not available: nothing on the D-Bus session bus provides org.freedesktop.secrets");
-  return {};
+  // Connecting waits for the bus's greeting with no limit of ours; a bus
+  // that never answers is left to its own thread.
+  auto outcome = std::make_shared<std::promise<Result<void>>>();
+  auto answer = outcome->get_future();
+  std::thread([outcome] { outcome->set_value(probe_bus()); }).detach();
+  if (answer.wait_for(kConnectLimit) != std::future_status::ready)
+    return fail("the secret service is not available: the D-Bus session bus did not answer");
+  return answer.get();
 }
 
 Error operation_failed(Watchdog& watchdog, GError* error) {
