@@ -19,9 +19,10 @@
 //   await app.close();                         // ends the session, the program and the driver
 //
 // Options of startDesktop: binary (default $MIREL_BUILD/mirel), args (default
-// ["--automation"]), env (added to the program's environment), keepDir.
-// Every session gets its own TMPDIR (log file) and XDG_DATA_HOME (web storage,
-// caches), under app.dir.
+// ["--automation"]), env (added to the program's environment), dataDir and
+// configDir (XDG_DATA_HOME / XDG_CONFIG_HOME, to share them between sessions),
+// keepDir. Every session gets its own TMPDIR (log file), and unless given its
+// own XDG_DATA_HOME (web storage), XDG_CONFIG_HOME and cache, under app.dir.
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -261,14 +262,18 @@ export async function startDesktop({
   binary = path.join(buildDir(), 'mirel'),
   args = ['--automation'],
   env = {},
+  dataDir,
+  configDir,
   keepDir = false,
 } = {}) {
   if (!fs.existsSync(binary)) throw new Error(`no program at ${binary} (set MIREL_BUILD)`);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirel-desktop-'));
   const tmpdir = path.join(dir, 'tmp');
-  const dataDir = path.join(dir, 'data');
+  dataDir ??= path.join(dir, 'data');
+  configDir ??= path.join(dir, 'config');
   fs.mkdirSync(tmpdir);
-  fs.mkdirSync(dataDir);
+  fs.mkdirSync(dataDir, { recursive: true });
+  fs.mkdirSync(configDir, { recursive: true });
   const port = await freePort();
   const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
     env: {
@@ -276,7 +281,7 @@ export async function startDesktop({
       TMPDIR: tmpdir,
       XDG_DATA_HOME: dataDir,
       XDG_CACHE_HOME: path.join(dir, 'cache'),
-      XDG_CONFIG_HOME: path.join(dir, 'config'),
+      XDG_CONFIG_HOME: configDir,
       WEBKIT_DISABLE_DMABUF_RENDERER: '1',
       ...env,
     },
