@@ -157,8 +157,8 @@ export function WorkspaceBrowser({
     }
     main = (
       <div className="flex min-h-0 flex-1 flex-col">
-        <header className="flex flex-col gap-3 border-b px-6 pb-4 pt-5 xl:flex-row xl:items-end xl:justify-between xl:gap-6">
-          <div className="min-w-0">
+        <header className="flex flex-col gap-3 border-b px-6 pb-4 pt-5 min-[1400px]:flex-row min-[1400px]:items-end min-[1400px]:justify-between min-[1400px]:gap-6">
+          <div className="min-w-[8rem] flex-1">
             <div className="flex items-center gap-1.5">
               <h1 className="truncate text-xl font-semibold tracking-tight" data-testid="workspace-name">
                 {workspace.name}
@@ -175,8 +175,8 @@ export function WorkspaceBrowser({
               {countText(shown, list.total)}
             </p>
           </div>
-          <div className="flex flex-wrap items-center gap-2 xl:flex-nowrap">
-            <div className="relative min-w-[10rem] flex-1 xl:w-56 xl:flex-none">
+          <div className="flex flex-wrap items-center gap-2 min-[1400px]:flex-nowrap">
+            <div className="relative min-w-[10rem] flex-1 min-[1400px]:w-56 min-[1400px]:flex-none">
               <Search className="pointer-events-none absolute left-2.5 top-1/2 h-4 w-4 -translate-y-1/2 text-muted-foreground" aria-hidden />
               <Input
                 type="search"
@@ -187,10 +187,10 @@ export function WorkspaceBrowser({
                 onChange={(e) => setFilter('search')(e.target.value)}
               />
             </div>
-            <FilterSelect label="Status" value={filters.status} onChange={setFilter('status')} entries={statusEntries} width="w-32 xl:w-36" />
-            <FilterSelect label="Label" value={filters.label} onChange={setFilter('label')} entries={labelEntries} width="w-32 xl:w-36" />
-            <FilterSelect label="Writer" value={filters.writer} onChange={setFilter('writer')} entries={writerEntries} width="w-32 xl:w-36" />
-            <FilterSelect label="Editor" value={filters.editor} onChange={setFilter('editor')} entries={editorEntries} width="w-32 xl:w-36" />
+            <FilterSelect label="Status" value={filters.status} onChange={setFilter('status')} entries={statusEntries} width="w-32 min-[1400px]:w-36" />
+            <FilterSelect label="Label" value={filters.label} onChange={setFilter('label')} entries={labelEntries} width="w-32 min-[1400px]:w-36" />
+            <FilterSelect label="Writer" value={filters.writer} onChange={setFilter('writer')} entries={writerEntries} width="w-32 min-[1400px]:w-36" />
+            <FilterSelect label="Editor" value={filters.editor} onChange={setFilter('editor')} entries={editorEntries} width="w-32 min-[1400px]:w-36" />
             {manager && (
               <Soon label="New document">
                 <Button size="sm" className="h-9" disabled>

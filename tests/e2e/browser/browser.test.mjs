@@ -1,0 +1,173 @@
+// The workspace and document browser against the fake account API: the list's
+// query, paging, silent refreshes, roles, empty states and new workspaces.
+import { after, before, beforeEach, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { screenshot, startBrowser } from '../lib/browser.mjs';
+
+const WIDE = { width: 1440, height: 900 };
+let rig;
+before(async () => {
+  rig = await startBrowser();
+});
+after(() => rig?.close());
+beforeEach(() => rig.reset());
+
+async function openAs(email, options = {}) {
+  const token = await rig.signIn(email);
+  const opened = await rig.open('/', { token, ...options });
+  await opened.page.getByTestId('document-count').or(opened.page.getByText('No workspaces yet')).first().waitFor();
+  return opened;
+}
+
+const rows = (page) => page.locator('[data-testid=document-table] tbody tr');
+const listRequests = async () => (await rig.requests('/workspaces/')).filter((r) => r.path.endsWith('/documents') && r.method === 'GET');
+const until = async (check, what) => {
+  for (let i = 0; i < 100; i++) {
+    if (await check()) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail(`timed out waiting for ${what}`);
+};
+
+describe('document list', () => {
+  it('pages with "Load more" and keeps every page through a silent refresh', async () => {
+    const { page } = await openAs('admin@demo.mirel.test', { viewport: WIDE });
+    const count = page.getByTestId('document-count');
+    await count.filter({ hasText: '25 of 30 documents' }).waitFor();
+    await page.getByText('(5 left)').waitFor();
+    await screenshot(page, 'browser-admin');
+    await page.getByRole('button', { name: 'Load more' }).click();
+    await count.filter({ hasText: '30 documents' }).waitFor();
+    assert.equal(await rows(page).count(), 30);
+    assert.equal(await page.getByRole('button', { name: 'Load more' }).count(), 0);
+
+    await rig.api('/__control/log/clear', { method: 'POST' });
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await until(async () => (await listRequests()).length === 1, 'the silent refresh');
+    const [refresh] = await listRequests();
+    assert.equal(refresh.query, '', 'a refresh asks for the first page only');
+    await until(async () => (await rig.requests('/me')).length >= 1, 'the fresh /me');
+    assert.equal(await page.getByTestId('list-loading').count(), 0);
+    assert.equal(await rows(page).count(), 30);
+  });
+
+  it('searches once after typing stops, filters in the query order, and clears at once', async () => {
+    const { page } = await openAs('admin@demo.mirel.test');
+    await page.getByTestId('document-count').filter({ hasText: '25 of 30' }).waitFor();
+    await rig.api('/__control/log/clear', { method: 'POST' });
+    await page.getByPlaceholder('Search documents').pressSequentially('harbour', { delay: 30 });
+    await page.getByTestId('document-count').filter({ hasText: /^1 document$/ }).waitFor();
+    assert.deepEqual((await listRequests()).map((r) => r.query), ['?q=harbour']);
+
+    await page.getByLabel('Status').click();
+    await page.getByRole('option', { name: 'In progress' }).click();
+    await page.getByLabel('Label').click();
+    await page.getByRole('option', { name: 'Uncategorised' }).click();
+    await until(async () => (await listRequests()).some((r) => r.query === '?q=harbour&status=in_progress&label=none'), 'the filtered query');
+
+    await page.getByPlaceholder('Search documents').fill('');
+    await until(async () => (await listRequests()).at(-1).query === '?status=in_progress&label=none', 'the unsearched query');
+
+    await page.getByPlaceholder('Search documents').fill('no such words');
+    await page.getByText('No documents match').waitFor();
+    await page.getByText('Try clearing the search or filters.').waitFor();
+    await screenshot(page, 'browser-no-match');
+  });
+
+  it('drops a slow answer made for an older search', async () => {
+    const { page } = await openAs('admin@demo.mirel.test');
+    await page.getByTestId('document-count').filter({ hasText: '25 of 30' }).waitFor();
+    const ws = '20000000-0000-4000-8000-000000000001';
+    await rig.api('/__control/script', { method: 'POST', body: { method: 'GET', path: `/workspaces/${ws}/documents`, delayMs: 2000 } });
+    // A silent refresh of the unfiltered list starts and is held back...
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await until(async () => (await listRequests()).filter((r) => r.query === '').length >= 2, 'the held refresh');
+    // ...while the person filters; the held answer (all documents) must not land.
+    await page.getByLabel('Status').click();
+    await page.getByRole('option', { name: 'Approved' }).click();
+    await page.getByTestId('document-count').filter({ hasText: /^\d+ documents?$/ }).waitFor();
+    const approved = await page.getByTestId('document-count').textContent();
+    await new Promise((r) => setTimeout(r, 2500));
+    assert.equal(await page.getByTestId('document-count').textContent(), approved);
+    assert.equal(await page.locator('[data-status]:not([data-status=approved])').count(), 0);
+  });
+
+  it('shows writers only the list, and managers the controls that are not here yet as disabled', async () => {
+    const writer = await openAs('writer@demo.mirel.test', { viewport: WIDE });
+    const w = writer.page;
+    await w.getByTestId('document-count').waitFor();
+    for (const name of ['New document', 'Workspace settings', 'Document settings', 'Move to the bin', 'Review how this was written']) {
+      assert.equal(await w.getByRole('button', { name }).count(), 0, `a writer has no "${name}"`);
+    }
+    assert.equal(await w.getByRole('button', { name: 'Reports' }).count(), 0);
+    assert.equal(await w.getByRole('button', { name: 'Bin' }).count(), 1);
+    await screenshot(w, 'browser-writer');
+
+    const admin = await openAs('admin@demo.mirel.test');
+    const a = admin.page;
+    await a.getByTestId('document-count').waitFor();
+    for (const name of ['New document', 'Workspace settings', 'Reports', 'Bin']) {
+      assert.equal(await a.getByRole('button', { name, exact: true }).first().isDisabled(), true, `"${name}" is shown disabled`);
+    }
+    const firstRow = rows(a).first();
+    assert.equal(await firstRow.getByRole('button', { name: 'Move to the bin' }).isDisabled(), true);
+    await a.locator('[data-soon][aria-label^="New document"]').hover();
+    await a.getByRole('tooltip').filter({ hasText: 'Not available in this version yet' }).first().waitFor();
+    // The review switch works: it leaves the browser for the review page.
+    await firstRow.getByRole('button', { name: 'Review how this was written' }).click();
+    await a.getByTestId('sidebar').waitFor({ state: 'detached' });
+  });
+
+  it('opens a document from its row', async () => {
+    const { page } = await openAs('writer@demo.mirel.test');
+    await rows(page).filter({ hasText: 'Spring launch announcement' }).click();
+    await page.getByTestId('sidebar').waitFor({ state: 'detached' });
+    assert.match(new URL(page.url()).pathname, /^\/documents\/30000000-0000-4000-8000-000000000001$/);
+  });
+
+  it('with no workspaces offers a new one, and creating it survives a failed refresh', async () => {
+    const { page } = await openAs('outsider@demo.mirel.test', { viewport: WIDE });
+    await page.getByText('No workspaces yet').waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Bin' }).count(), 0);
+    await screenshot(page, 'browser-no-workspaces');
+
+    await page.getByRole('button', { name: 'New workspace' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('button', { name: 'Create workspace' }).click();
+    await dialog.getByText('Give the workspace a name.').waitFor();
+    await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: '/workspaces', status: 500, body: { error: 'server_error' } } });
+    await dialog.getByLabel('Name').fill('  Field notes ');
+    await dialog.getByLabel('Name').press('Enter');
+    await dialog.getByText('Could not create the workspace.').waitFor();
+    assert.equal(await dialog.getByLabel('Name').inputValue(), '  Field notes ');
+    await screenshot(page, 'browser-new-workspace-error');
+
+    // The workspace is made, but the refresh after it fails: not a failed creation.
+    await rig.api('/__control/script', { method: 'POST', body: { method: 'GET', path: '/me', status: 500, body: { error: 'server_error' } } });
+    await dialog.getByRole('button', { name: 'Create workspace' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const created = (await rig.requests('/workspaces')).filter((r) => r.method === 'POST' && r.path === '/workspaces');
+    assert.deepEqual(created.at(-1).body, { name: 'Field notes' });
+    assert.equal(await page.getByText('Could not create the workspace.').count(), 0);
+    // The next refresh shows it.
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await page.getByTestId('workspace-list').getByText('Field notes').waitFor();
+    await page.getByTestId('workspace-name').filter({ hasText: 'Field notes' }).waitFor();
+    await page.getByText('Nothing here yet').waitFor();
+    await page.getByText('Create a document, then assign it to a writer.').waitFor();
+  });
+
+  it('switches workspaces and resets the writer filter', async () => {
+    const { page } = await openAs('admin@demo.mirel.test');
+    await page.getByTestId('document-count').waitFor();
+    await page.getByLabel('Writer').click();
+    await page.getByRole('option', { name: 'Wade Writer' }).click();
+    await until(async () => (await listRequests()).some((r) => r.query.startsWith('?writer=')), 'the writer filter');
+    await rig.api('/__control/log/clear', { method: 'POST' });
+    await page.getByTestId('workspace-list').getByText('Blog').click();
+    await page.getByTestId('workspace-name').filter({ hasText: 'Blog' }).waitFor();
+    await page.getByTestId('document-count').filter({ hasText: '4 documents' }).waitFor();
+    assert.equal(await page.getByLabel('Writer').textContent(), 'Any writer');
+    assert.ok((await listRequests()).every((r) => r.query === ''));
+  });
+});
