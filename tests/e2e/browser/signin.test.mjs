@@ -3,14 +3,15 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { skipUnlessBuilt } from './screens-ready.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 let rig;
 before(async () => {
-  rig = await startBrowser();
+  if (!skipUnlessBuilt) rig = await startBrowser();
 });
 after(() => rig?.close());
-beforeEach(() => rig.reset());
+beforeEach(() => rig?.reset());
 
 const alertText = (page) => page.getByRole('alert').textContent();
 
@@ -20,7 +21,7 @@ async function signInForm(page, email, password) {
   await page.getByRole('button', { name: 'Sign in', exact: true }).click();
 }
 
-describe('sign-in', () => {
+describe('sign-in', { skip: skipUnlessBuilt }, () => {
   it('shows the text of each failure, keeping what was typed', async () => {
     const { page } = await rig.open('/', { viewport: WIDE });
     await page.getByText('Welcome back').waitFor();
@@ -142,7 +143,7 @@ describe('sign-in', () => {
   });
 });
 
-describe('invitations', () => {
+describe('invitations', { skip: skipUnlessBuilt }, () => {
   const tokenless = (page) => page.evaluate(() => ({ href: location.href, state: history.state }));
 
   it('creates an account and joins, with the token gone from the address', async () => {
