@@ -41,7 +41,8 @@ Result<std::vector<FontFamily>> fetch_catalogue(const FontService& fonts) {
   try {
     doc = Json::parse(strip_catalogue_guard(text));
   } catch (const Json::exception& e) {
-    return fail(e.what());
+    // The reader quotes the bytes it stopped at, which may end inside a character.
+    return fail(utf8_lossy(e.what()));
   }
   auto list = doc.is_object() ? doc.find("familyMetadataList") : doc.end();
   if (!doc.is_object() || list == doc.end() || !list->is_array()) return fail("unexpected catalogue shape");

@@ -70,13 +70,15 @@ Result<void> replace_file(const std::string& chosen, std::string_view bytes) {
   auto slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  // The temporary name must fit the system's name limit even when the target's barely does.
+  std::string stem = base.substr(0, 128);
   // An existing file keeps its permissions; a new one gets the usual ones.
   mode_t mode = exists && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0666;
 
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = dir + "." + base + "." + hex_suffix() + ".part";
+    temp = dir + "." + stem + "." + hex_suffix() + ".part";
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) return os_error(errno);
   }

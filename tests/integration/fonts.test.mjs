@@ -149,6 +149,7 @@ test('a failed fetch falls back to the cache file of any age, or fails with its 
     [" )]}'{\"familyMetadataList\":[]}", /parse error/],
     ["\ufeff)]}'{\"familyMetadataList\":[]}", /parse error/],
     ['{"familyMetadataList":[]} x', /parse error/],
+    ['é', /parse error/],
   ];
   fs.rmSync(catalogueFile(h));
   for (const [body, error] of shapes) {

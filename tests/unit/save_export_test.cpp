@@ -229,6 +229,15 @@ TEST_F(SaveExportTest, ReplacesAnExistingFileAndFollowsLinks) {
   EXPECT_EQ(out_files(), (std::vector<std::string>{"link.docx", "real.docx"}));
 }
 
+TEST_F(SaveExportTest, ANameAtTheSystemLimitIsWritten) {
+  std::string path = out_ + "/" + std::string(250, 'n') + ".docx";
+  mirel::platform::FixedSaveDialog dialog(path);
+  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read(path), "Hello");
+  EXPECT_EQ(out_files().size(), 1u);
+}
+
 TEST_F(SaveExportTest, WriteErrorsCarryTheSystemText) {
   struct Case {
     std::string path, error;
