@@ -120,7 +120,8 @@ describe('document list', { skip: skipUnlessBuilt }, () => {
   });
 
   it('opens a document from its row', async () => {
-    const { page } = await openAs('writer@demo.mirel.test');
+    const { page } = await openAs('writer@demo.mirel.test', { viewport: { width: 1024, height: 720 } });
+    await screenshot(page, 'browser-narrow');
     await rows(page).filter({ hasText: 'Spring launch announcement' }).click();
     await page.getByTestId('sidebar').waitFor({ state: 'detached' });
     assert.match(new URL(page.url()).pathname, /^\/documents\/30000000-0000-4000-8000-000000000001$/);

@@ -4,6 +4,7 @@ import { Button } from '@/ui/button';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import { cn } from '@/ui/cn';
 import { formatAge } from './age';
+import { useBusyAction } from '../useBusyAction';
 import type { Notification, NotificationsApi } from './useNotifications';
 
 export function NotificationInbox({
@@ -17,9 +18,10 @@ export function NotificationInbox({
   onOpenDocument: (docId: string) => void;
   onBack: () => void;
 }) {
+  const [busy, run] = useBusyAction();
   const press = (n: Notification) => {
     if (n.docId) onOpenDocument(n.docId);
-    if (!n.read) void inbox.markOne(n.id);
+    if (!n.read) void run(() => inbox.markOne(n.id));
   };
   const list = inbox.notifications;
 
@@ -39,11 +41,11 @@ export function NotificationInbox({
       {list.length > 0 && (
         <div className="flex items-center gap-1 px-2 pb-2">
           {inbox.unread > 0 && (
-            <Button variant="ghost" size="sm" className="h-7 px-2" onClick={() => void inbox.markAll()}>
+            <Button variant="ghost" size="sm" className="h-7 px-2" disabled={busy} onClick={() => void run(inbox.markAll)}>
               <Check /> Mark read
             </Button>
           )}
-          <Button variant="ghost" size="sm" className="h-7 px-2" onClick={() => void inbox.clearAll()}>
+          <Button variant="ghost" size="sm" className="h-7 px-2" disabled={busy} onClick={() => void run(inbox.clearAll)}>
             <Trash2 /> Clear all
           </Button>
         </div>

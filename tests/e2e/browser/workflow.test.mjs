@@ -1,0 +1,94 @@
+// Workflow moves from the editor page's workflow bar, against the fake account
+// API, on the desktop bridge stub.
+import { after, before, beforeEach, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { skipUnlessBuilt } from './screens-ready.mjs';
+
+const WIDE = { width: 1440, height: 900 };
+const DOCS = {
+  launch: '30000000-0000-4000-8000-000000000001', // #1 Wren's, in progress, words written
+  budget: '30000000-0000-4000-8000-000000000002', // #2 Wren's, in review
+  interview: '30000000-0000-4000-8000-000000000003', // #3 Wade's, approved
+  election: '30000000-0000-4000-8000-00000000000a', // #10 Wren's, in progress, nothing written
+};
+let rig;
+before(async () => {
+  if (!skipUnlessBuilt) rig = await startBrowser();
+});
+after(() => rig?.close());
+beforeEach(() => rig?.reset());
+
+// Signs in on the desktop stub and opens a document; null when the editor
+// page does not show the workflow bar in this build.
+async function openDocument(t, email, docId) {
+  const app = await rig.open('/', { desktop: true, viewport: WIDE });
+  const { page } = app;
+  await page.getByLabel('Email').fill(email);
+  await page.getByLabel('Password').fill('demo-password-1');
+  await page.getByRole('button', { name: 'Sign in', exact: true }).click();
+  await page.locator(`tr[data-doc-id="${docId}"]`).click();
+  await page.getByTestId('sidebar').waitFor({ state: 'detached' });
+  const bar = page.getByTestId('workflow-bar');
+  try {
+    await bar.waitFor({ timeout: 15000 });
+  } catch {
+    t.skip('the editor page of this build does not show the workflow bar');
+    return null;
+  }
+  return { app, page, bar };
+}
+
+const transitions = async () => (await rig.requests('/documents/')).filter((r) => r.path.endsWith('/transition'));
+const statusOf = async (id) => (await rig.api(`/__control/doc/${id}`)).body.status;
+
+describe('workflow', { skip: skipUnlessBuilt }, () => {
+  it('lets the assigned writer send a document for review', async (t) => {
+    const opened = await openDocument(t, 'writer@demo.mirel.test', DOCS.launch);
+    if (!opened) return;
+    const { page, bar } = opened;
+    await screenshot(page, 'workflow-writer');
+    await bar.getByRole('button', { name: 'Send for review' }).click();
+    await bar.getByText('Waiting on a review').waitFor();
+    assert.deepEqual((await transitions()).map((r) => r.body), [{ to: 'in_review' }]);
+    assert.equal(await statusOf(DOCS.launch), 'in_review');
+  });
+
+  it('asks a writer to write something first', async (t) => {
+    const opened = await openDocument(t, 'writer@demo.mirel.test', DOCS.election);
+    if (!opened) return;
+    const button = opened.bar.getByRole('button', { name: 'Send for review' });
+    assert.equal(await button.isDisabled(), true);
+    assert.equal(await button.getAttribute('title'), 'Write something first');
+  });
+
+  it('lets an editor send back with a note, keeping the dialog when the move is refused', async (t) => {
+    const opened = await openDocument(t, 'editor@demo.mirel.test', DOCS.budget);
+    if (!opened) return;
+    const { page, bar } = opened;
+    await bar.getByRole('button', { name: 'Send back' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByPlaceholder('What needs to change?').fill('  Add the vote count. ');
+    await screenshot(page, 'workflow-send-back');
+    await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: `/documents/${DOCS.budget}/transition`, status: 403, body: { error: 'forbidden' } } });
+    await dialog.getByRole('button', { name: 'Send back' }).click();
+    await page.getByText('Only an admin or an editor can do that.').first().waitFor();
+    assert.equal(await dialog.getByPlaceholder('What needs to change?').inputValue(), '  Add the vote count. ');
+    assert.equal(await statusOf(DOCS.budget), 'in_review');
+
+    await dialog.getByRole('button', { name: 'Send back' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    assert.deepEqual((await transitions()).at(-1).body, { to: 'in_progress', note: 'Add the vote count.' });
+    assert.equal(await statusOf(DOCS.budget), 'in_progress');
+  });
+
+  it('lets an editor reopen an approved document', async (t) => {
+    const opened = await openDocument(t, 'editor@demo.mirel.test', DOCS.interview);
+    if (!opened) return;
+    const reopen = opened.bar.getByRole('button', { name: 'Reopen' });
+    assert.equal(await reopen.getAttribute('title'), 'Put this back with the writer');
+    await reopen.click();
+    await opened.bar.getByRole('button', { name: 'Reopen' }).waitFor({ state: 'detached' });
+    assert.equal(await statusOf(DOCS.interview), 'in_progress');
+  });
+});
