@@ -73,7 +73,11 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
         events_(events),
         opened_(std::move(opened)) {
     if constexpr (kTls) {
+      // Peers are verified against our own roots only, never the system store.
       tls_.emplace(ssl::context::tls_client);
+      std::string roots = trusted_roots_pem();
+      tls_->add_certificate_authority(net::buffer(roots), tls_error_);
+      tls_->set_verify_mode(ssl::verify_peer);
       ws_.emplace(strand, *tls_);
     } else {
       ws_.emplace(strand);
@@ -81,13 +85,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   }
 
   void start() {
-    if constexpr (kTls) {
-      error_code ec;
-      std::string roots = trusted_roots_pem();
-      tls_->add_certificate_authority(net::buffer(roots), ec);
-      if (ec) return fail(ec);
-      tls_->set_verify_mode(ssl::verify_peer);
-    }
+    if (tls_error_) return fail(tls_error_);
     resolver_.async_resolve(address_.host, address_.port,
                             beast::bind_front_handler(&Connection::on_resolve, this->shared_from_this()));
   }
@@ -116,6 +114,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       if (addr_ec && !SSL_set_tlsext_host_name(tls.native_handle(), address_.host.c_str())) {
         return fail(error_code(static_cast<int>(::ERR_get_error()), net::error::get_ssl_category()));
       }
+      tls.set_verify_mode(ssl::verify_peer);
       tls.set_verify_callback(ssl::host_name_verification(address_.host));
       tls.async_handshake(ssl::stream_base::client,
                           beast::bind_front_handler(&Connection::on_tls_handshake, this->shared_from_this()));
@@ -245,6 +244,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   tcp::resolver resolver_;
   net::steady_timer timer_;
   std::optional<ssl::context> tls_;
+  error_code tls_error_;
   std::optional<Stream> ws_;
   SocketAddress address_;
   std::uint64_t generation_;

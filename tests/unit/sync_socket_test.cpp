@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "main/log.hpp"
+#include "sync/connection.hpp"
 #include "sync/socket.hpp"
 
 namespace {
@@ -203,6 +204,43 @@ TEST(OutgoingQueue, WaitWakesOnMessageOnLastSenderAndOnClose) {
     rx.close();
     EXPECT_FALSE(rx.take());
     EXPECT_FALSE(sender.send(OutgoingMessage::close()));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SocketAddress, SchemesPortsHostsAndTargets) {
+  struct Case {
+    std::string url;
+    bool tls;
+    std::string host, port, host_header, target;
+  };
+  const std::vector<Case> cases = {
+      {"ws://127.0.0.1:8803/docs/socket?session=abc&v=1", false, "127.0.0.1", "8803", "127.0.0.1:8803",
+       "/docs/socket?session=abc&v=1"},
+      {"wss://api.mirel.app/docs/socket?session=abc", true, "api.mirel.app", "443", "api.mirel.app",
+       "/docs/socket?session=abc"},
+      {"ws://example.test", false, "example.test", "80", "example.test", "/"},
+      {"WSS://Example.Test:9443?x=1", true, "Example.Test", "9443", "Example.Test:9443", "/?x=1"},
+      {"ws://[::1]:9000/s", false, "::1", "9000", "[::1]:9000", "/s"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto a = mirel::parse_socket_address(c.url);
+    ASSERT_TRUE(a) << a.error();
+    EXPECT_EQ(a->tls, c.tls);
+    EXPECT_EQ(a->host, c.host);
+    EXPECT_EQ(a->port, c.port);
+    EXPECT_EQ(a->host_header, c.host_header);
+    EXPECT_EQ(a->target, c.target);
+  }
+  for (std::string bad : {"", "http://example.test/", "not an address", "ws://[::1/x", "ws://host:99999/"}) {
+    SCOPED_TRACE(bad);
+    auto a = mirel::parse_socket_address(bad);
+    ASSERT_FALSE(a);
+    EXPECT_EQ(a.error().rfind("invalid socket address: ", 0), 0u) << a.error();
   }
 }
 
