@@ -5,6 +5,9 @@ import { App } from './App';
 import { takeBootAddress } from './boot';
 import { setToken, TOKEN_KEY } from './token';
 
+// The root against the placeholders, whatever the registry points at.
+vi.mock('./screens', async () => ({ screens: await import('@/screens/placeholders') }));
+
 const uuid = '0f8fad5b-d9cb-469f-a165-70867728950e';
 const me = { user: { id: 'u1', name: 'Ana Writer', email: 'ana@example.test' }, workspaces: [] };
 
@@ -38,7 +41,7 @@ function boot(url: string, token?: string) {
   );
 }
 
-const shown = () => document.querySelector('[data-placeholder]')?.getAttribute('data-placeholder') ?? document.querySelector('.boot')?.textContent;
+const shown = () => document.documentElement.dataset.screen;
 
 afterEach(() => {
   cleanup();
@@ -59,7 +62,8 @@ describe('who is signed in', () => {
   it('a failed GET /me shows the sign-in and keeps the stored token', async () => {
     const q = fetchQueue();
     boot('/', 'tok');
-    expect(shown()).toBe('Connecting to Mirel…');
+    expect(shown()).toBe('boot');
+    expect(document.querySelector('.boot')?.textContent).toBe('Connecting to Mirel…');
     expect(q.fetchMock).toHaveBeenCalledTimes(1);
     await q.answer(401, { error: 'unauthorized' });
     expect(shown()).toBe('SignInScreen');

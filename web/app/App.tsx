@@ -151,62 +151,79 @@ export function App({ boot, desktop }: AppProps) {
   const clearFragment = () => window.history.replaceState(window.history.state, '', window.location.pathname + window.location.search);
 
   const S = screens;
-  if (shareToken) return <S.SharedDocumentViewer token={shareToken} />;
-  if (loading) return <div className="boot flex h-full items-center justify-center text-sm text-muted-foreground">Connecting to Mirel…</div>;
-  if (recoveryToken) {
-    return (
-      <S.PasswordResetScreen
-        accessToken={recoveryToken}
-        onDone={() => {
-          setRecoveryToken(undefined);
-          window.history.replaceState(window.history.state, '', window.location.pathname);
-        }}
-      />
-    );
-  }
-  if (invitationToken) {
-    return (
-      <S.InvitationScreen
-        key={invitationToken}
-        token={invitationToken}
-        signedIn={me !== null}
-        onAccepted={(token, workspace) => {
-          if (workspace) setWorkspaceId(workspace);
-          setInvitationToken(undefined);
-          clearFragment();
+  const [name, element] = choose();
+  return <ScreenMark name={name}>{element}</ScreenMark>;
+
+  function choose(): [string, JSX.Element] {
+    if (shareToken) return ['SharedDocumentViewer', <S.SharedDocumentViewer token={shareToken} />];
+    if (loading) return ['boot', <div className="boot flex h-full items-center justify-center text-sm text-muted-foreground">Connecting to Mirel…</div>];
+    if (recoveryToken) {
+      return [
+        'PasswordResetScreen',
+        <S.PasswordResetScreen
+          accessToken={recoveryToken}
+          onDone={() => {
+            setRecoveryToken(undefined);
+            window.history.replaceState(window.history.state, '', window.location.pathname);
+          }}
+        />,
+      ];
+    }
+    if (invitationToken) {
+      return [
+        'InvitationScreen',
+        <S.InvitationScreen
+          key={invitationToken}
+          token={invitationToken}
+          signedIn={me !== null}
+          onAccepted={(token, workspace) => {
+            if (workspace) setWorkspaceId(workspace);
+            setInvitationToken(undefined);
+            clearFragment();
+            signInWith(token);
+          }}
+          onDismiss={() => {
+            setInvitationToken(undefined);
+            clearFragment();
+          }}
+        />,
+      ];
+    }
+    if (me) {
+      if (reviewTarget) return ['ReviewPage', <S.ReviewPage key={reviewTarget.id} docId={reviewTarget.id} title={reviewTarget.title} onBack={onBack} />];
+      if (openDocument) return ['EditorPage', <S.EditorPage key={openDocument} docId={openDocument} onBack={onBack} onWorkspace={setWorkspaceId} />];
+      return [
+        'WorkspaceBrowser',
+        <S.WorkspaceBrowser
+          me={me}
+          workspaceId={workspaceId}
+          onSelectWorkspace={setWorkspaceId}
+          onOpenDocument={onOpenDocument}
+          onReviewDocument={onReviewDocument}
+          onSignOut={onSignOut}
+          onChanged={onChanged}
+        />,
+      ];
+    }
+    return [
+      'SignInScreen',
+      <S.SignInScreen
+        confirmed={confirmed}
+        initialMode={isSignupAddress(window.location) ? 'signup' : 'login'}
+        onAuthenticated={(token) => {
+          setConfirmed(false);
+          if (isSignupAddress(window.location)) window.history.replaceState(window.history.state, '', '/');
           signInWith(token);
         }}
-        onDismiss={() => {
-          setInvitationToken(undefined);
-          clearFragment();
-        }}
-      />
-    );
+      />,
+    ];
   }
-  if (me) {
-    if (reviewTarget) return <S.ReviewPage key={reviewTarget.id} docId={reviewTarget.id} title={reviewTarget.title} onBack={onBack} />;
-    if (openDocument) return <S.EditorPage key={openDocument} docId={openDocument} onBack={onBack} onWorkspace={setWorkspaceId} />;
-    return (
-      <S.WorkspaceBrowser
-        me={me}
-        workspaceId={workspaceId}
-        onSelectWorkspace={setWorkspaceId}
-        onOpenDocument={onOpenDocument}
-        onReviewDocument={onReviewDocument}
-        onSignOut={onSignOut}
-        onChanged={onChanged}
-      />
-    );
-  }
-  return (
-    <S.SignInScreen
-      confirmed={confirmed}
-      initialMode={isSignupAddress(window.location) ? 'signup' : 'login'}
-      onAuthenticated={(token) => {
-        setConfirmed(false);
-        if (isSignupAddress(window.location)) window.history.replaceState(window.history.state, '', '/');
-        signInWith(token);
-      }}
-    />
-  );
+}
+
+// Names the shown screen on the root element, for tests and the log; adds no box.
+function ScreenMark({ name, children }: { name: string; children: JSX.Element }) {
+  useEffect(() => {
+    document.documentElement.dataset.screen = name;
+  }, [name]);
+  return children;
 }

@@ -1,0 +1,120 @@
+// The page boots in both modes against the fake account API and shows the
+// screen its address and session call for.
+import { after, before, beforeEach, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { screenshot, startBrowser } from '../lib/browser.mjs';
+
+const NEWSROOM_DOC = '30000000-0000-4000-8000-000000000001';
+let rig;
+
+before(async () => {
+  rig = await startBrowser();
+});
+after(async () => {
+  await rig?.close();
+});
+beforeEach(async () => {
+  await rig.reset();
+  await rig.api('/__control/log/clear', { method: 'POST' });
+});
+
+// The root names the screen it shows on the html element.
+const screen = (page, name) => page.locator(`html[data-screen="${name}"]`).waitFor({ state: 'attached', timeout: 20000 });
+
+describe('browser mode', () => {
+  it('boots to the sign-in without asking who is signed in', async () => {
+    const { page, errors } = await rig.open('/');
+    await screen(page, 'SignInScreen');
+    assert.equal(await page.title(), 'Mirel');
+    assert.deepEqual(await rig.requests('/me'), []);
+    assert.deepEqual(errors, []);
+    await screenshot(page, 'boot-browser-signin');
+  });
+
+  it('a stored token asks GET /me with it and shows the browser', async () => {
+    const token = await rig.signIn('writer@demo.mirel.test');
+    const { page } = await rig.open('/', { token });
+    await screen(page, 'WorkspaceBrowser');
+    const me = await rig.requests('/me');
+    assert.equal(me.length, 1);
+    assert.equal(me[0].headers.authorization, `Bearer ${token}`);
+    assert.equal(me[0].headers['x-mirel-client'], undefined);
+  });
+
+  it('a refused token shows the sign-in and stays stored', async () => {
+    const { page } = await rig.open('/', { token: 'not-a-token' });
+    await screen(page, 'SignInScreen');
+    assert.equal(await page.evaluate(() => localStorage.getItem('mirel.token')), 'not-a-token');
+  });
+
+  it('document paths open the editor and the review page', async () => {
+    const token = await rig.signIn('editor@demo.mirel.test');
+    const editor = await rig.open(`/documents/${NEWSROOM_DOC.toUpperCase()}/`, { token });
+    await screen(editor.page, 'EditorPage');
+    const review = await rig.open(`/documents/${NEWSROOM_DOC}/review`, { token });
+    await screen(review.page, 'ReviewPage');
+  });
+
+  it('an invite query becomes the invitation fragment without a new history entry', async () => {
+    const { page } = await rig.open('/?x=1&invite=inv-pending-writer-0001', {
+      initScript: () => {
+        window.__historyAtStart ??= history.length;
+      },
+    });
+    await screen(page, 'InvitationScreen');
+    const url = new URL(page.url());
+    assert.equal(url.search, '');
+    assert.equal(url.hash, '#/invite/inv-pending-writer-0001');
+    assert.equal(await page.evaluate(() => history.length - window.__historyAtStart), 0);
+  });
+
+  it('loads the embedded fonts that the stylesheet names', async () => {
+    const { page } = await rig.open('/');
+    await screen(page, 'SignInScreen');
+    const loaded = await page.evaluate(async () => {
+      const faces = ['700 16px Caveat', '400 16px Inter', 'italic 700 16px "EB Garamond"', '400 16px "JetBrains Mono"'];
+      const out = [];
+      for (const f of faces) out.push((await document.fonts.load(f)).length > 0);
+      return out;
+    });
+    assert.deepEqual(loaded, [true, true, true, true]);
+  });
+});
+
+describe('desktop mode (stub bridge)', () => {
+  it('boots to the sign-in after GET /me through api_call, logging the boot', async () => {
+    const app = await rig.open('/', { desktop: true });
+    await screen(app.page, 'SignInScreen');
+    const me = await rig.requests('/me');
+    assert.equal(me.length, 1);
+    assert.equal(me[0].headers['x-mirel-client'], 'desktop');
+    const lines = app.calls.filter((c) => c.cmd === 'log_line').map((c) => c.args.line);
+    assert.match(lines[0], /^boot: http:\/\/127\.0\.0\.1:\d+\/$/);
+    assert.equal(lines[1], 'globals: core,event');
+    assert.deepEqual(app.calls.filter((c) => c.cmd === 'api_call').map((c) => c.args), [{ method: 'GET', path: '/me', body: null }]);
+    await screenshot(app.page, 'boot-desktop-signin');
+  });
+
+  it('console errors and uncaught errors reach the shell log', async () => {
+    const app = await rig.open('/', { desktop: true });
+    await screen(app.page, 'SignInScreen');
+    await app.page.evaluate(() => {
+      console.error('broke', new TypeError('bad thing'), { n: 1 });
+      setTimeout(() => {
+        throw new Error('thrown late');
+      });
+      Promise.reject(new RangeError('nobody caught me'));
+    });
+    const lines = () => app.calls.filter((c) => c.cmd === 'log_line').map((c) => c.args.line);
+    await app.page.waitForFunction(() => true);
+    for (let i = 0; i < 100 && lines().length < 5; i++) await new Promise((r) => setTimeout(r, 50));
+    assert.ok(lines().includes('error: broke TypeError: bad thing {"n":1}'), lines().join('\n'));
+    assert.ok(lines().some((l) => /^uncaught: Uncaught Error: thrown late @ .*:\d+$|^uncaught: Error: thrown late @ /.test(l)), lines().join('\n'));
+    assert.ok(lines().includes('unhandled: RangeError: nobody caught me'), lines().join('\n'));
+  });
+
+  it('ignores document paths: the embedded page never names one', async () => {
+    const app = await rig.open(`/documents/${NEWSROOM_DOC}`, { desktop: true });
+    await screen(app.page, 'SignInScreen');
+  });
+});

@@ -1,0 +1,274 @@
+// Browser end-to-end rig: the built page served on loopback, opened in
+// Debian's Chromium through playwright-core, against the fake account API.
+//
+//   import { startBrowser, screenshot } from '../lib/browser.mjs';
+//   const rig = await startBrowser();            // static server + Chromium + fake API
+//   const { page } = await rig.open('/');        // browser mode (optionally { token, initScript })
+//   await page.locator('html[data-screen="SignInScreen"]').waitFor({ state: 'attached' });
+//   const app = await rig.open('/', { desktop: true });   // stub window.__MIREL__
+//   app.calls                                    // [{cmd, args}] the page invoked
+//   await app.emit('sync:message', payload);     // an app event into the page
+//   await rig.api('/__control/reset', { method: 'POST' });
+//   await screenshot(page, 'boot-browser');      // $MIREL_BUILD/screenshots/boot-browser.png
+//   await rig.close();
+//
+// The desktop stub stands in for the shell: api_call goes to the fake API over
+// HTTP with "x-mirel-client: desktop" and keeps the tokens and signing keys out
+// of the page, as the shell does; sign_envelope signs with the captured key;
+// log_line, clear_session and every other command are recorded.
+import { chromium } from 'playwright-core';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+
+export const CHROMIUM = process.env.MIREL_CHROMIUM ?? '/usr/bin/chromium';
+const CHROMIUM_ARGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+export function buildDir() {
+  return path.resolve(process.env.MIREL_BUILD ?? 'build');
+}
+
+// The API origin the page was built against (the build's CMake cache), else
+// $MIREL_FAKE_API, else the default.
+export function builtApiOrigin() {
+  try {
+    const cache = fs.readFileSync(path.join(buildDir(), 'CMakeCache.txt'), 'utf8');
+    const m = /^MIREL_API_ORIGIN:[A-Z]+=(.*)$/m.exec(cache);
+    if (m) return m[1].trim().replace(/\/+$/, '');
+  } catch {
+    // no cache: fall through
+  }
+  return (process.env.MIREL_FAKE_API ?? 'http://127.0.0.1:8787').replace(/\/+$/, '');
+}
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.woff2': 'font/woff2',
+  '.woff': 'font/woff',
+  '.png': 'image/png',
+};
+
+// Serves the built front end; addresses without a file get index.html, as the
+// web application's own host does.
+export async function serveWeb(webDir = path.join(buildDir(), 'web')) {
+  if (!fs.existsSync(path.join(webDir, 'index.html'))) throw new Error(`no built page in ${webDir}`);
+  const root = path.resolve(webDir);
+  const server = http.createServer((req, res) => {
+    const { pathname } = new URL(req.url, 'http://x');
+    let file = path.resolve(root, '.' + decodeURIComponent(pathname));
+    if (!file.startsWith(root + path.sep)) file = path.join(root, 'index.html');
+    if (!fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      if (pathname.startsWith('/assets/')) {
+        res.writeHead(404).end();
+        return;
+      }
+      file = path.join(root, 'index.html');
+    }
+    res.writeHead(200, { 'content-type': TYPES[path.extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' });
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}`;
+  return { url, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+async function healthy(origin) {
+  try {
+    const r = await fetch(origin + '/__control/health');
+    return r.ok;
+  } catch {
+    return false;
+  }
+}
+
+// The fake API at the page's built origin: the one scripts/test started, or
+// one of our own on that port when none answers.
+export async function ensureFakeApi(origin = builtApiOrigin()) {
+  if (await healthy(origin)) return { url: origin, close: async () => {} };
+  const { startFakeApi } = await import('../../fake-api/server.mjs');
+  const port = Number(new URL(origin).port);
+  const api = await startFakeApi({ port });
+  return { url: origin, close: () => api.close() };
+}
+
+// The shell's part of a desktop page, run in Node.
+class ShellStub {
+  constructor(apiUrl) {
+    this.apiUrl = apiUrl;
+    this.calls = [];
+    this.accessToken = null;
+    this.keys = new Map();
+  }
+
+  async invoke(cmd, args) {
+    this.calls.push({ cmd, args });
+    switch (cmd) {
+      case 'api_call':
+        return this.apiCall(args);
+      case 'log_line':
+        return null;
+      case 'clear_session':
+        this.accessToken = null;
+        this.keys.clear();
+        return null;
+      case 'sign_envelope': {
+        const key = this.keys.get(args.sessionId);
+        if (!key) throw new Error('no signing key for that document session');
+        return crypto.createHmac('sha256', Buffer.from(key, 'utf8')).update(args.payload, 'utf8').digest('hex');
+      }
+      default:
+        throw new Error(`command ${cmd} not found`);
+    }
+  }
+
+  async apiCall({ method, path: p, body }) {
+    if (typeof p !== 'string' || !p.startsWith('/')) throw new Error('the path must begin with "/"');
+    const headers = { 'content-type': 'application/json', 'x-mirel-client': 'desktop' };
+    if (this.accessToken) headers.authorization = `Bearer ${this.accessToken}`;
+    const sendsBody = body !== null && body !== undefined && method !== 'GET';
+    const res = await fetch(this.apiUrl + p, { method, headers, body: sendsBody ? JSON.stringify(body) : undefined });
+    const text = await res.text();
+    let value;
+    try {
+      value = text ? JSON.parse(text) : {};
+    } catch {
+      value = {};
+    }
+    if (!res.ok) throw new Error(JSON.stringify({ __mirel_error: true, body: value, status: res.status }));
+    if (value && typeof value === 'object') {
+      if (typeof value.accessToken === 'string') this.accessToken = value.accessToken;
+      delete value.accessToken;
+      delete value.refreshToken;
+      if (typeof value.sessionKey === 'string' && typeof value.sessionId === 'string') this.keys.set(value.sessionId, value.sessionKey);
+      delete value.sessionKey;
+    }
+    return value;
+  }
+}
+
+// Runs in the page before its script: a frozen bridge that forwards to Node.
+function bridgeScript() {
+  const listeners = new Map();
+  Object.defineProperty(window, '__mirelEmit', {
+    value: (event, payload) => {
+      for (const handler of listeners.get(event) ?? []) handler({ event, payload });
+    },
+  });
+  const bridge = Object.freeze({
+    core: Object.freeze({
+      invoke: (cmd, args) =>
+        window.__mirelShell(cmd, args ?? {}).then((answer) => (answer.err !== undefined ? Promise.reject(answer.err) : answer.ok)),
+    }),
+    event: Object.freeze({
+      listen: (name, handler) => {
+        if (!listeners.has(name)) listeners.set(name, new Set());
+        listeners.get(name).add(handler);
+        return Promise.resolve(() => listeners.get(name)?.delete(handler));
+      },
+    }),
+  });
+  Object.defineProperty(window, '__MIREL__', { value: bridge, writable: false, configurable: false });
+}
+
+export async function startBrowser({ webDir } = {}) {
+  const api = await ensureFakeApi();
+  const web = await serveWeb(webDir);
+  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
+  const contexts = [];
+
+  async function open(address = '/', { desktop = false, token, initScript, viewport = { width: 1280, height: 800 } } = {}) {
+    const context = await browser.newContext({ viewport });
+    contexts.push(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+    let shell;
+    if (desktop) {
+      shell = new ShellStub(api.url);
+      await page.exposeFunction('__mirelShell', async (cmd, args) => {
+        try {
+          return { ok: (await shell.invoke(cmd, args)) ?? null };
+        } catch (e) {
+          return { err: e instanceof Error ? e.message : String(e) };
+        }
+      });
+      await page.addInitScript(bridgeScript);
+    }
+    if (token) {
+      await page.addInitScript((t) => {
+        if (!sessionStorage.getItem('__seeded')) {
+          localStorage.setItem('mirel.token', t);
+          sessionStorage.setItem('__seeded', '1');
+        }
+      }, token);
+    }
+    if (initScript) await page.addInitScript(initScript);
+    await page.goto(web.url + address);
+    return {
+      page,
+      context,
+      errors,
+      shell,
+      get calls() {
+        return shell ? shell.calls : [];
+      },
+      emit: (event, payload) => page.evaluate(([e, p]) => window.__mirelEmit(e, p), [event, payload]),
+    };
+  }
+
+  // A request to the fake API (control endpoints included); the JSON answer.
+  async function apiFetch(p, { method = 'GET', body, headers = {} } = {}) {
+    const res = await fetch(api.url + p, {
+      method,
+      headers: { 'content-type': 'application/json', ...headers },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const text = await res.text();
+    return { status: res.status, body: text ? JSON.parse(text) : {} };
+  }
+
+  async function signIn(email, password = 'demo-password-1') {
+    const { status, body } = await apiFetch('/auth/login', { method: 'POST', body: { email, password } });
+    if (status !== 200) throw new Error(`sign-in of ${email} answered ${status}`);
+    return body.accessToken;
+  }
+
+  return {
+    webUrl: web.url,
+    apiUrl: api.url,
+    browser,
+    open,
+    api: apiFetch,
+    signIn,
+    requests: async (prefix) => (await apiFetch(`/__control/log${prefix ? `?path=${encodeURIComponent(prefix)}` : ''}`)).body.requests,
+    reset: () => apiFetch('/__control/reset', { method: 'POST' }),
+    async close() {
+      for (const c of contexts) await c.close().catch(() => {});
+      await browser.close().catch(() => {});
+      await web.close();
+      await api.close();
+    },
+  };
+}
+
+export async function screenshot(page, name) {
+  const dir = path.join(buildDir(), 'screenshots');
+  fs.mkdirSync(dir, { recursive: true });
+  const file = path.join(dir, `${name}.png`);
+  await page.screenshot({ path: file, fullPage: true });
+  return file;
+}
