@@ -100,7 +100,7 @@ class Reader {
         return "";
     }
   }
-  bool wrong_type(const char* expected) {
+  bool wrong_type(const std::string& expected) {
     std::string kind = kind_here();
     if (kind.empty()) return reject(at_end() ? "EOF while parsing a value" : "expected value");
     return reject("invalid type: " + kind + ", expected " + expected);
@@ -315,24 +315,28 @@ class Reader {
     return string(&out);
   }
 
-  bool family(FontFamily& f) {
+  // A record of two fields: an object whose members are found by name (others
+  // skipped), or an array of exactly the two values in order.
+  template <class ReadFirst, class ReadSecond>
+  bool two_fields(const std::string& what, const char* first, const char* second, ReadFirst read_first,
+                  ReadSecond read_second) {
     skip_ws();
     if (peek() == '[') {
       ++pos_;
       skip_ws();
-      if (peek() == ']') return reject("invalid length 0, expected struct FontFamily with 2 elements");
-      if (!text_field(f.family)) return false;
+      if (peek() == ']') return reject("invalid length 0, expected " + what + " with 2 elements");
+      if (!read_first()) return false;
       skip_ws();
-      if (peek() == ']') return reject("invalid length 1, expected struct FontFamily with 2 elements");
-      if (!expect(',') || !text_field(f.category)) return false;
+      if (peek() == ']') return reject("invalid length 1, expected " + what + " with 2 elements");
+      if (!expect(',') || !read_second()) return false;
       skip_ws();
-      if (peek() != ']') return reject("trailing characters: expected struct FontFamily with 2 elements");
+      if (peek() != ']') return reject("trailing characters: expected " + what + " with 2 elements");
       ++pos_;
       return true;
     }
-    if (peek() != '{') return wrong_type("struct FontFamily");
+    if (peek() != '{') return wrong_type(what);
     ++pos_;
-    bool have_family = false, have_category = false;
+    bool have_first = false, have_second = false;
     skip_ws();
     if (peek() == '}') {
       ++pos_;
@@ -340,23 +344,26 @@ class Reader {
       for (bool more = true; more;) {
         std::string name;
         if (!string(&name) || !expect(':')) return false;
-        if (name == "family") {
-          if (have_family) return reject("duplicate field `family`");
-          have_family = true;
-          if (!text_field(f.family)) return false;
-        } else if (name == "category") {
-          if (have_category) return reject("duplicate field `category`");
-          have_category = true;
-          if (!text_field(f.category)) return false;
+        bool is_first = name == first;
+        if (is_first || name == second) {
+          bool& seen = is_first ? have_first : have_second;
+          if (seen) return reject("duplicate field `" + name + "`");
+          seen = true;
+          if (!(is_first ? read_first() : read_second())) return false;
         } else if (!skip_value()) {
           return false;
         }
         if (!next('}', more)) return false;
       }
     }
-    if (!have_family) return reject("missing field `family`");
-    if (!have_category) return reject("missing field `category`");
+    if (!have_first) return reject(std::string("missing field `") + first + "`");
+    if (!have_second) return reject(std::string("missing field `") + second + "`");
     return true;
+  }
+
+  bool family(FontFamily& f) {
+    return two_fields("struct FontFamily", "family", "category", [&] { return text_field(f.family); },
+                      [&] { return text_field(f.category); });
   }
 
   bool families(std::vector<FontFamily>& out) {
@@ -378,48 +385,8 @@ class Reader {
   }
 
   bool record(CachedCatalogue& cat) {
-    skip_ws();
-    if (at_end()) return reject("EOF while parsing a value");
-    if (peek() == '[') {
-      ++pos_;
-      skip_ws();
-      if (peek() == ']') return reject("invalid length 0, expected struct CachedCatalogue with 2 elements");
-      if (!time(cat.fetched_at)) return false;
-      skip_ws();
-      if (peek() == ']') return reject("invalid length 1, expected struct CachedCatalogue with 2 elements");
-      if (!expect(',') || !families(cat.families)) return false;
-      skip_ws();
-      if (peek() != ']') return reject("trailing characters: expected struct CachedCatalogue with 2 elements");
-      ++pos_;
-      return true;
-    }
-    if (peek() != '{') return wrong_type("struct CachedCatalogue");
-    ++pos_;
-    bool have_time = false, have_families = false;
-    skip_ws();
-    if (peek() == '}') {
-      ++pos_;
-    } else {
-      for (bool more = true; more;) {
-        std::string name;
-        if (!string(&name) || !expect(':')) return false;
-        if (name == "fetched_at") {
-          if (have_time) return reject("duplicate field `fetched_at`");
-          have_time = true;
-          if (!time(cat.fetched_at)) return false;
-        } else if (name == "families") {
-          if (have_families) return reject("duplicate field `families`");
-          have_families = true;
-          if (!families(cat.families)) return false;
-        } else if (!skip_value()) {
-          return false;
-        }
-        if (!next('}', more)) return false;
-      }
-    }
-    if (!have_time) return reject("missing field `fetched_at`");
-    if (!have_families) return reject("missing field `families`");
-    return true;
+    return two_fields("struct CachedCatalogue", "fetched_at", "families", [&] { return time(cat.fetched_at); },
+                      [&] { return families(cat.families); });
   }
 };
 
