@@ -2,10 +2,10 @@
 // placeholder by pointing its line at the real module.
 import type { ScreenRegistry } from './screen-types';
 import { SharedDocumentViewer } from '@/screens/placeholders';
-import { SignInScreen } from '@/screens/placeholders';
-import { InvitationScreen } from '@/screens/placeholders';
-import { PasswordResetScreen } from '@/screens/placeholders';
-import { WorkspaceBrowser } from '@/screens/placeholders';
+import { SignInScreen } from '@/screens/signin/SignInScreen';
+import { InvitationScreen } from '@/screens/signin/InvitationScreen';
+import { PasswordResetScreen } from '@/screens/signin/PasswordResetScreen';
+import { WorkspaceBrowser } from '@/screens/browser/WorkspaceBrowser';
 import { EditorPage } from '@/screens/placeholders';
 import { ReviewPage } from '@/screens/placeholders';
 
