@@ -6,7 +6,7 @@ import { SignInScreen } from '@/screens/signin/SignInScreen';
 import { InvitationScreen } from '@/screens/signin/InvitationScreen';
 import { PasswordResetScreen } from '@/screens/signin/PasswordResetScreen';
 import { WorkspaceBrowser } from '@/screens/browser/WorkspaceBrowser';
-import { EditorPage } from '@/screens/placeholders';
+import { EditorPage } from '@/screens/editor/EditorPage';
 import { ReviewPage } from '@/screens/placeholders';
 
 export const screens: ScreenRegistry = {
