@@ -397,3 +397,41 @@ test('https peers are verified against the trusted roots only', async () => {
     pki.remove();
   }
 });
+
+test('a cache folder that cannot be written still answers; the next run fetches again', async () => {
+  serveFamily('Unwritable');
+  serveCatalogue([{ family: 'Listed', category: 'serif' }]);
+  const h = harness();
+  // a file where the fonts folder belongs makes every cache write fail
+  fs.mkdirSync(path.dirname(fontsDir(h)), { recursive: true });
+  fs.writeFileSync(fontsDir(h), 'in the way');
+  assert.equal(await h.invoke('font_css', { family: 'Unwritable' }), inlinedFor('Unwritable'));
+  assert.deepEqual(await h.invoke('font_catalogue'), [{ family: 'Listed', category: 'serif' }]);
+  const fetched = server.requests.length;
+  assert.equal(await h.invoke('font_css', { family: 'Unwritable' }), inlinedFor('Unwritable'));
+  assert.equal(server.requests.length, fetched, 'the memory cache answered');
+  assert.deepEqual(await h.invoke('font_catalogue'), [{ family: 'Listed', category: 'serif' }]);
+  assert.equal(catalogueRequests(), 2, 'the catalogue has no memory cache');
+
+  const next = harness(['--font-origin', server.origin], { XDG_DATA_HOME: h.env.XDG_DATA_HOME });
+  assert.equal(await next.invoke('font_css', { family: 'Unwritable' }), inlinedFor('Unwritable'));
+  assert.ok(server.requests.length > fetched + 1);
+  assert.equal(fs.readFileSync(fontsDir(h), 'utf8'), 'in the way');
+});
+
+test('two dozen families asked for at once are each answered with their own faces', async () => {
+  const families = Array.from({ length: 24 }, (_, i) => `Preview ${String.fromCharCode(65 + i)}`);
+  for (const family of families) {
+    const slug = family.toLowerCase().replace(' ', '-');
+    server.routes.set(cssPath(family), { body: faceRule(family, 'normal', 400, `${server.origin}/p/${slug}.woff2`) });
+    server.routes.set(`/p/${slug}.woff2`, { body: Buffer.from(family) });
+  }
+  const h = harness();
+  const answers = await Promise.all(families.map((family) => h.invoke('font_css', { family })));
+  answers.forEach((css, i) => {
+    const data = Buffer.from(families[i]).toString('base64');
+    assert.equal(css, faceRule(families[i], 'normal', 400, 'X').replace('url(X)', `url(data:font/woff2;base64,${data})`));
+  });
+  assert.equal(server.requests.length, 48);
+  assert.equal(fs.readdirSync(fontsDir(h)).length, 24);
+});
