@@ -87,7 +87,10 @@ export function App({ boot, desktop }: AppProps) {
     const onPop = () => {
       const route = documentRouteOf(window.location.pathname);
       setOpenDocument(route && !route.review ? route.documentId : undefined);
-      setReviewTarget(route?.review ? { id: route.documentId, title: '' } : undefined);
+      // A fragment change also pops: the same review keeps the title it was opened with.
+      setReviewTarget((prev) =>
+        route?.review ? (prev?.id === route.documentId ? prev : { id: route.documentId, title: '' }) : undefined,
+      );
     };
     window.addEventListener('popstate', onPop);
     return () => window.removeEventListener('popstate', onPop);

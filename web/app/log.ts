@@ -22,13 +22,18 @@ export function formatLogValue(value: unknown): string {
   }
 }
 
+// Share and invitation tokens in the fragment are secrets: the log never holds them.
+export function redactAddress(href: string): string {
+  return href.replace(/#\/(shared|invite)\/[^/?#&]+/, '#/$1/…');
+}
+
 let started = false;
 
 export function startWebLog(): void {
   if (started || !getBridge()) return;
   started = true;
   const bridge = getBridge()!;
-  webLog(`boot: ${window.location.href}`);
+  webLog(`boot: ${redactAddress(window.location.href)}`);
   webLog(`globals: ${Object.keys(bridge).join(',')}`);
 
   for (const name of ['error', 'warn'] as const) {
