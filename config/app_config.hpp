@@ -31,7 +31,10 @@ struct WindowConfig {
   double width;              // restored size, logical pixels
   double height;
   bool maximized;
-  bool drag_drop_handler;  // the framework's own drag-and-drop handling
+  // The framework's own drag-and-drop handling. Off: drops reach the page as
+  // DOM events; a dropped file the page leaves alone would navigate the view,
+  // which the view's navigation policy refuses.
+  bool drag_drop_handler;
 };
 
 struct Icon {

@@ -33,7 +33,7 @@ gboolean show_dialog(gpointer data) {
   GtkWindow* parent = *job->parent;
   if (parent && !gtk_widget_get_visible(GTK_WIDGET(parent))) parent = nullptr;
   GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+      gtk_file_chooser_native_new("Save As", parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   if (!dialog) {
     job->answer.set_value(fail("the save dialog could not be shown"));
     delete job;

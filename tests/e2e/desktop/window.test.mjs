@@ -70,6 +70,8 @@ describe('main window', () => {
           window.__keys.push((e.ctrlKey ? 'ctrl+' : '') + (e.shiftKey ? 'shift+' : '') + (e.altKey ? 'alt+' : '') + e.key.toLowerCase());
       }, true);`);
     await app.click(await app.find('#keys'));
+    // Make sure the display's keyboard goes to this window (a window manager runs in tests).
+    await run('xdotool', ['search', '--onlyvisible', '--name', '^Mirel$', 'windowactivate']).catch(() => {});
     // Real key events through the display, as a user's keyboard sends them.
     const presses = ['ctrl+r', 'F5', 'ctrl+plus', 'ctrl+minus', 'ctrl+0', 'ctrl+f', 'ctrl+p', 'alt+Left',
       'ctrl+shift+i', 'F12', 'ctrl+a', 'ctrl+b', 'ctrl+i', 'ctrl+u', 'ctrl+z', 'ctrl+y', 'Left', 'shift+Right', 'x'];

@@ -203,6 +203,7 @@ export class Desktop {
   waitForPage(options = {}) {
     return this.waitForScript("return document.readyState === 'complete' && !!window.__MIREL__", {
       message: 'the page to load',
+      timeout: 60000,
       ...options,
     });
   }
