@@ -45,8 +45,11 @@ test('signs in through the shell, sees the demo workspace, opens a document and 
     t.skip('the sign-in screen is still the placeholder in web/app/screens.ts');
     return;
   }
-  await app.sendKeys(await app.find('#email'), 'writer@demo.mirel.test');
-  await app.sendKeys(await app.find('#password'), 'demo-password-1');
+  for (const [id, text] of [['#email', 'writer@demo.mirel.test'], ['#password', 'demo-password-1']]) {
+    const field = await app.find(id);
+    await app.click(field);
+    await app.sendKeys(field, text);
+  }
   await shot('desktop-signin');
   await app.click(await app.find('button[type=submit]'));
 
@@ -59,7 +62,8 @@ test('signs in through the shell, sees the demo workspace, opens a document and 
   const login = (await control('log')).requests.find((r) => r.path === '/auth/login');
   assert.equal(login.headers['x-mirel-client'], 'desktop');
 
-  await app.click(await app.find(`tr[data-doc-id="${DOC}"]`));
+  // A table row has no box of its own for WebDriver: click its title.
+  await app.click(await app.find(`tr[data-doc-id="${DOC}"] [data-testid=doc-title]`));
   await app.waitForScript("return !!document.querySelector('.ProseMirror, [data-placeholder=\"EditorPage\"]')", { timeout: 30000, message: 'the editor page' });
   if (await app.execute("return !!document.querySelector('[data-placeholder=\"EditorPage\"]')")) {
     t.skip('the editor page is still the placeholder in web/app/screens.ts');
