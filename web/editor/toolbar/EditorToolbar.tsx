@@ -1,0 +1,325 @@
+import { useEffect, useReducer, useState } from 'react';
+import type { Editor } from '@tiptap/core';
+import {
+  AlignCenter, AlignJustify, AlignLeft, AlignRight, Baseline, Bold, BookOpen, ChevronDown, Ellipsis, Highlighter,
+  Image as ImageIcon, IndentDecrease, IndentIncrease, Italic, Link2, Link2Off, List, ListChecks, ListOrdered, Minus, Plus,
+  Quote, Redo2, RemoveFormatting, Strikethrough, Subscript, Superscript, Table as TableIcon, Underline, Undo2,
+} from 'lucide-react';
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger } from '@/ui/dropdown-menu';
+import { Popover, PopoverContent, PopoverTrigger } from '@/ui/popover';
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/ui/select';
+import { TooltipProvider } from '@/ui/tooltip';
+import { applyBlockStyle } from '../blockStyle';
+import type { BlockStyle } from '../blockStyle';
+import { defaultFontSize, fontSizes, highlightColours, textColours } from '../tables';
+import { ColourPicker } from './ColourPicker';
+import {
+  clearFormatting, currentAlignment, currentBlockStyle, fontStackFor, indentSelection, modifierLabel, outdentSelection,
+  primaryFontName, removeLink, runToolbarCommand, sizeWithoutUnit,
+} from './commands';
+import type { Alignment } from './commands';
+import { FontPicker } from './FontPicker';
+import { FontSizeDialog } from './FontSizeDialog';
+import { TableSizePicker } from './TableSizePicker';
+import { ToolbarButton, ToolbarIconButton, ToolbarSeparator, ToolbarTip } from './ToolbarButton';
+
+export interface EditorToolbarProps {
+  editor: Editor | null;
+  disabled: boolean;
+  onLink: () => void;
+  onImage: () => void;
+  onDictionary?: () => void;
+}
+
+const blockStyles: Array<{ value: BlockStyle; label: string }> = [
+  { value: 'p', label: 'Normal text' },
+  ...[1, 2, 3, 4, 5, 6].map((n) => ({ value: `h${n}` as BlockStyle, label: `Heading ${n}` })),
+];
+
+const alignmentEntries: Array<{ value: Alignment; label: string; key: string; Icon: typeof AlignLeft }> = [
+  { value: 'left', label: 'Align left', key: 'L', Icon: AlignLeft },
+  { value: 'center', label: 'Align centre', key: 'E', Icon: AlignCenter },
+  { value: 'right', label: 'Align right', key: 'R', Icon: AlignRight },
+  { value: 'justify', label: 'Justify', key: 'J', Icon: AlignJustify },
+];
+
+const customSize = 'custom';
+
+function Shortcut({ children }: { children: string }) {
+  return <span className="ml-auto pl-4 text-xs text-muted-foreground">{children}</span>;
+}
+
+// Redrawn after every transaction of its editor, so every state shown is current.
+function useEditorRedraw(editor: Editor | null) {
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    if (!editor) return;
+    editor.on('transaction', redraw);
+    return () => {
+      editor.off('transaction', redraw);
+    };
+  }, [editor]);
+}
+
+export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary }: EditorToolbarProps) {
+  useEditorRedraw(editor);
+  const [sizeOpen, setSizeOpen] = useState(false);
+  const [insertOpen, setInsertOpen] = useState(false);
+  if (!editor || editor.isDestroyed) return null;
+
+  const mod = modifierLabel();
+  const run = (build: Parameters<typeof runToolbarCommand>[1]) => runToolbarCommand(editor, build);
+  const textStyle = editor.getAttributes('textStyle');
+  const size = typeof textStyle.fontSize === 'string' && textStyle.fontSize ? textStyle.fontSize : defaultFontSize;
+  const sizeValue = fontSizes.includes(size) ? size : customSize;
+  const colour = typeof textStyle.color === 'string' ? textStyle.color : '';
+  const highlight = editor.getAttributes('highlight').color;
+  const linkActive = editor.isActive('link');
+  const alignment = currentAlignment(editor);
+  const AlignIcon = alignmentEntries.find((a) => a.value === (alignment ?? 'left'))!.Icon;
+  const closeFocus = (e: Event) => e.preventDefault();
+
+  return (
+    <TooltipProvider delayDuration={500}>
+      <div
+        role="toolbar"
+        aria-label="Formatting"
+        data-disabled={disabled ? 'true' : undefined}
+        className="scroll-slim mx-auto flex w-full max-w-[68rem] items-center gap-0.5 overflow-x-auto px-2 py-1"
+      >
+        <ToolbarButton
+          label="Undo"
+          shortcut={`${mod}+Z`}
+          disabled={disabled || !editor.can().undo()}
+          onClick={() => editor.chain().focus().undo().run()}
+        >
+          <Undo2 aria-hidden />
+        </ToolbarButton>
+        <ToolbarButton
+          label="Redo"
+          shortcut={`${mod}+Y`}
+          disabled={disabled || !editor.can().redo()}
+          onClick={() => editor.chain().focus().redo().run()}
+        >
+          <Redo2 aria-hidden />
+        </ToolbarButton>
+        <ToolbarSeparator />
+        <FontPicker
+          value={primaryFontName(textStyle.fontFamily) ?? 'Inter'}
+          disabled={disabled}
+          onPick={(family, category) => run((c) => c.setFontFamily(fontStackFor(family, category)))}
+        />
+        <Select
+          value={sizeValue}
+          disabled={disabled}
+          onValueChange={(v) => {
+            if (v === customSize) setSizeOpen(true);
+            else run((c) => c.setFontSize(v));
+          }}
+        >
+          <SelectTrigger aria-label="Font size" className="h-8 w-[4.5rem] shrink-0 border-0 px-2 shadow-none hover:bg-accent">
+            <SelectValue>{sizeWithoutUnit(size)}</SelectValue>
+          </SelectTrigger>
+          <SelectContent onCloseAutoFocus={closeFocus}>
+            {fontSizes.map((s) => (
+              <SelectItem key={s} value={s}>
+                {sizeWithoutUnit(s)}
+              </SelectItem>
+            ))}
+            <SelectItem
+              value={customSize}
+              // choosing the entry that is already selected fires no change: open from here too
+              onPointerUp={() => sizeValue === customSize && setSizeOpen(true)}
+            >
+              Custom…
+            </SelectItem>
+          </SelectContent>
+        </Select>
+        <Select
+          value={currentBlockStyle(editor)}
+          disabled={disabled}
+          onValueChange={(v) => applyBlockStyle(editor, v as BlockStyle, run)}
+        >
+          <SelectTrigger aria-label="Text style" className="h-8 w-[8.5rem] shrink-0 border-0 px-2 shadow-none hover:bg-accent">
+            <SelectValue />
+          </SelectTrigger>
+          <SelectContent onCloseAutoFocus={closeFocus}>
+            {blockStyles.map((b) => (
+              <SelectItem key={b.value} value={b.value}>
+                {b.label}
+              </SelectItem>
+            ))}
+          </SelectContent>
+        </Select>
+        <ToolbarSeparator />
+        <ToolbarButton label="Bold" shortcut={`${mod}+B`} active={editor.isActive('bold')} disabled={disabled} onClick={() => run((c) => c.toggleBold())}>
+          <Bold aria-hidden />
+        </ToolbarButton>
+        <ToolbarButton label="Italic" shortcut={`${mod}+I`} active={editor.isActive('italic')} disabled={disabled} onClick={() => run((c) => c.toggleItalic())}>
+          <Italic aria-hidden />
+        </ToolbarButton>
+        <ToolbarButton label="Underline" shortcut="Alt+Shift+U" active={editor.isActive('underline')} disabled={disabled} onClick={() => run((c) => c.toggleUnderline())}>
+          <Underline aria-hidden />
+        </ToolbarButton>
+        <Popover>
+          <ToolbarTip label="Text colour">
+            <PopoverTrigger asChild>
+              <ToolbarIconButton label="Text colour" disabled={disabled}>
+                <Baseline aria-hidden style={colour ? { color: colour } : undefined} />
+              </ToolbarIconButton>
+            </PopoverTrigger>
+          </ToolbarTip>
+          <PopoverContent className="w-auto" onOpenAutoFocus={closeFocus} onCloseAutoFocus={closeFocus}>
+            <ColourPicker
+              colours={textColours}
+              value={colour}
+              onPick={(v) => run((c) => (v ? c.setColor(v) : c.unsetColor()))}
+            />
+          </PopoverContent>
+        </Popover>
+        <Popover>
+          <ToolbarTip label="Highlight">
+            <PopoverTrigger asChild>
+              <ToolbarIconButton label="Highlight" active={editor.isActive('highlight')} disabled={disabled}>
+                <Highlighter aria-hidden />
+              </ToolbarIconButton>
+            </PopoverTrigger>
+          </ToolbarTip>
+          <PopoverContent className="w-auto" onOpenAutoFocus={closeFocus} onCloseAutoFocus={closeFocus}>
+            <ColourPicker
+              colours={highlightColours}
+              value={typeof highlight === 'string' ? highlight : ''}
+              onPick={(v) => run((c) => (v ? c.setHighlight({ color: v }) : c.unsetHighlight()))}
+            />
+          </PopoverContent>
+        </Popover>
+        <ToolbarButton
+          label={linkActive ? 'Remove link' : 'Insert link'}
+          shortcut={`${mod}+K`}
+          active={linkActive}
+          disabled={disabled}
+          onClick={() => (linkActive ? removeLink(editor) : onLink())}
+        >
+          {linkActive ? <Link2Off aria-hidden /> : <Link2 aria-hidden />}
+        </ToolbarButton>
+        <ToolbarSeparator />
+        <ToolbarButton label="Bulleted list" shortcut={`${mod}+Shift+8`} active={editor.isActive('bulletList')} disabled={disabled} onClick={() => run((c) => c.toggleBulletList())}>
+          <List aria-hidden />
+        </ToolbarButton>
+        <ToolbarButton label="Numbered list" shortcut={`${mod}+Shift+7`} active={editor.isActive('orderedList')} disabled={disabled} onClick={() => run((c) => c.toggleOrderedList())}>
+          <ListOrdered aria-hidden />
+        </ToolbarButton>
+        <ToolbarButton label="Checklist" shortcut={`${mod}+Shift+9`} active={editor.isActive('taskList')} disabled={disabled} onClick={() => run((c) => c.toggleTaskList())}>
+          <ListChecks aria-hidden />
+        </ToolbarButton>
+        <ToolbarButton label="Decrease indent" shortcut={`${mod}+[`} disabled={disabled} onClick={() => outdentSelection(editor)}>
+          <IndentDecrease aria-hidden />
+        </ToolbarButton>
+        <ToolbarButton label="Increase indent" shortcut={`${mod}+]`} disabled={disabled} onClick={() => indentSelection(editor)}>
+          <IndentIncrease aria-hidden />
+        </ToolbarButton>
+        <DropdownMenu modal={false}>
+          <ToolbarTip label="Alignment">
+            <DropdownMenuTrigger asChild>
+              <ToolbarIconButton label="Alignment" disabled={disabled} className="w-10 gap-0.5">
+                <AlignIcon aria-hidden />
+                <ChevronDown className="!size-3 opacity-60" aria-hidden />
+              </ToolbarIconButton>
+            </DropdownMenuTrigger>
+          </ToolbarTip>
+          <DropdownMenuContent align="start" onCloseAutoFocus={closeFocus}>
+            {alignmentEntries.map(({ value, label, key, Icon }) => (
+              <DropdownMenuItem key={value} active={alignment === value} onSelect={() => run((c) => c.setTextAlign(value))}>
+                <Icon className="h-4 w-4" aria-hidden />
+                {label}
+                <Shortcut>{`${mod}+⇧+${key}`}</Shortcut>
+              </DropdownMenuItem>
+            ))}
+          </DropdownMenuContent>
+        </DropdownMenu>
+        <ToolbarSeparator />
+        <DropdownMenu modal={false} open={insertOpen} onOpenChange={setInsertOpen}>
+          <ToolbarTip label="Insert">
+            <DropdownMenuTrigger asChild>
+              <ToolbarIconButton label="Insert" disabled={disabled} className="w-auto gap-1 px-2">
+                <Plus aria-hidden />
+                <span className="text-sm">Insert</span>
+              </ToolbarIconButton>
+            </DropdownMenuTrigger>
+          </ToolbarTip>
+          <DropdownMenuContent align="start" className="w-52" onCloseAutoFocus={closeFocus}>
+            <DropdownMenuItem onSelect={onImage}>
+              <ImageIcon className="h-4 w-4" aria-hidden />
+              Image
+            </DropdownMenuItem>
+            <DropdownMenuItem onSelect={(e) => e.preventDefault()} className="flex-col items-start gap-2 focus:bg-transparent" data-table-entry>
+              <span className="flex items-center gap-2">
+                <TableIcon className="h-4 w-4" aria-hidden />
+                Table
+              </span>
+              <TableSizePicker
+                onPick={(rows, cols) => {
+                  setInsertOpen(false);
+                  run((c) => c.insertTable({ rows, cols, withHeaderRow: true }));
+                }}
+              />
+            </DropdownMenuItem>
+            <DropdownMenuItem onSelect={() => run((c) => c.setHorizontalRule())}>
+              <Minus className="h-4 w-4" aria-hidden />
+              Horizontal line
+            </DropdownMenuItem>
+            <DropdownMenuItem onSelect={() => run((c) => c.toggleBlockquote())}>
+              <Quote className="h-4 w-4" aria-hidden />
+              Quote
+            </DropdownMenuItem>
+          </DropdownMenuContent>
+        </DropdownMenu>
+        <DropdownMenu modal={false}>
+          <ToolbarTip label="More">
+            <DropdownMenuTrigger asChild>
+              <ToolbarIconButton label="More formatting" disabled={disabled}>
+                <Ellipsis aria-hidden />
+              </ToolbarIconButton>
+            </DropdownMenuTrigger>
+          </ToolbarTip>
+          <DropdownMenuContent align="end" className="w-56" onCloseAutoFocus={closeFocus}>
+            <DropdownMenuItem active={editor.isActive('strike')} onSelect={() => run((c) => c.toggleStrike())}>
+              <Strikethrough className="h-4 w-4" aria-hidden />
+              Strikethrough
+              <Shortcut>Alt+⇧+5</Shortcut>
+            </DropdownMenuItem>
+            <DropdownMenuItem active={editor.isActive('superscript')} onSelect={() => run((c) => c.toggleSuperscript())}>
+              <Superscript className="h-4 w-4" aria-hidden />
+              Superscript
+              <Shortcut>{`${mod}+.`}</Shortcut>
+            </DropdownMenuItem>
+            <DropdownMenuItem active={editor.isActive('subscript')} onSelect={() => run((c) => c.toggleSubscript())}>
+              <Subscript className="h-4 w-4" aria-hidden />
+              Subscript
+              <Shortcut>{`${mod}+,`}</Shortcut>
+            </DropdownMenuItem>
+            <DropdownMenuSeparator />
+            {onDictionary ? (
+              <DropdownMenuItem onSelect={onDictionary}>
+                <BookOpen className="h-4 w-4" aria-hidden />
+                Your dictionary…
+              </DropdownMenuItem>
+            ) : null}
+            <DropdownMenuItem onSelect={() => clearFormatting(editor)}>
+              <RemoveFormatting className="h-4 w-4" aria-hidden />
+              Clear formatting
+              <Shortcut>{`${mod}+\\`}</Shortcut>
+            </DropdownMenuItem>
+          </DropdownMenuContent>
+        </DropdownMenu>
+      </div>
+      <FontSizeDialog
+        open={sizeOpen}
+        current={size}
+        onOpenChange={setSizeOpen}
+        onApply={(s) => run((c) => c.setFontSize(s))}
+      />
+    </TooltipProvider>
+  );
+}
+

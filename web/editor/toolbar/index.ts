@@ -1,0 +1,15 @@
+export { EditorToolbar } from './EditorToolbar';
+export type { EditorToolbarProps } from './EditorToolbar';
+export { ColourPicker } from './ColourPicker';
+export { FontPicker } from './FontPicker';
+export { FontSizeDialog } from './FontSizeDialog';
+export { LinkBubble } from './LinkBubble';
+export { LinkDialog } from './LinkDialog';
+export { TableSizePicker } from './TableSizePicker';
+export { TableTools } from './TableTools';
+export { keepEditorFocus } from './ToolbarButton';
+export {
+  applyLink, checkLinkAddress, fontStackFor, linkRangeAt, modifierLabel, primaryFontName, removeLink, removeLinkRange, runToolbarCommand,
+} from './commands';
+export type { LinkRange } from './commands';
+export { readRecentColours, recordRecentColour, recentColoursKey } from './recentColours';

@@ -1,0 +1,39 @@
+import type { AnyExtension } from '@tiptap/core';
+import History from '@tiptap/extension-history';
+import Placeholder from '@tiptap/extension-placeholder';
+import Gapcursor from '@tiptap/extension-gapcursor';
+import { documentExtensions } from '@/editor/extensions';
+import { mirelShortcuts } from '@/editor/shortcuts';
+import { mirelTrailingNode } from '@/editor/trailingNode';
+import { collab } from '@/session/collab';
+import { noPaste } from '@/session/noPaste';
+import type { IntegrityFlag } from '@/session/noPaste';
+import { provenance } from '@/session/provenance';
+import type { KeyEvent } from '@/contract';
+
+export interface PageExtensionOptions {
+  docId: string;
+  version: number;
+  clientID: string;
+  onPasteBlocked: (flag: IntegrityFlag) => void;
+  onKeyStream: (events: KeyEvent[]) => void;
+  onComment: () => void;
+}
+
+// The live editor: the document model, then the page's own behaviour, in the
+// order their key bindings and plug-ins must see input. The checker, the image
+// loader and the image's figure view join this list where they stand below.
+export function pageExtensions(o: PageExtensionOptions): AnyExtension[] {
+  return [
+    ...documentExtensions,
+    History.configure({ depth: 100, newGroupDelay: 500 }),
+    Placeholder.configure({ placeholder: 'Start writing…' }),
+    collab.configure({ version: o.version, clientID: o.clientID }),
+    noPaste.configure({ docId: o.docId, onBlocked: o.onPasteBlocked }),
+    provenance.configure({ onKeyStream: o.onKeyStream }),
+    mirelShortcuts.configure({ onComment: o.onComment }),
+    // checker (desktop only), image loader and figure view
+    Gapcursor,
+    mirelTrailingNode,
+  ];
+}
