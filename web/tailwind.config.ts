@@ -6,6 +6,8 @@ const colour = (name: string) => `hsl(var(--${name}) / <alpha-value>)`;
 const pair = (name: string) => ({ DEFAULT: colour(name), foreground: colour(`${name}-foreground`) });
 
 export default {
+  // Only the root values colour the page: no dark scheme follows the system.
+  darkMode: 'class',
   content: [path.join(here, 'index.html'), path.join(here, '**/*.{ts,tsx}')].map((p) => p.split(path.sep).join('/')),
   theme: {
     screens: { sm: '640px', md: '768px', lg: '1024px', xl: '1280px' },
