@@ -3,15 +3,14 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot, startBrowser } from '../lib/browser.mjs';
-import { skipUnlessBuilt } from './screens-ready.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 let rig;
 before(async () => {
-  if (!skipUnlessBuilt) rig = await startBrowser();
+  rig = await startBrowser();
 });
 after(() => rig?.close());
-beforeEach(() => rig?.reset());
+beforeEach(() => rig.reset());
 
 async function openAs(email, options = {}) {
   const token = await rig.signIn(email);
@@ -30,7 +29,7 @@ const until = async (check, what) => {
   assert.fail(`timed out waiting for ${what}`);
 };
 
-describe('document list', { skip: skipUnlessBuilt }, () => {
+describe('document list', () => {
   it('pages with "Load more" and keeps every page through a silent refresh', async () => {
     const { page } = await openAs('admin@demo.mirel.test', { viewport: WIDE });
     const count = page.getByTestId('document-count');

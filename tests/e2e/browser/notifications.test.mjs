@@ -2,15 +2,14 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot, startBrowser } from '../lib/browser.mjs';
-import { skipUnlessBuilt } from './screens-ready.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 let rig;
 before(async () => {
-  if (!skipUnlessBuilt) rig = await startBrowser();
+  rig = await startBrowser();
 });
 after(() => rig?.close());
-beforeEach(() => rig?.reset());
+beforeEach(() => rig.reset());
 
 async function openAs(email, options = {}) {
   const token = await rig.signIn(email);
@@ -27,7 +26,7 @@ const until = async (check, what) => {
   assert.fail(`timed out waiting for ${what}`);
 };
 
-describe('notifications', { skip: skipUnlessBuilt }, () => {
+describe('notifications', () => {
   it('counts unread ones on the bell and the workspace, marks them read and clears them', async () => {
     const { page } = await openAs('writer@demo.mirel.test', { viewport: WIDE });
     const bell = page.getByTestId('notification-bell');

@@ -3,15 +3,14 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot, startBrowser } from '../lib/browser.mjs';
-import { skipUnlessBuilt } from './screens-ready.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 let rig;
 before(async () => {
-  if (!skipUnlessBuilt) rig = await startBrowser();
+  rig = await startBrowser();
 });
 after(() => rig?.close());
-beforeEach(() => rig?.reset());
+beforeEach(() => rig.reset());
 
 const alertText = (page) => page.getByRole('alert').textContent();
 
@@ -21,7 +20,7 @@ async function signInForm(page, email, password) {
   await page.getByRole('button', { name: 'Sign in', exact: true }).click();
 }
 
-describe('sign-in', { skip: skipUnlessBuilt }, () => {
+describe('sign-in', () => {
   it('shows the text of each failure, keeping what was typed', async () => {
     const { page } = await rig.open('/', { viewport: WIDE });
     await page.getByText('Welcome back').waitFor();
@@ -143,7 +142,7 @@ describe('sign-in', { skip: skipUnlessBuilt }, () => {
   });
 });
 
-describe('invitations', { skip: skipUnlessBuilt }, () => {
+describe('invitations', () => {
   const tokenless = (page) => page.evaluate(() => ({ href: location.href, state: history.state }));
 
   it('creates an account and joins, with the token gone from the address', async () => {

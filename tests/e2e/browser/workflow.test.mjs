@@ -3,7 +3,6 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot, startBrowser } from '../lib/browser.mjs';
-import { skipUnlessBuilt } from './screens-ready.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 const DOCS = {
@@ -14,10 +13,10 @@ const DOCS = {
 };
 let rig;
 before(async () => {
-  if (!skipUnlessBuilt) rig = await startBrowser();
+  rig = await startBrowser();
 });
 after(() => rig?.close());
-beforeEach(() => rig?.reset());
+beforeEach(() => rig.reset());
 
 // Signs in on the desktop stub and opens a document; null when the editor
 // page does not show the workflow bar in this build.
@@ -42,7 +41,7 @@ async function openDocument(t, email, docId) {
 const transitions = async () => (await rig.requests('/documents/')).filter((r) => r.path.endsWith('/transition'));
 const statusOf = async (id) => (await rig.api(`/__control/doc/${id}`)).body.status;
 
-describe('workflow', { skip: skipUnlessBuilt }, () => {
+describe('workflow', () => {
   it('lets the assigned writer send a document for review', async (t) => {
     const opened = await openDocument(t, 'writer@demo.mirel.test', DOCS.launch);
     if (!opened) return;
