@@ -18,9 +18,8 @@ before(async () => {
 after(() => rig?.close());
 beforeEach(() => rig.reset());
 
-// Signs in on the desktop stub and opens a document; null when the editor
-// page does not show the workflow bar in this build.
-async function openDocument(t, email, docId) {
+// Signs in on the desktop stub and opens a document in the editor page.
+async function openDocument(email, docId) {
   const app = await rig.open('/', { desktop: true, viewport: WIDE });
   const { page } = app;
   await page.getByLabel('Email').fill(email);
@@ -29,12 +28,7 @@ async function openDocument(t, email, docId) {
   await page.locator(`tr[data-doc-id="${docId}"]`).click();
   await page.getByTestId('sidebar').waitFor({ state: 'detached' });
   const bar = page.getByTestId('workflow-bar');
-  try {
-    await bar.waitFor({ timeout: 15000 });
-  } catch {
-    t.skip('the editor page of this build does not show the workflow bar');
-    return null;
-  }
+  await bar.waitFor();
   return { app, page, bar };
 }
 
@@ -42,9 +36,8 @@ const transitions = async () => (await rig.requests('/documents/')).filter((r) =
 const statusOf = async (id) => (await rig.api(`/__control/doc/${id}`)).body.status;
 
 describe('workflow', () => {
-  it('lets the assigned writer send a document for review', async (t) => {
-    const opened = await openDocument(t, 'writer@demo.mirel.test', DOCS.launch);
-    if (!opened) return;
+  it('lets the assigned writer send a document for review', async () => {
+    const opened = await openDocument('writer@demo.mirel.test', DOCS.launch);
     const { page, bar } = opened;
     await screenshot(page, 'workflow-writer');
     await bar.getByRole('button', { name: 'Send for review' }).click();
@@ -53,17 +46,15 @@ describe('workflow', () => {
     assert.equal(await statusOf(DOCS.launch), 'in_review');
   });
 
-  it('asks a writer to write something first', async (t) => {
-    const opened = await openDocument(t, 'writer@demo.mirel.test', DOCS.election);
-    if (!opened) return;
+  it('asks a writer to write something first', async () => {
+    const opened = await openDocument('writer@demo.mirel.test', DOCS.election);
     const button = opened.bar.getByRole('button', { name: 'Send for review' });
     assert.equal(await button.isDisabled(), true);
     assert.equal(await button.getAttribute('title'), 'Write something first');
   });
 
-  it('lets an editor send back with a note, keeping the dialog when the move is refused', async (t) => {
-    const opened = await openDocument(t, 'editor@demo.mirel.test', DOCS.budget);
-    if (!opened) return;
+  it('lets an editor send back with a note, keeping the dialog when the move is refused', async () => {
+    const opened = await openDocument('editor@demo.mirel.test', DOCS.budget);
     const { page, bar } = opened;
     await bar.getByRole('button', { name: 'Send back' }).click();
     const dialog = page.getByRole('dialog');
@@ -81,9 +72,8 @@ describe('workflow', () => {
     assert.equal(await statusOf(DOCS.budget), 'in_progress');
   });
 
-  it('lets an editor reopen an approved document', async (t) => {
-    const opened = await openDocument(t, 'editor@demo.mirel.test', DOCS.interview);
-    if (!opened) return;
+  it('lets an editor reopen an approved document', async () => {
+    const opened = await openDocument('editor@demo.mirel.test', DOCS.interview);
     const reopen = opened.bar.getByRole('button', { name: 'Reopen' });
     assert.equal(await reopen.getAttribute('title'), 'Put this back with the writer');
     await reopen.click();
