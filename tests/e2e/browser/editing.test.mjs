@@ -1,0 +1,137 @@
+// The editor page in Chromium against the fake API: read-only in the browser
+// mode; with the desktop stub, typing goes out as signed envelopes and outside
+// pastes are refused with their messages and flags.
+import { after, before, beforeEach, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from '../lib/browser.mjs';
+import { addSocketCommands, closeStubSockets } from '../lib/socket-stub.mjs';
+import { checkEnvelopes } from '../lib/sync-check.mjs';
+
+const DOC = '30000000-0000-4000-8000-00000000000a'; // #10, Wren's, empty
+let rig;
+
+before(async () => {
+  rig = await startBrowser();
+});
+after(async () => {
+  closeStubSockets();
+  await rig?.close();
+});
+beforeEach(async () => rig.reset());
+
+const docState = async () => (await rig.api(`/__control/doc/${DOC}`)).body;
+
+async function editorOrSkip(t, page) {
+  await page.waitForSelector('.ProseMirror, [data-placeholder="EditorPage"]', { timeout: 30000 });
+  if (await page.$('[data-placeholder="EditorPage"]')) {
+    t.skip('the editor page is still the placeholder in web/app/screens.ts');
+    return false;
+  }
+  return true;
+}
+
+// A desktop page signed in as Wren on the document's address.
+async function desktopEditor(t) {
+  const app = await rig.open('/', { desktop: true });
+  const socket = addSocketCommands(app);
+  app.shell.accessToken = await rig.signIn('writer@demo.mirel.test');
+  await app.page.evaluate(() => localStorage.setItem('mirel.token', 'desktop'));
+  // the desktop mode never reads a document from the address: open it from the list
+  await app.page.reload();
+  const row = `tr[data-doc-id="${DOC}"] [data-testid="doc-title"]`;
+  await app.page.waitForSelector(`${row}, [data-placeholder="WorkspaceBrowser"]`, { timeout: 30000 });
+  if (await app.page.$('[data-placeholder="WorkspaceBrowser"]')) {
+    t.skip('the document browser is still the placeholder in web/app/screens.ts');
+    return null;
+  }
+  await app.page.click(row);
+  if (!(await editorOrSkip(t, app.page))) return null;
+  await app.page.waitForSelector('.ProseMirror[contenteditable="true"]', { timeout: 30000 });
+  await app.page.click('.ProseMirror');
+  return { ...app, socket };
+}
+
+async function until(check, what, timeout = 20000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await check();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+test('the browser mode shows the document read-only and sends nothing', async (t) => {
+  const token = await rig.signIn('writer@demo.mirel.test');
+  const { page } = await rig.open(`/documents/${DOC}`, { token });
+  if (!(await editorOrSkip(t, page))) return;
+  await page.getByText('Writing happens in the desktop app.').waitFor();
+  await page.getByText('View only').waitFor();
+  assert.equal(await page.getAttribute('.ProseMirror', 'contenteditable'), 'false');
+  await page.keyboard.type('nope');
+  assert.equal((await docState()).text, '');
+  assert.deepEqual((await docState()).envelopes, []);
+});
+
+test('typing goes out as signed envelopes, one unanswered at a time', async (t) => {
+  const app = await desktopEditor(t);
+  if (!app) return;
+  await app.page.keyboard.type('Hello', { delay: 20 });
+  await until(async () => (await docState()).text === 'Hello', 'the server text');
+  await app.page.getByText('Saved').waitFor();
+  const { sessions } = await docState();
+  const log = (await rig.api('/__control/log')).body;
+  const session = sessions.find((s) => (log.frames[s.id] ?? []).some((f) => f.frame.t === 'ops'));
+  const { envelopes, problems } = checkEnvelopes(log.frames[session.id], session.key);
+  assert.deepEqual(problems, []);
+  assert.ok(envelopes.length >= 1 && envelopes.length <= 5);
+  assert.equal(envelopes.reduce((n, e) => n + e.steps.length, 0), 5);
+  assert.equal(envelopes[0].meta.src, 'keyboard');
+  assert.ok(envelopes[0].meta.keyCount >= 1);
+});
+
+test('outside pastes are refused: first the long message, then the short one, and the flags reach the server', async (t) => {
+  const app = await desktopEditor(t);
+  if (!app) return;
+  const paste = () =>
+    app.page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', 'pasted from elsewhere');
+      document.querySelector('.ProseMirror').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+  await paste();
+  await app.page.getByText('Pasting is disabled here. You can still cut and move text you have written yourself.').waitFor();
+  await paste();
+  await app.page.getByText('Pasting is disabled in this document.').waitFor();
+  assert.equal(await app.page.textContent('.ProseMirror'), '');
+  await until(async () => (await docState()).integrity?.filter((f) => f.type === 'paste_blocked').length >= 2, 'the flags at the server', 15000);
+});
+
+test('cutting and pasting own text is an internal move with the hash of the moved text', async (t) => {
+  const app = await desktopEditor(t);
+  if (!app) return;
+  await app.page.keyboard.type('one two', { delay: 10 });
+  await until(async () => (await docState()).text === 'one two', 'the typed text');
+  await app.page.getByText('Saved').waitFor();
+  await app.page.keyboard.press('Shift+Control+ArrowLeft');
+  await app.page.keyboard.press('Control+x');
+  await until(async () => (await docState()).text === 'one ', 'the cut');
+  await app.page.keyboard.press('Home');
+  await app.page.keyboard.press('Control+v');
+  await until(async () => (await docState()).text === 'twoone ', 'the paste');
+  const moves = (await docState()).envelopes.filter((e) => e.meta?.src === 'internal_move');
+  const withSource = moves.find((e) => e.meta.moveSrc);
+  assert.ok(withSource, 'an envelope with a move source');
+  assert.equal(withSource.meta.moveSrc.atVersion, 0);
+  assert.equal(withSource.meta.moveSrc.contentHash, '3fc4ccfe745870e2c0d99f71f30ff0656c8dedd41cc1d7d3d376b0dbe685e2f3');
+});
+
+test('a refused change shows its message, fetches a snapshot and offers the text', async (t) => {
+  const app = await desktopEditor(t);
+  if (!app) return;
+  await rig.api('/__control/script', { method: 'POST', body: { action: 'reject_ops', reason: 'rate' } });
+  await app.page.keyboard.type('x');
+  await app.page.getByText('That was more text than the server accepts in one stretch, so it was not saved. Give it a moment and carry on.').waitFor();
+  await until(async () => (await rig.requests(`/docs/${DOC}/snapshot`)).length === 1, 'the snapshot request');
+  await app.page.locator('[data-banner="unsent"]').waitFor();
+});
