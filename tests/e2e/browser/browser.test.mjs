@@ -3,6 +3,7 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { openSignedIn, until } from './screens-helpers.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 let rig;
@@ -12,22 +13,10 @@ before(async () => {
 after(() => rig?.close());
 beforeEach(() => rig.reset());
 
-async function openAs(email, options = {}) {
-  const token = await rig.signIn(email);
-  const opened = await rig.open('/', { token, ...options });
-  await opened.page.getByTestId('document-count').or(opened.page.getByText('No workspaces yet')).first().waitFor();
-  return opened;
-}
+const openAs = (email, options) => openSignedIn(rig, email, options);
 
 const rows = (page) => page.locator('[data-testid=document-table] tbody tr');
 const listRequests = async () => (await rig.requests('/workspaces/')).filter((r) => r.path.endsWith('/documents') && r.method === 'GET');
-const until = async (check, what) => {
-  for (let i = 0; i < 100; i++) {
-    if (await check()) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  assert.fail(`timed out waiting for ${what}`);
-};
 
 describe('document list', () => {
   it('pages with "Load more" and keeps every page through a silent refresh', async () => {
@@ -156,6 +145,24 @@ describe('document list', () => {
     await page.getByTestId('workspace-name').filter({ hasText: 'Field notes' }).waitFor();
     await page.getByText('Nothing here yet').waitFor();
     await page.getByText('Create a document, then assign it to a writer.').waitFor();
+  });
+
+  it('signs out from the account menu, where account settings are shown but not here yet', async () => {
+    const app = await rig.open('/', { desktop: true });
+    await app.page.getByLabel('Email').fill('editor@demo.mirel.test');
+    await app.page.getByLabel('Password').fill('demo-password-1');
+    await app.page.getByRole('button', { name: 'Sign in', exact: true }).click();
+    const { page } = app;
+    await page.getByTestId('document-count').waitFor();
+    await page.getByTitle('Account and sign out').click();
+    const menu = page.getByRole('menu');
+    await menu.getByText('editor@demo.mirel.test').waitFor();
+    assert.equal(await menu.getByRole('menuitem', { name: /Account settings/ }).getAttribute('aria-disabled'), 'true');
+    await screenshot(page, 'browser-account-menu');
+    await menu.getByRole('menuitem', { name: 'Sign out' }).click();
+    await page.getByText('Welcome back').waitFor();
+    assert.equal(await page.evaluate(() => localStorage.getItem('mirel.token')), null);
+    assert.ok(app.calls.some((c) => c.cmd === 'clear_session'));
   });
 
   it('switches workspaces and resets the writer filter', async () => {

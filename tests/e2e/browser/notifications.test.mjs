@@ -2,6 +2,7 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { openSignedIn, until } from './screens-helpers.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 let rig;
@@ -11,20 +12,8 @@ before(async () => {
 after(() => rig?.close());
 beforeEach(() => rig.reset());
 
-async function openAs(email, options = {}) {
-  const token = await rig.signIn(email);
-  const opened = await rig.open('/', { token, ...options });
-  await opened.page.getByTestId('bell-badge').or(opened.page.getByTestId('notification-bell')).first().waitFor();
-  return opened;
-}
+const openAs = (email, options) => openSignedIn(rig, email, options);
 const readRequests = async () => (await rig.requests('/notifications')).filter((r) => r.path === '/notifications/read');
-const until = async (check, what) => {
-  for (let i = 0; i < 100; i++) {
-    if (await check()) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  assert.fail(`timed out waiting for ${what}`);
-};
 
 describe('notifications', () => {
   it('counts unread ones on the bell and the workspace, marks them read and clears them', async () => {
