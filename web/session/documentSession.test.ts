@@ -238,6 +238,25 @@ describe('reconnecting', () => {
     expect(client.session.view.unsent).toBeNull();
   });
 
+  it('keeps what is typed between the new reply and the rebuilt editor', async () => {
+    const server = new MemoryServer();
+    const client = startClient(server, 'u1', {}, { deferRebuild: true });
+    clients.push(client);
+    await settle();
+    client.type('ab');
+    await settle();
+    const before = server.sessionsOpened.length;
+    server.latest().close();
+    while (server.sessionsOpened.length === before) await vi.advanceTimersByTimeAsync(50);
+    await Promise.resolve();
+    // the reply is in, the page has not rebuilt yet: the old editor still takes a key
+    const old = client.editor!;
+    old.view.dispatch(old.state.tr.insertText('c', old.state.doc.content.size - 1));
+    await settle();
+    expect(client.editor).not.toBe(old);
+    expect(server.text()).toBe('abc');
+  });
+
   it('resets youHold on a new reply and waits for the holder frame', async () => {
     const server = new MemoryServer();
     const client = await connected(server);

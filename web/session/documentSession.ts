@@ -141,7 +141,18 @@ export class DocumentSession {
   private tickTimer: ReturnType<typeof setInterval> | null = null;
   private openGeneration = 0;
   private resyncGeneration = 0;
-  private carry: { key: string; plan: CarryPlan; window: TypingWindow | null } | null = null;
+  // What becomes of the replaced editor's unconfirmed steps is decided when its
+  // successor attaches, so that nothing typed in between is left behind.
+  private carry: {
+    key: string;
+    from: SessionEditor;
+    state: EditorState | null;
+    window: TypingWindow | null;
+    pendingWindow: TypingWindow | null;
+    uncertain: number;
+    target: { version: number; doc: unknown };
+    replay: boolean;
+  } | null = null;
   private disposed = false;
   private readonly now: () => number;
   private readonly monotonic: () => number;
@@ -251,13 +262,7 @@ export class DocumentSession {
     const uncertain = this.uncertainCount + (this.pending ? this.pendingSteps.length : 0);
     this.closeTransport();
     const key = `${reply.sessionId}:0`;
-    if (editor) {
-      const plan = planCarry(editor.state, uncertain, { version: reply.version, doc: reply.doc }, editor.schema);
-      this.carry = { key, plan, window: this.carriedWindow(editor, uncertain > 0) };
-      if (plan.kind === 'unsent') this.set({ unsent: { text: plan.text, at: this.now() } });
-    } else {
-      this.carry = null;
-    }
+    this.prepareCarry(key, editor, uncertain, { version: reply.version, doc: reply.doc }, true);
     this.pending = false;
     this.pendingSteps = [];
     this.uncertainCount = 0;
@@ -337,15 +342,47 @@ export class DocumentSession {
   // The page builds its editor from `editorKey` and attaches it with that key;
   // only an editor built from the current document may send.
   attachEditor(editor: SessionEditor | null, key: string) {
+    const carry = this.carry;
+    if (carry && !carry.state && this.editor === carry.from && editor !== carry.from) this.snapshotCarry();
     this.editor = editor;
     this.attachedKey = editor ? key : '';
     if (!editor || key !== this.current.editorKey) return;
-    const carry = this.carry;
     if (carry && carry.key === key) {
       this.carry = null;
-      this.replayCarry(editor, carry.plan, carry.window);
+      this.settleCarry(editor, carry);
     }
     queueMicrotask(() => this.flush());
+  }
+
+  private prepareCarry(
+    key: string,
+    from: SessionEditor | null,
+    uncertain: number,
+    target: { version: number; doc: unknown },
+    replay: boolean,
+  ) {
+    this.carry = from
+      ? { key, from, state: null, window: null, pendingWindow: uncertain > 0 ? this.pendingWindow : null, uncertain, target, replay }
+      : null;
+  }
+
+  private snapshotCarry() {
+    const carry = this.carry!;
+    carry.state = carry.from.state;
+    carry.window = this.carriedWindow(carry.from, carry.pendingWindow);
+  }
+
+  private settleCarry(editor: SessionEditor, carry: NonNullable<DocumentSession['carry']>) {
+    if (!carry.state) this.snapshotCarry();
+    const state = carry.state!;
+    // read against the old editor's schema: documents of two schemas never compare equal
+    let plan = planCarry(state, carry.uncertain, carry.target, state.schema);
+    // refused steps are never sent again: only an envelope lost in silence is replayed
+    if (plan.kind === 'carry' && !carry.replay && !plan.includesUncertain) {
+      plan = { kind: 'unsent', text: unsentTextOf(plan.steps.map((j) => Step.fromJSON(editor.schema, j))) };
+    }
+    if (plan.kind === 'unsent' && plan.text) this.set({ unsent: { text: plan.text, at: this.now() } });
+    this.replayCarry(editor, plan, carry.window);
   }
 
   private usableEditor(): SessionEditor | null {
@@ -354,9 +391,9 @@ export class DocumentSession {
     return e;
   }
 
-  private carriedWindow(editor: SessionEditor, withPending: boolean): TypingWindow | null {
+  private carriedWindow(editor: SessionEditor, pending: TypingWindow | null): TypingWindow | null {
     const w = trackerOf(editor as any)?.window;
-    const p = withPending ? this.pendingWindow : null;
+    const p = pending;
     if (!w && !p) return null;
     const base = w ?? p!;
     return {
@@ -543,16 +580,7 @@ export class DocumentSession {
         if (generation !== this.resyncGeneration || this.disposed || replyAtStart !== this.reply || !this.reply) return;
         const nonce = Math.max(this.now(), (this.current.resync?.nonce ?? 0) + 1);
         const key = `${this.reply.sessionId}:${nonce}`;
-        const editor = this.usableEditor();
-        if (editor) {
-          const plan = planCarry(editor.state, uncertain, snap, editor.schema);
-          // refused steps are never sent again: only the envelope lost in silence is replayed
-          const kept: CarryPlan = plan.kind === 'carry' && uncertain === 0
-            ? { kind: 'unsent', text: unsentTextOf(plan.steps.map((s) => Step.fromJSON(editor.schema, s))) }
-            : plan;
-          this.carry = { key, plan: kept, window: this.carriedWindow(editor, uncertain > 0) };
-          if (kept.kind === 'unsent' && kept.text) this.set({ unsent: { text: kept.text, at: this.now() } });
-        }
+        this.prepareCarry(key, this.usableEditor(), uncertain, snap, uncertain > 0);
         this.pending = false;
         this.pendingSteps = [];
         this.uncertainCount = 0;

@@ -169,7 +169,12 @@ export interface TestClient {
 
 // A client as the editor page wires it: the editor is rebuilt whenever the
 // session's editorKey changes and attached back to the session.
-export function startClient(server: MemoryServer, userId = 'u1', extra: Partial<SessionDeps> = {}): TestClient {
+export function startClient(
+  server: MemoryServer,
+  userId = 'u1',
+  extra: Partial<SessionDeps> = {},
+  { deferRebuild = false } = {},
+): TestClient {
   const clientID = String(Math.floor(Math.random() * 4294967295));
   const session = new DocumentSession('11111111-1111-4111-8111-111111111111', clientID, server.deps(userId, extra));
   const client: TestClient = {
@@ -188,12 +193,16 @@ export function startClient(server: MemoryServer, userId = 'u1', extra: Partial<
     },
   };
   let builtKey = '';
-  const rebuild = () => {
+  const rebuildNow = () => {
     const view = session.view;
     if (!view.session || view.editorKey === builtKey) return;
     builtKey = view.editorKey;
     const source = view.resync ?? { version: view.session.version, doc: view.session.doc };
-    client.editor?.destroy();
+    const old = client.editor;
+    if (old) {
+      session.attachEditor(null, '');
+      old.destroy();
+    }
     const editor = new Editor({
       element: document.createElement('div'),
       extensions: [...documentExtensions, collab.configure({ version: source.version, clientID }), provenance.configure({ onKeyStream: session.sendKeyStream })],
@@ -205,6 +214,8 @@ export function startClient(server: MemoryServer, userId = 'u1', extra: Partial<
     client.rebuilds++;
     session.attachEditor(editor as unknown as SessionEditor, builtKey);
   };
+  // a page rebuilds on its next render, not inside the session's notification
+  const rebuild = () => (deferRebuild ? setTimeout(rebuildNow, 0) : rebuildNow());
   session.subscribe(rebuild);
   session.start();
   return client;
