@@ -20,6 +20,9 @@ constexpr WindowConfig kMainWindow{
     .drag_drop_handler = false,
 };
 
+constexpr std::string_view kPackagingIcons[] = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                                "icons/icon.ico"};
+
 // The page only listens for the shell's app events.
 constexpr std::string_view kMainCommands[] = {"event|listen", "event|unlisten"};
 constexpr Capability kCapabilities[] = {{"main", kMainCommands}};
@@ -46,6 +49,7 @@ AppContext app_context(std::span<const Asset> assets) {
       .windows = {kMainWindow},
       .content_security_policy = kContentSecurityPolicy,
       .icon = window_icon(),
+      .packaging_icons = kPackagingIcons,
       .capabilities = kCapabilities,
       .assets = assets,
   };

@@ -56,6 +56,8 @@ struct AppContext {
   std::vector<WindowConfig> windows;
   std::string_view content_security_policy;
   Icon icon;
+  // Images that belong to the program's packaging; only the list is built in.
+  std::span<const std::string_view> packaging_icons;
   std::span<const Capability> capabilities;
   std::span<const Asset> assets;
 };

@@ -1,5 +1,5 @@
-// The native save dialog of save_export, answered with real keys: a chosen
-// place is written, Escape cancels and writes nothing.
+// The native save dialog of save_export, answered with real keys: the place
+// typed into it is written and answered (save-dialog.test.mjs cancels it).
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
@@ -60,15 +60,5 @@ describe('save dialog', () => {
     await run('xdotool', ['key', 'Return']);
     assert.deepEqual(await answer(), { ok: target });
     assert.equal(fs.readFileSync(target, 'utf8'), 'exported bytes');
-  });
-
-  test('Escape cancels: null, and nothing is written', async () => {
-    const before = fs.readdirSync(dir);
-    await startSave('cancelled.docx', Buffer.from('nothing').toString('base64'));
-    const id = await dialogWindow();
-    await run('xdotool', ['windowactivate', '--sync', id]).catch(() => {});
-    await run('xdotool', ['key', 'Escape']);
-    assert.deepEqual(await answer(), { ok: null });
-    assert.deepEqual(fs.readdirSync(dir), before);
   });
 });
