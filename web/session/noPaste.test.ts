@@ -120,3 +120,16 @@ describe('moving own text', () => {
     expect(InternalMoveClipboard.take('d1')).toBeNull();
   });
 });
+
+describe('moves across a rebuilt editor', () => {
+  it('pastes a capture from the replaced editor of the same document', () => {
+    const a = makeEditor('d1', 'alpha beta');
+    a.commands.setTextSelection({ from: 1, to: 6 });
+    fire(a, clipboardEvent('copy').event);
+    a.destroy();
+    const b = makeEditor('d1', 'alpha beta');
+    b.commands.setTextSelection(b.state.doc.content.size - 1);
+    fire(b, clipboardEvent('paste').event);
+    expect(b.getText()).toBe('alpha betaalpha');
+  });
+});

@@ -62,7 +62,8 @@ class InternalMoveClipboardImpl {
       atVersion: c.atVersion,
       apply: (view) => {
         const tr = view.state.tr
-          .replaceSelection(c.slice)
+          // as JSON: a rebuilt editor has a schema object of its own
+          .replaceSelection(Slice.fromJSON(view.state.schema, c.slice.toJSON()))
           .setMeta('provenanceSource', 'internal_move')
           .setMeta('moveSrc', { from: c.from, to: c.to, atVersion: c.atVersion, text: c.text })
           .scrollIntoView();
