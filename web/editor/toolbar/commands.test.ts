@@ -173,6 +173,7 @@ describe('links', () => {
     ['javascript:alert(1)', { error: 'Only http and https links can be added.' }],
     ['mailto:a@b.test', { error: 'Only http and https links can be added.' }],
     ['exa mple.com', { error: 'That does not look like a web address.' }],
+    ['exa%20mple.com/page', { error: 'That does not look like a web address.' }],
     ['https://', { error: 'That does not look like a web address.' }],
     ['   ', null],
   ])('checks the address %j', (input, expected) => {

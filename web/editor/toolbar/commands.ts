@@ -106,6 +106,8 @@ export function checkLinkAddress(input: string): LinkCheck | null {
     return { error: 'That does not look like a web address.' };
   }
   if (url.protocol !== 'http:' && url.protocol !== 'https:') return { error: 'Only http and https links can be added.' };
+  // Chromium and WebKit accept a space in the host and percent-encode it; no such host exists
+  if (!url.hostname || /[\s%]/.test(url.hostname)) return { error: 'That does not look like a web address.' };
   return { url: url.href };
 }
 

@@ -310,15 +310,16 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
     <TooltipProvider delayDuration={400}>
       <div className="flex h-full min-h-0 flex-col bg-muted/30" data-editor-page data-editable={live ? 'true' : 'false'}>
         <header className="flex h-14 shrink-0 items-center gap-1.5 border-b bg-background px-3">
-          <Button variant="ghost" size="sm" onClick={onBack} className="shrink-0">
-            <ArrowLeft aria-hidden /> Documents
+          <Button variant="ghost" size="sm" onClick={onBack} className="shrink-0 px-2 lg:px-3" aria-label="Documents">
+            <ArrowLeft aria-hidden />
+            <span className="hidden lg:inline">Documents</span>
           </Button>
           <HeaderTip tip={briefShown ? 'Hide the brief' : 'Show the brief'}>
             <Button
               variant="ghost"
               size="sm"
               aria-pressed={briefShown}
-              className={cn('shrink-0', briefShown && 'bg-accent text-accent-foreground')}
+              className={cn('shrink-0 px-2 lg:px-3', briefShown && 'bg-accent text-accent-foreground')}
               onClick={() => setBriefShown((v) => !v)}
             >
               <PanelLeft aria-hidden />
@@ -339,16 +340,16 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
             onError={(text) => push(text, 'warn')}
           />
           <span className="min-w-2 flex-1" />
-          {status ? <StatusBadge status={status} className="hidden shrink-0 md:inline-flex" /> : null}
+          {status ? <StatusBadge status={status} className="hidden shrink-0 lg:inline-flex" /> : null}
           <HeaderTip tip="How this document was written">
-            <Button variant="ghost" size="sm" className="shrink-0" aria-label="Show analysis" onClick={() => setAnalysisOpen(true)}>
+            <Button variant="ghost" size="sm" className="shrink-0 px-2 xl:px-3" aria-label="Show analysis" onClick={() => setAnalysisOpen(true)}>
               <BarChart3 aria-hidden />
               <span className="hidden xl:inline">Show analysis</span>
             </Button>
           </HeaderTip>
           {managing || reply?.isAssignee ? (
             <HeaderTip tip="Publish a public read-only link">
-              <Button variant="ghost" size="sm" className="shrink-0" aria-label="Share" onClick={() => setShareOpen(true)}>
+              <Button variant="ghost" size="sm" className="shrink-0 px-2 xl:px-3" aria-label="Share" onClick={() => setShareOpen(true)}>
                 <Globe aria-hidden />
                 <span className="hidden xl:inline">Share</span>
               </Button>

@@ -1,0 +1,56 @@
+// The editor page in the browser rig: a desktop-mode page signed in as one of
+// the demo accounts, with the shell's socket commands, opened on a document
+// from the list.
+import { addSocketCommands } from './socket-stub.mjs';
+
+export const DOCS = {
+  empty: '30000000-0000-4000-8000-00000000000a', // #10, Wren's, nothing written yet
+  spring: '30000000-0000-4000-8000-000000000001', // #1, Wren's, a full brief
+};
+
+export async function until(check, what, timeout = 20000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await check();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+export async function openEditorPage(rig, { doc = DOCS.empty, email = 'writer@demo.mirel.test', viewport, editable = true, initScript } = {}) {
+  const app = await rig.open('/', { desktop: true, viewport, initScript });
+  const socket = addSocketCommands(app);
+  app.shell.accessToken = await rig.signIn(email);
+  await app.page.evaluate(() => localStorage.setItem('mirel.token', 'desktop'));
+  await app.page.reload();
+  await app.page.click(`tr[data-doc-id="${doc}"]`, { timeout: 30000 });
+  await app.page.waitForSelector('[data-editor-page]', { timeout: 30000 });
+  if (editable) await app.page.waitForSelector('.ProseMirror[contenteditable="true"]', { timeout: 30000 });
+  return { ...app, socket };
+}
+
+// The fake API's copy of a document: doc, text, envelopes...
+export async function serverDoc(rig, doc) {
+  return (await rig.api(`/__control/doc/${doc}`)).body;
+}
+
+export async function saved(page) {
+  await page.waitForSelector('[data-status="synced"]', { timeout: 20000 });
+}
+
+// Every mark name used in the server's document.
+export function marksOf(node, out = new Set()) {
+  for (const m of node.marks ?? []) out.add(m.type);
+  for (const c of node.content ?? []) marksOf(c, out);
+  return out;
+}
+
+export const para = (...content) => ({ type: 'paragraph', content });
+export const text = (t, marks) => (marks ? { type: 'text', text: t, marks } : { type: 'text', text: t });
+export const link = (href) => ({ type: 'link', attrs: { href } });
+
+// Replaces a document's content at the fake API (before any session opens it).
+export async function seedDoc(rig, doc, ...content) {
+  await rig.api(`/__control/doc/${doc}`, { method: 'POST', body: { doc: { type: 'doc', content } } });
+}
