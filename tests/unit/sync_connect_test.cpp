@@ -207,14 +207,16 @@ TEST_F(SyncConnectTest, ServerTextFramesReachThePageInOrderOthersAreIgnored) {
 }
 
 TEST_F(SyncConnectTest, TheServerEndingTheConnectionIsReportedOnceAndSendsFailAtOnce) {
-  for (bool clean : {true, false}) {
-    SCOPED_TRACE(clean ? "close frame" : "dropped connection");
+  enum class End { CloseFrame, Dropped, InvalidText };
+  for (End end : {End::CloseFrame, End::Dropped, End::InvalidText}) {
+    SCOPED_TRACE(static_cast<int>(end));
     TestServer server;
     std::size_t closed_before = events_.count("sync:closed");
     std::uint64_t g = connect_ok(server.url());
     ASSERT_TRUE(server.wait_handshakes(1));
-    if (clean) server.send_close(0);
-    else server.drop(0);
+    if (end == End::CloseFrame) server.send_close(0);
+    else if (end == End::Dropped) server.drop(0);
+    else server.send_text(0, "bad \xC3\x28 utf-8");  // a protocol violation ends the reader
     ASSERT_TRUE(events_.wait_count("sync:closed", closed_before + 1));
     EXPECT_EQ(events_.events().back().payload, "null");
     auto r = mirel::doc_send(state_, "after", g);
@@ -224,6 +226,7 @@ TEST_F(SyncConnectTest, TheServerEndingTheConnectionIsReportedOnceAndSendsFailAt
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(events_.count("sync:closed"), closed_before + 1);
   }
+  EXPECT_EQ(events_.count("sync:message"), 0u);
 }
 
 TEST_F(SyncConnectTest, ASecondConnectSupersedesOneStillConnecting) {
