@@ -14,6 +14,7 @@ after(async () => {
   await rig?.close();
 });
 beforeEach(async () => {
+  await rig.closePages();
   await rig.reset();
   await rig.api('/__control/log/clear', { method: 'POST' });
 });
@@ -59,12 +60,18 @@ describe('browser mode', () => {
     const { page } = await rig.open('/?x=1&invite=inv-pending-writer-0001', {
       initScript: () => {
         window.__historyAtStart ??= history.length;
+        window.__replaced ??= [];
+        const replace = history.replaceState.bind(history);
+        history.replaceState = (state, unused, url) => {
+          window.__replaced.push(String(url));
+          return replace(state, unused, url);
+        };
       },
     });
     await screen(page, 'InvitationScreen');
-    const url = new URL(page.url());
-    assert.equal(url.search, '');
-    assert.equal(url.hash, '#/invite/inv-pending-writer-0001');
+    // The screen may go on to drop the token from the address; the rewrite came first.
+    assert.equal(await page.evaluate(() => window.__replaced[0]), '/#/invite/inv-pending-writer-0001');
+    assert.equal(new URL(page.url()).search, '');
     assert.equal(await page.evaluate(() => history.length - window.__historyAtStart), 0);
   });
 

@@ -8,7 +8,8 @@
 //   const app = await rig.open('/', { desktop: true });   // stub window.__MIREL__
 //   app.calls                                    // [{cmd, args}] the page invoked
 //   await app.emit('sync:message', payload);     // an app event into the page
-//   await rig.api('/__control/reset', { method: 'POST' });
+//   await rig.closePages(); await rig.reset();    // between tests
+//   await rig.api('/__control/log/clear', { method: 'POST' });
 //   await screenshot(page, 'boot-browser');      // $MIREL_BUILD/screenshots/boot-browser.png
 //   await rig.close();
 //
@@ -256,6 +257,10 @@ export async function startBrowser({ webDir } = {}) {
     signIn,
     requests: async (prefix) => (await apiFetch(`/__control/log${prefix ? `?path=${encodeURIComponent(prefix)}` : ''}`)).body.requests,
     reset: () => apiFetch('/__control/reset', { method: 'POST' }),
+    // Closes every page opened so far, so none of them keeps polling into the next test.
+    async closePages() {
+      for (const c of contexts.splice(0)) await c.close().catch(() => {});
+    },
     async close() {
       for (const c of contexts) await c.close().catch(() => {});
       await browser.close().catch(() => {});
