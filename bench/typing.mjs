@@ -98,7 +98,7 @@ async function latency(browser, api, pageUrl, token, docId, label, count) {
   const page = await openEditor(browser, api, pageUrl, docId, token);
   const samples = [];
   for (let i = 0; i < count; i++) {
-    await waitFor(() => page.$('[data-status="synced"]'), 30000, 'Saved');
+    await waitFor(() => page.$('[data-save-status="synced"]'), 30000, 'Saved');
     const before = framesOfDoc(api, docId).filter((f) => f.dir === 'in' && f.frame.t === 'ops').length;
     const t0 = Date.now();
     await page.keyboard.press('a');
@@ -142,6 +142,67 @@ async function sustained(browser, api, pageUrl, token, delayMs, chars) {
   await page.close();
 }
 
+// The real shell under the display, against the fake API its build was made for.
+async function desktopLatency() {
+  const { startDesktop } = await import('../tests/e2e/lib/desktop.mjs');
+  const { ensureFakeApi } = await import('../tests/e2e/lib/browser.mjs');
+  const binary = path.join(process.env.MIREL_BUILD ?? path.join(root, 'build'), 'mirel');
+  if (!fs.existsSync(binary) || !process.env.DISPLAY) {
+    console.log('keystroke -> ops frame at the server, desktop shell: skipped (no built program or no display)');
+    return;
+  }
+  const fake = await ensureFakeApi();
+  const ctl = (route, body) =>
+    fetch(`${fake.url}/__control/${route}`, body === undefined ? {} : { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
+  const opsCount = async (docId) => {
+    const log = await ctl('log');
+    const ids = new Set(((await ctl(`doc/${docId}`)).sessions ?? []).map((s) => s.id));
+    return Object.entries(log.frames ?? {})
+      .filter(([id]) => ids.has(id))
+      .flatMap(([, frames]) => frames)
+      .filter((f) => f.dir === 'in' && f.frame.t === 'ops')
+      .sort((a, b) => a.at - b.at);
+  };
+  for (const [docId, label, large] of [[DOC_EMPTY, 'empty document', false], [DOC_LARGE, '50,000-word document', true]]) {
+    await ctl('reset', {});
+    if (large) await ctl(`doc/${docId}`, { text: largeText() });
+    const app = await startDesktop();
+    try {
+      await app.waitForPage();
+      await app.invoke('api_call', { method: 'POST', path: '/auth/login', body: { email: 'writer@demo.mirel.test', password: 'demo-password-1' } });
+      await app.execute("localStorage.setItem('mirel.token', 'desktop'); location.reload();");
+      await app.waitForPage();
+      const row = `tr[data-doc-id="${docId}"] [data-testid="doc-title"]`;
+      await app.waitForScript(`return !!document.querySelector('${row}')`, { timeout: 60000 });
+      await app.click(await app.find(row));
+      await app.waitForScript("return document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true'", { timeout: 60000 });
+      const editor = await app.find('.ProseMirror');
+      await app.click(editor);
+      await app.pressKeys(['\uE009', '\uE010']);
+      const samples = [];
+      const count = quick ? 10 : 50;
+      for (let i = 0; i < count; i++) {
+        await app.waitForScript("return document.querySelector('[data-save-status]')?.dataset.saveStatus === 'synced'", { timeout: 30000, interval: 5 });
+        const before = (await opsCount(docId)).length;
+        const t0 = Date.now();
+        await app.sendKeys(editor, 'a');
+        const frame = await waitFor(async () => (await opsCount(docId))[before], 30000, 'ops frame');
+        samples.push(frame.at - t0);
+      }
+      console.log(`keystroke -> ops frame at the server, desktop shell, ${label}: p50 ${percentile(samples, 50)} ms, p95 ${percentile(samples, 95)} ms (${count} keys)`);
+    } finally {
+      await app.close();
+    }
+  }
+  await fake.close();
+}
+
+function largeText() {
+  return Array.from({ length: 50000 }, (_, i) => (i % 12 === 11 ? 'word.\n\n' : 'word')).join(' ');
+}
+
+if (process.env.BENCH_SKIP_DESKTOP !== '1') await desktopLatency();
+
 const api = await startFakeApi({ port: 0 });
 const dir = await bundle(api.url);
 const server = await serve(dir);
@@ -151,8 +212,7 @@ try {
   let token = await login(api.url);
   await latency(browser, api, pageUrl, token, DOC_EMPTY, 'empty document', quick ? 20 : 100);
   await control(api, 'reset', {});
-  const words = Array.from({ length: 50000 }, (_, i) => (i % 12 === 11 ? 'word.\n\n' : 'word')).join(' ');
-  await control(api, `doc/${DOC_LARGE}`, { text: words });
+  await control(api, `doc/${DOC_LARGE}`, { text: largeText() });
   token = await login(api.url);
   await latency(browser, api, pageUrl, token, DOC_LARGE, '50,000-word document', quick ? 20 : 100);
 

@@ -15,7 +15,7 @@ const indicator: Record<SessionStatus, { label: string; Icon: typeof Check; tone
 export function SaveIndicator({ status }: { status: SessionStatus }) {
   const { label, Icon, tone, spin } = indicator[status];
   return (
-    <span className={cn('inline-flex items-center gap-1 text-xs font-medium', tone)} data-status={status} aria-live="polite">
+    <span className={cn('inline-flex items-center gap-1 text-xs font-medium', tone)} data-status={status} data-save-status={status} aria-live="polite">
       <Icon className={cn('h-3.5 w-3.5', spin && 'animate-spin')} aria-hidden />
       {label}
     </span>

@@ -81,7 +81,7 @@ test('typing reaches the server as signed envelopes, and a closed socket opens a
   assert.ok(app.readLog().includes('[web] transport: desktop -> '), 'the transport line is logged');
 
   // The next envelope is applied but never answered; the socket then closes.
-  await app.waitForScript("return document.querySelector('[data-status]')?.dataset.status === 'synced'", { message: 'Saved' });
+  await app.waitForScript("return document.querySelector('[data-save-status]')?.dataset.saveStatus === 'synced'", { message: 'Saved' });
   await control('script', { action: 'drop_acks' });
   await app.sendKeys(editor, ' wor');
   await waitFor(async () => (await control(`doc/${DOC}`)).text.startsWith('Hello '), { message: 'the unanswered envelope' });
