@@ -22,7 +22,6 @@ export function useLoad<T>(load: () => Promise<T>, deps: DependencyList, { poll 
   const [state, setState] = useState<LoadState<T>>({ data: undefined, error: undefined, loading: enabled });
   const begin = useLatestRequest();
 
-  // eslint-disable-next-line react-hooks/exhaustive-deps
   const reload = useCallback(
     async (quiet = false) => {
       const isLatest = begin();

@@ -75,6 +75,27 @@ describe('browser mode', () => {
     assert.equal(await page.evaluate(() => history.length - window.__historyAtStart), 0);
   });
 
+  it('the page is the built index.html, element by element, with no inline script', async () => {
+    const html = await (await fetch(rig.webUrl + '/index.html')).text();
+    const head = [...html.matchAll(/<(meta|link|title|script)\b[^>]*>/g)].map((m) => m[0]);
+    assert.deepEqual(
+      head.map((tag) => tag.replace(/main-[A-Za-z0-9_-]{8}\./, 'main-HASH.')),
+      [
+        '<meta charset="UTF-8" />',
+        '<meta name="viewport" content="width=device-width, initial-scale=1.0" />',
+        '<link rel="icon" type="image/svg+xml" href="/favicon.svg" />',
+        '<meta name="robots" content="noindex, nofollow" />',
+        '<title>',
+        '<script type="module" crossorigin src="/assets/main-HASH.js">',
+        '<link rel="stylesheet" crossorigin href="/assets/main-HASH.css">',
+      ],
+    );
+    assert.match(html, /^<!doctype html>\s*<html lang="en">/i);
+    assert.match(html, /<title>Mirel<\/title>/);
+    assert.match(html, /<body>\s*<div id="root"><\/div>\s*<\/body>/);
+    assert.doesNotMatch(html, /<script(?![^>]*\bsrc=)[^>]*>/);
+  });
+
   it('loads the embedded fonts that the stylesheet names', async () => {
     const { page } = await rig.open('/');
     await screen(page, 'SignInScreen');
