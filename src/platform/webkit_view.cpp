@@ -12,6 +12,7 @@
 
 #include "main/dispatch.hpp"
 #include "platform/folders.hpp"
+#include "platform/linux_origin.hpp"
 
 namespace mirel::platform {
 namespace {
@@ -133,11 +134,6 @@ std::string replace_all(std::string s, std::string_view from, std::string_view t
   for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
     s.replace(pos, from.size(), to);
   return s;
-}
-
-bool is_web_link(const char* uri) {
-  g_autofree char* scheme = uri ? g_uri_parse_scheme(uri) : nullptr;
-  return scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
 }
 
 void open_in_browser(const char* uri) {
@@ -566,17 +562,6 @@ WebKitWebView* WebView::on_automation_create_web_view(WebKitAutomationSession*, 
 }
 
 }  // namespace
-
-bool is_app_uri(const char* uri) {
-  if (!uri) return false;
-  g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  if (!parsed) return false;
-  const char* scheme = g_uri_get_scheme(parsed);
-  const char* host = g_uri_get_host(parsed);
-  return scheme && host && g_ascii_strcasecmp(scheme, std::string(config::kAssetScheme).c_str()) == 0 &&
-         g_ascii_strcasecmp(host, std::string(config::kAssetHost).c_str()) == 0 && g_uri_get_port(parsed) == -1 &&
-         !g_uri_get_userinfo(parsed);
-}
 
 Result<std::unique_ptr<AppWebView>> make_app_web_view(App& app, const config::AppContext& context,
                                                       const WebViewOptions& options) {

@@ -32,7 +32,4 @@ class AppWebView {
 Result<std::unique_ptr<AppWebView>> make_app_web_view(App& app, const config::AppContext& context,
                                                       const WebViewOptions& options);
 
-// True for "mirel://app/..." (the app's own origin).
-bool is_app_uri(const char* uri);
-
 }  // namespace mirel::platform

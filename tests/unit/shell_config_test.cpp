@@ -4,6 +4,7 @@
 
 #include "config/app_config.hpp"
 #include "platform/linux_keys.hpp"
+#include "platform/linux_origin.hpp"
 
 namespace {
 
@@ -116,6 +117,43 @@ TEST(BrowserKeys, BrowserShortcutsAreSwallowedEditingKeysPass) {
       {"F2", {0xffbf}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_browser_shortcut(c.key), c.swallowed) << c.name;
+}
+
+TEST(AppOrigin, OnlyTheAppsOwnOriginCounts) {
+  const std::pair<const char*, bool> cases[] = {
+      {"mirel://app/index.html", true},
+      {"mirel://app/", true},
+      {"mirel://app/assets/main-x.js?v=1#top", true},
+      {"MIREL://APP/index.html", true},
+      {"mirel://app.evil/index.html", false},
+      {"mirel://other/index.html", false},
+      {"mirel://app:8080/index.html", false},
+      {"mirel://user@app/index.html", false},
+      {"mirel:app/index.html", false},
+      {"http://app/index.html", false},
+      {"about:blank", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (auto [uri, expected] : cases) EXPECT_EQ(mirel::platform::is_app_uri(uri), expected) << (uri ? uri : "null");
+}
+
+TEST(AppOrigin, WebLinksAreAbsoluteHttpOrHttps) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://mirel.app/share/x", true},
+      {"HTTP://example.com", true},
+      {"http://127.0.0.1:8080/a?b#c", true},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"mailto:someone@example.com", false},
+      {"data:text/html,hi", false},
+      {"mirel://app/index.html", false},
+      {"//example.com/x", false},
+      {"/relative", false},
+      {"https:", false},
+      {nullptr, false},
+  };
+  for (auto [uri, expected] : cases) EXPECT_EQ(mirel::platform::is_web_link(uri), expected) << (uri ? uri : "null");
 }
 
 }  // namespace
