@@ -198,8 +198,8 @@ test('keep-alive: pings on a fixed grid from the opening, none at the opening, a
   const c = server.connections[0];
   c.pings.slice(0, 3).forEach((at, i) => {
     // Never early: ping k is due k intervals after the connection opened.
-    assert.ok(at - c.opened >= (i + 1) * 200 - 20, `ping ${i + 1} at ${at - c.opened} ms`);
-    assert.ok(at - started >= (i + 1) * 200 - 20);
+    assert.ok(at - c.opened >= (i + 1) * 200, `ping ${i + 1} at ${at - c.opened} ms`);
+    assert.ok(at - started >= (i + 1) * 200);
   });
   assert.equal(c.messages.length, 0);
   await h.invoke('doc_disconnect', { generation: g });

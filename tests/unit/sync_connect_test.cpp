@@ -354,7 +354,7 @@ TEST_F(SyncConnectTest, KeepAlivePingsOnAGridFromTheOpening) {
     EXPECT_EQ(peer.frames[k].opcode, 9);
     EXPECT_EQ(peer.frames[k].payload, "");
     // Never early: ping k+1 is due (k+1) intervals after the opening.
-    EXPECT_GE(peer.frames[k].at - peer.opened, (k + 1) * 150ms - 5ms) << k;
+    EXPECT_GE(peer.frames[k].at - peer.opened, (k + 1) * 150ms) << k;
   }
   // Once the page has moved on, the pings stop.
   mirel::doc_disconnect(state_, g);

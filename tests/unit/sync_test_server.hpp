@@ -239,11 +239,13 @@ class TestServer {
       std::size_t e = request.find("\r\n", k);
       key = request.substr(k + 19, e - k - 19);
     }
+    // Taken before the answer goes out: the client cannot have opened earlier.
+    auto opened = std::chrono::steady_clock::now();
     write_all(fd, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                   "Sec-WebSocket-Accept: " + accept_key(key) + "\r\n\r\n");
     {
       std::lock_guard<std::mutex> l(m_);
-      peer->opened = std::chrono::steady_clock::now();
+      peer->opened = opened;
     }
     cv_.notify_all();
     for (;;) {

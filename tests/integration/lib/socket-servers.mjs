@@ -25,9 +25,11 @@ export async function startWsServer({ pki, echo = false } = {}) {
   const wss = new WebSocketServer({ noServer: true, maxPayload: 64 * 1024 * 1024 });
   const server = { connections: [], upgrades: 0, held: null };
   const srv = pki ? https.createServer({ key: pki.key, cert: pki.cert }) : http.createServer();
-  const accept = (req, socket, head) =>
+  const accept = (req, socket, head) => {
+    // Taken before the answer goes out: the client cannot have opened earlier.
+    const opened = Date.now();
     wss.handleUpgrade(req, socket, head, (ws) => {
-      const c = { ws, req, messages: [], pings: [], opened: Date.now(), closed: null, servername: req.socket.servername };
+      const c = { ws, req, messages: [], pings: [], opened, closed: null, servername: req.socket.servername };
       server.connections.push(c);
       ws.on('message', (data, binary) => {
         c.messages.push({ data: binary ? data : data.toString('utf8'), binary });
@@ -37,6 +39,7 @@ export async function startWsServer({ pki, echo = false } = {}) {
       ws.on('close', (code, reason) => (c.closed = { code, reason: reason.toString('utf8') }));
       ws.on('error', () => {});
     });
+  };
   srv.on('upgrade', (req, socket, head) => {
     server.upgrades++;
     if (server.held) server.held.push(() => accept(req, socket, head));
