@@ -3,9 +3,6 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "main/log.hpp"
 #include "net/url.hpp"
 
@@ -13,11 +10,6 @@ namespace mirel {
 namespace {
 
 Error no_store() { return fail("no credential store is available"); }
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 }  // namespace
 
@@ -33,7 +25,7 @@ Result<std::string> check_base_url(const std::string& url) {
   std::string origin = p->scheme + "://" + p->host + (p->explicit_port ? ":" + p->port : "");
   // The origin alone: a path, query, fragment or user part would change
   // where every request goes.
-  if (p->has_user || p->has_query || p->has_fragment || p->path != "/" || lower(url) != origin)
+  if (p->has_user || p->has_query || p->has_fragment || p->path != "/" || net::ascii_lower(url) != origin)
     return fail("invalid base URL: give the origin alone (scheme, host and port), without a path or a trailing \"/\"");
   if (p->scheme == "http" && !net::is_loopback_host(p->host))
     return fail("invalid base URL: plain http is allowed only for this machine's loopback addresses");

@@ -13,11 +13,6 @@ struct UrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 std::optional<std::string> part(CURLU* u, CURLUPart which, unsigned flags = 0) {
   char* text = nullptr;
   if (curl_url_get(u, which, &text, flags) != CURLUE_OK || !text) return std::nullopt;
@@ -27,6 +22,11 @@ std::optional<std::string> part(CURLU* u, CURLUPart which, unsigned flags = 0) {
 }
 
 }  // namespace
+
+std::string ascii_lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
 
 std::optional<UrlParts> parse_url(const std::string& url) {
   std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
@@ -38,8 +38,8 @@ std::optional<UrlParts> parse_url(const std::string& url) {
   auto port = part(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!scheme || !host || !port) return std::nullopt;
   UrlParts p;
-  p.scheme = lower(*scheme);
-  p.host = lower(*host);
+  p.scheme = ascii_lower(*scheme);
+  p.host = ascii_lower(*host);
   p.port = *port;
   p.explicit_port = part(u.get(), CURLUPART_PORT).has_value();
   p.has_user = part(u.get(), CURLUPART_USER) || part(u.get(), CURLUPART_PASSWORD) ||
@@ -57,7 +57,7 @@ std::optional<std::string> origin_of(const std::string& url) {
 }
 
 bool is_loopback_host(const std::string& host) {
-  std::string h = lower(host);
+  std::string h = ascii_lower(host);
   if (h == "localhost" || h == "[::1]") return true;
   // 127.0.0.0/8 in dotted-quad form (curl writes IPv4 addresses that way).
   int octets = 0;

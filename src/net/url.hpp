@@ -21,5 +21,6 @@ std::optional<UrlParts> parse_url(const std::string& url);
 // "scheme://host:port" with the default port filled in.
 std::optional<std::string> origin_of(const std::string& url);
 bool is_loopback_host(const std::string& host);
+std::string ascii_lower(std::string s);
 
 }  // namespace mirel::net
