@@ -83,6 +83,17 @@ describe('main window', () => {
     assert.equal(await app.execute('return location.href'), 'mirel://app/index.html');
   });
 
+  test('Ctrl with the wheel does not zoom or reach the page; plain scrolling does', async () => {
+    await app.execute(`window.__wheels = [];
+      addEventListener('wheel', (e) => window.__wheels.push(e.ctrlKey ? 'ctrl' : 'plain'), { capture: true, passive: true });`);
+    await run('xdotool', ['mousemove', '600', '500']);
+    await run('xdotool', ['keydown', 'ctrl', 'click', '4', 'click', '4', 'keyup', 'ctrl']);
+    await run('xdotool', ['click', '5']);
+    await app.waitForScript('return window.__wheels.length >= 1', { message: 'the plain scroll' });
+    assert.deepEqual(await app.execute('return window.__wheels'), ['plain']);
+    assert.equal(await app.execute('return window.devicePixelRatio'), 1);
+  });
+
   test('a web link the user opens goes to the system browser, not the view', async () => {
     const base = `http://127.0.0.1:${server.address().port}`;
     await app.execute(`for (const [id, href, target] of arguments[0]) {
