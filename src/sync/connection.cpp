@@ -107,7 +107,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   void on_connect(error_code ec, tcp::endpoint) {
     if (ec) return fail(ec);
     // Each message is flushed as it is written, never held back for more.
-    beast::get_lowest_layer(*ws_).socket().set_option(tcp::no_delay(true), ec);
+    error_code ignored;
+    beast::get_lowest_layer(*ws_).socket().set_option(tcp::no_delay(true), ignored);
     if constexpr (kTls) {
       auto& tls = ws_->next_layer();
       error_code addr_ec;
