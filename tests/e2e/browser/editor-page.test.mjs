@@ -268,3 +268,37 @@ test('a formatted document, a table and a narrow window', async () => {
   assert.ok(headerFits, 'the header fits a narrow window');
   await screenshot(page, 'editor-page-narrow');
 });
+
+test('the brief panel, the review note and who sees which header controls', async () => {
+  const { page } = await openEditorPage(rig, { doc: DOCS.spring, viewport: wide });
+  await page.getByRole('button', { name: 'Show brief' }).click();
+  const panel = page.getByRole('complementary', { name: 'Brief' });
+  await panel.waitFor();
+  assert.equal(await page.getByRole('button', { name: 'Hide brief' }).first().getAttribute('aria-pressed'), 'true');
+  assert.ok(await panel.getByText('Pasting is disabled in this document. You can still cut and move text you have written yourself.').isVisible());
+  assert.match(await panel.textContent(), /Length[\d,]+[–-][\d,]+ words/);
+  for (const link of await panel.locator('a').all()) {
+    const href = await link.getAttribute('href');
+    assert.match(href, /^https?:\/\//);
+    assert.equal(await link.textContent(), href.replace(/^https?:\/\//, ''));
+    assert.equal(await link.getAttribute('rel'), 'noreferrer noopener');
+  }
+  // Wren writes this document: she may share it, and may not move it to the bin
+  assert.equal(await page.getByRole('button', { name: 'Share' }).count(), 1);
+  assert.equal(await page.getByRole('button', { name: 'Delete this document' }).count(), 0);
+  await page.mouse.move(5, 500);
+  await screenshot(page, 'editor-page-brief');
+  await panel.getByRole('button', { name: 'Hide brief' }).click();
+  await panel.waitFor({ state: 'detached' });
+  await page.close();
+
+  const sentBack = await openEditorPage(rig, { doc: '30000000-0000-4000-8000-00000000000c', email: 'writer2@demo.mirel.test', viewport: wide });
+  const note = sentBack.page.locator('[data-review-note]');
+  await note.waitFor();
+  assert.match(await note.textContent(), /^Sent back( by .+)?\S/);
+  await sentBack.page.close();
+
+  const admin = await openEditorPage(rig, { doc: DOCS.spring, email: 'admin@demo.mirel.test', viewport: wide, editable: false });
+  await admin.page.getByRole('button', { name: 'Delete this document' }).waitFor();
+  assert.equal(await admin.page.getByRole('button', { name: 'Share' }).count(), 1);
+});

@@ -60,7 +60,7 @@ test('bold from the toolbar arrives as a signed addMark step from the toolbar', 
   await app.click(editor);
   await app.sendKeys(editor, 'Make this bold');
   await waitFor(async () => (await control(`doc/${DOC}`)).text === 'Make this bold', { timeout: 30000, message: 'the typed text at the server' });
-  await app.waitForScript("return !!document.querySelector('[data-status=\"synced\"]')", { message: 'Saved' });
+  await app.waitForScript("return !!document.querySelector('[data-save-status=\"synced\"]')", { message: 'Saved' });
 
   // selected without keys: keys pressed since the last envelope would make its source the keyboard
   await app.execute("document.querySelector('.ProseMirror').editor.commands.selectAll()");

@@ -36,7 +36,7 @@ export async function serverDoc(rig, doc) {
 }
 
 export async function saved(page) {
-  await page.waitForSelector('[data-status="synced"]', { timeout: 20000 });
+  await page.waitForSelector('[data-save-status="synced"]', { timeout: 20000 });
 }
 
 // Every mark name used in the server's document.
