@@ -1,18 +1,36 @@
-// Draws the 16x16 RGBA window icon (the page icon's drawing: a rounded ink
-// tile with a lime "M", transparent corners) and writes window_icon.inc.
+// Draws the 16x16 RGBA window icon from the page icon's drawing (a rounded
+// ink tile with a lime "M", transparent corners) as window_icon.inc.
 // Run: node config/window-icon.mjs > config/window_icon.inc
 const SIZE = 16;
 const SAMPLES = 8; // per axis, for anti-aliasing
 const ink = [0x1f, 0x24, 0x0f];
 const lime = [0x94, 0xda, 0x1b];
 
-// In the page icon's 64-unit box: tile radius 11, letter 46.4 x 42.3 centred.
+// The page icon's drawing in its 64-unit box: tile radius 11, and the letter's
+// outline (lines and quadratic curves) with the icon's transform.
 const radius = 11;
-const letter = [
-  [8.8, 53.15], [8.8, 10.85], [20.6, 10.85], [32, 31.5], [43.4, 10.85], [55.2, 10.85],
-  [55.2, 53.15], [45.6, 53.15], [45.6, 27.5], [35.6, 45.5], [28.4, 45.5], [18.4, 27.5],
-  [18.4, 53.15],
+const path = [
+  ['M', 0, 710], ['L', 0, 60], ['Q', 0, 0, 60, 0], ['L', 150, 0], ['Q', 196, 0, 216, 41],
+  ['L', 389.5, 396], ['L', 563, 41], ['Q', 583, 0, 629, 0], ['L', 719, 0], ['Q', 779, 0, 779, 60],
+  ['L', 779, 710], ['L', 604, 710], ['L', 604, 292], ['L', 465, 566], ['Q', 451, 594, 420, 594],
+  ['L', 359, 594], ['Q', 328, 594, 314, 566], ['L', 175, 292], ['L', 175, 710],
 ];
+const place = ([x, y]) => [8.89 + 0.05957 * x, 10.88 + 0.05957 * y];
+const letter = [];
+for (const [op, ...a] of path) {
+  if (op !== 'Q') {
+    letter.push(place(a));
+    continue;
+  }
+  const [x0, y0] = letter.length ? letter[letter.length - 1] : [0, 0];
+  const [cx, cy] = place(a.slice(0, 2));
+  const [x1, y1] = place(a.slice(2, 4));
+  for (let i = 1; i <= 8; i++) {
+    const t = i / 8;
+    const u = 1 - t;
+    letter.push([u * u * x0 + 2 * u * t * cx + t * t * x1, u * u * y0 + 2 * u * t * cy + t * t * y1]);
+  }
+}
 
 function inTile(x, y) {
   const cx = Math.min(Math.max(x, radius), 64 - radius);
