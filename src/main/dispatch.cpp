@@ -187,26 +187,36 @@ bool invoke_handler(App& app, const std::string& command, const Json& args, Repl
     return true;
   }
   if (is_blocking(command)) {
-    run_blocking([&app, command, args, answer = Once(std::move(reply))] {
-      try {
-        answer(run_blocking_command(app, command, Args(command, args)));
-      } catch (...) {
-        answer(internal_failure());
-      }
-    });
+    Once answer(std::move(reply));
+    try {
+      run_blocking([&app, command, args, answer] {
+        try {
+          answer(run_blocking_command(app, command, Args(command, args)));
+        } catch (...) {
+          answer(internal_failure());
+        }
+      });
+    } catch (...) {
+      answer(internal_failure());  // no thread could be started
+    }
     return true;
   }
   if (command == "doc_connect") {
-    boost::asio::post(runtime(), [&app, args, answer = Once(std::move(reply))] {
-      try {
-        auto url = Args("doc_connect", args).text("url");
-        if (!url) return answer(fail(url.error()));
-        if (!app.events) return answer(fail("no event channel to the page is available"));
-        doc_connect(app.sync, *app.events, *url, answer);
-      } catch (...) {
-        answer(internal_failure());
-      }
-    });
+    Once answer(std::move(reply));
+    try {
+      boost::asio::post(runtime(), [&app, args, answer] {
+        try {
+          auto url = Args("doc_connect", args).text("url");
+          if (!url) return answer(fail(url.error()));
+          if (!app.events) return answer(fail("no event channel to the page is available"));
+          doc_connect(app.sync, *app.events, *url, answer);
+        } catch (...) {
+          answer(internal_failure());
+        }
+      });
+    } catch (...) {
+      answer(internal_failure());
+    }
     return true;
   }
   return false;
