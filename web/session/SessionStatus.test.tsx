@@ -1,0 +1,48 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, render, renderHook, screen } from '@testing-library/react';
+import { ConnectionOverlay, SaveIndicator, useConnectionOverlay } from './SessionStatus';
+import type { SessionStatus } from './documentSession';
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe('connection overlay', () => {
+  it('shows at once when locked, after 4 s of reconnecting, and the wait restarts on a move between the two', () => {
+    vi.useFakeTimers();
+    const { result, rerender } = renderHook(({ status }: { status: SessionStatus }) => useConnectionOverlay(status), {
+      initialProps: { status: 'connecting' as SessionStatus },
+    });
+    act(() => void vi.advanceTimersByTime(3000));
+    rerender({ status: 'reconnecting' });
+    act(() => void vi.advanceTimersByTime(3000));
+    expect(result.current).toBe(false);
+    act(() => void vi.advanceTimersByTime(1000));
+    expect(result.current).toBe(true);
+    rerender({ status: 'synced' });
+    expect(result.current).toBe(false);
+    rerender({ status: 'locked' });
+    expect(result.current).toBe(true);
+  });
+
+  it('names the state it is in', () => {
+    const { rerender } = render(<ConnectionOverlay locked={false} error={null} onRetry={() => {}} />);
+    expect(screen.getByRole('alertdialog', { name: 'Connection lost' })).toBeTruthy();
+    expect(screen.getByText('Reconnecting…')).toBeTruthy();
+    rerender(<ConnectionOverlay locked error="API 503" onRetry={() => {}} />);
+    expect(screen.getByText('Not connected')).toBeTruthy();
+    expect(screen.getByText('API 503')).toBeTruthy();
+  });
+
+  it.each([
+    ['connecting', 'Connecting'],
+    ['synced', 'Saved'],
+    ['pending', 'Saving'],
+    ['reconnecting', 'Reconnecting'],
+    ['locked', 'Offline'],
+  ] as const)('the save indicator reads %s as %s', (status, label) => {
+    render(<SaveIndicator status={status} />);
+    expect(screen.getByText(label).getAttribute('data-save-status')).toBe(status);
+  });
+});
