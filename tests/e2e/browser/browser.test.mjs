@@ -78,7 +78,7 @@ describe('document list', () => {
     const approved = await page.getByTestId('document-count').textContent();
     await new Promise((r) => setTimeout(r, 2500));
     assert.equal(await page.getByTestId('document-count').textContent(), approved);
-    assert.equal(await page.locator('[data-status]:not([data-status=approved])').count(), 0);
+    assert.equal(await page.locator('[data-doc-status]:not([data-doc-status=approved])').count(), 0);
   });
 
   it('shows writers only the list, and managers the controls that are not here yet as disabled', async () => {
