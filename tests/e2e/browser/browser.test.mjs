@@ -1,17 +1,13 @@
 // The workspace and document browser against the fake account API: the list's
 // query, paging, silent refreshes, roles, empty states and new workspaces.
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot, startBrowser } from '../lib/browser.mjs';
-import { openSignedIn, until } from './screens-helpers.mjs';
+import { screenshot } from '../lib/browser.mjs';
+import { openSignedIn, until, useRig } from './screens-helpers.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 let rig;
-before(async () => {
-  rig = await startBrowser();
-});
-after(() => rig?.close());
-beforeEach(() => rig.reset());
+useRig((r) => (rig = r));
 
 const openAs = (email, options) => openSignedIn(rig, email, options);
 

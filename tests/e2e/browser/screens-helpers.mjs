@@ -1,6 +1,19 @@
-// Shared by the screen suites: sign in through the fake API and open the page,
-// and wait for a condition on the fake API's side.
+// Shared by the screen suites: one browser rig per file with the fake API
+// reset before each test, signing in, and waiting on the fake API's side.
 import assert from 'node:assert/strict';
+import { after, before, beforeEach } from 'node:test';
+import { startBrowser } from '../lib/browser.mjs';
+
+// Starts the rig before the file's tests and hands it to `use`.
+export function useRig(use) {
+  let rig;
+  before(async () => {
+    rig = await startBrowser();
+    use(rig);
+  });
+  after(() => rig?.close());
+  beforeEach(() => rig.reset());
+}
 
 export async function openSignedIn(rig, email, options = {}) {
   const token = await rig.signIn(email);

@@ -1,16 +1,13 @@
 // Sign-in, sign-up, password reset and invitations in the built page against
 // the fake account API, in browser mode and with the desktop bridge stub.
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { screenshot } from '../lib/browser.mjs';
+import { useRig } from './screens-helpers.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 let rig;
-before(async () => {
-  rig = await startBrowser();
-});
-after(() => rig?.close());
-beforeEach(() => rig.reset());
+useRig((r) => (rig = r));
 
 const alertText = (page) => page.getByRole('alert').textContent();
 

@@ -1,8 +1,9 @@
 // Workflow moves from the editor page's workflow bar, against the fake account
 // API, on the desktop bridge stub.
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { screenshot } from '../lib/browser.mjs';
+import { useRig } from './screens-helpers.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 const DOCS = {
@@ -12,11 +13,7 @@ const DOCS = {
   election: '30000000-0000-4000-8000-00000000000a', // #10 Wren's, in progress, nothing written
 };
 let rig;
-before(async () => {
-  rig = await startBrowser();
-});
-after(() => rig?.close());
-beforeEach(() => rig.reset());
+useRig((r) => (rig = r));
 
 // Signs in on the desktop stub and opens a document in the editor page.
 async function openDocument(email, docId) {
