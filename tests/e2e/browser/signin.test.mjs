@@ -219,7 +219,12 @@ describe('invitations', () => {
   it('sends the reset link of an invitation whose sign-up was never confirmed to the invited address', async () => {
     const { page } = await rig.open('/#/invite/inv-unconfirmed-writer-0001');
     await page.getByText('Join Newsroom').waitFor();
-    // The address has an account, so the existing-account form shows.
+    // The address never confirmed its sign-up, so it is offered as a new
+    // account; joining says so and turns the form into the existing-account one.
+    await page.getByLabel('Your name').fill('Una');
+    await page.getByLabel('Choose a password').fill('Str0ng-pass');
+    await page.getByRole('button', { name: 'Create account and join' }).click();
+    await page.getByRole('alert').filter({ hasText: 'That address started signing up but never confirmed it.' }).waitFor();
     await page.getByRole('button', { name: 'Forgot password?' }).click();
     await page.getByText('A link to set a new password is on its way to').waitFor();
     assert.equal(await page.getByRole('button', { name: 'Forgot password?' }).count(), 0);
