@@ -11,14 +11,7 @@ const DOC = '30000000-0000-4000-8000-00000000000a'; // #10, Wren's, nothing writ
 let api;
 let app;
 
-async function control(path, body) {
-  const res = await fetch(`${api.url}/__control/${path}`, body === undefined ? {} : {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify(body),
-  });
-  return res.json();
-}
+const control = (what, body) => api.control(what, body);
 
 async function framesOf(sessionId) {
   const log = await control('log');

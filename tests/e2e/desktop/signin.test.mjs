@@ -12,14 +12,7 @@ const DOC = '30000000-0000-4000-8000-00000000000a'; // #10, Wren's, nothing writ
 let api;
 let app;
 
-async function control(p, body) {
-  const res = await fetch(`${api.url}/__control/${p}`, body === undefined ? {} : {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify(body),
-  });
-  return res.json();
-}
+const control = (what, body) => api.control(what, body);
 
 async function shot(name) {
   const dir = path.join(buildDir(), 'screenshots');

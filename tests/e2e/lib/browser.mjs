@@ -97,12 +97,23 @@ async function healthy(origin) {
 
 // The fake API at the page's built origin: the one scripts/test started, or
 // one of our own on that port when none answers.
+// Calls one of the fake's control endpoints: GET without a body, else POST.
+export async function fakeApiControl(origin, what, body) {
+  const res = await fetch(`${origin}/__control/${what}`, body === undefined ? {} : {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  return res.json();
+}
+
 export async function ensureFakeApi(origin = builtApiOrigin()) {
-  if (await healthy(origin)) return { url: origin, close: async () => {} };
+  const control = (what, body) => fakeApiControl(origin, what, body);
+  if (await healthy(origin)) return { url: origin, control, close: async () => {} };
   const { startFakeApi } = await import('../../fake-api/server.mjs');
   const port = Number(new URL(origin).port);
   const api = await startFakeApi({ port });
-  return { url: origin, close: () => api.close() };
+  return { url: origin, control, close: () => api.close() };
 }
 
 // The shell's part of a desktop page, run in Node.
