@@ -82,7 +82,10 @@ test('marks, block style, lists and alignment from the toolbar reach the server'
 test('colours: picking, the empty entry, recent colours and a custom colour', async () => {
   const { page } = await openEditorPage(rig, { viewport: wide });
   await typeAndSelect(page, 'Colourful words');
+  // a closed picker stays in the page while it animates out; open the next one only once it is gone
+  const pickersGone = () => until(async () => (await page.locator('[data-colour-picker]').count()) === 0, 'the picker closed');
   const colourPicker = async () => {
+    await pickersGone();
     await page.getByRole('button', { name: 'Text colour' }).click();
     return page.locator('[data-colour-picker]');
   };
@@ -114,6 +117,7 @@ test('colours: picking, the empty entry, recent colours and a custom colour', as
   await page.keyboard.press('Escape');
 
   // the highlight picker shares the recent list
+  await pickersGone();
   await page.getByRole('button', { name: 'Highlight' }).click();
   const highlight = page.locator('[data-colour-picker]');
   assert.deepEqual(await highlight.locator('[data-recent] button').evaluateAll((b) => b.map((x) => x.getAttribute('aria-label'))), ['#12AB9F', '#c62828']);
