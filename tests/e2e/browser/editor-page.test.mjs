@@ -3,7 +3,7 @@
 import { after, before, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot, startBrowser } from '../lib/browser.mjs';
-import { DOCS, marksOf, openEditorPage, saved, serverDoc, until } from '../lib/editor-page.mjs';
+import { DOCS, marksOf, openEditorPage, saved, serverDoc, typeAndSelect, until } from '../lib/editor-page.mjs';
 
 let rig;
 before(async () => {
@@ -17,12 +17,6 @@ after(async () => {
 beforeEach(async () => rig.reset());
 
 const wide = { width: 1440, height: 900 };
-
-async function typeAndSelect(page, text) {
-  await page.click('.ProseMirror');
-  await page.keyboard.type(text);
-  await page.keyboard.press('Control+A');
-}
 
 test('the empty page: placeholder, word count and toolbar tooltips', async () => {
   const { page, errors } = await openEditorPage(rig, { viewport: wide });

@@ -3,7 +3,7 @@
 // new document session without losing what was typed.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startDesktop, waitFor } from '../lib/desktop.mjs';
+import { signInThroughShell, startDesktop, waitFor } from '../lib/desktop.mjs';
 import { ensureFakeApi } from '../lib/browser.mjs';
 import { checkEnvelopes } from '../lib/sync-check.mjs';
 
@@ -42,14 +42,7 @@ after(async () => {
 });
 
 test('typing reaches the server as signed envelopes, and a closed socket opens a new session', async (t) => {
-  const login = await app.invoke('api_call', {
-    method: 'POST',
-    path: '/auth/login',
-    body: { email: 'writer@demo.mirel.test', password: 'demo-password-1' },
-  });
-  assert.ok(login.ok, `sign-in failed: ${login.err}`);
-  await app.execute("localStorage.setItem('mirel.token', 'desktop'); location.reload();");
-  await app.waitForPage();
+  await signInThroughShell(app, 'writer@demo.mirel.test');
   await app.waitForScript(`return !!document.querySelector('tr[data-doc-id="${DOC}"], [data-placeholder="WorkspaceBrowser"]')`, { timeout: 30000, message: 'the document list' });
   if (await app.execute("return !!document.querySelector('[data-placeholder=\"WorkspaceBrowser\"]')")) {
     t.skip('the document browser is still the placeholder in web/app/screens.ts');

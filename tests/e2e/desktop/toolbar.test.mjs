@@ -2,7 +2,7 @@
 // as an addMark step in a signed envelope whose source is "toolbar".
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startDesktop, waitFor } from '../lib/desktop.mjs';
+import { signInThroughShell, startDesktop, waitFor } from '../lib/desktop.mjs';
 import { ensureFakeApi } from '../lib/browser.mjs';
 import { checkEnvelopes } from '../lib/sync-check.mjs';
 
@@ -25,14 +25,7 @@ after(async () => {
 });
 
 test('bold from the toolbar arrives as a signed addMark step from the toolbar', async (t) => {
-  const login = await app.invoke('api_call', {
-    method: 'POST',
-    path: '/auth/login',
-    body: { email: 'writer@demo.mirel.test', password: 'demo-password-1' },
-  });
-  assert.ok(login.ok, `sign-in failed: ${login.err}`);
-  await app.execute("localStorage.setItem('mirel.token', 'desktop'); location.reload();");
-  await app.waitForPage();
+  await signInThroughShell(app, 'writer@demo.mirel.test');
   await app.waitForScript(`return !!document.querySelector('tr[data-doc-id="${DOC}"]')`, { timeout: 30000, message: 'the document list' });
   // the list may still be settling when its row first appears
   await waitFor(async () => {

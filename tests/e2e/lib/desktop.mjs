@@ -302,3 +302,12 @@ export async function startDesktop({
   }
   return app;
 }
+
+// Signs in through the shell's own api_call (the shell keeps the tokens), then
+// reloads the page with the placeholder token so it boots signed in.
+export async function signInThroughShell(app, email, password = 'demo-password-1') {
+  const login = await app.invoke('api_call', { method: 'POST', path: '/auth/login', body: { email, password } });
+  if (!login.ok) throw new Error(`sign-in failed: ${login.err}`);
+  await app.execute("localStorage.setItem('mirel.token', 'desktop'); location.reload();");
+  await app.waitForPage();
+}

@@ -54,3 +54,10 @@ export const link = (href) => ({ type: 'link', attrs: { href } });
 export async function seedDoc(rig, doc, ...content) {
   await rig.api(`/__control/doc/${doc}`, { method: 'POST', body: { doc: { type: 'doc', content } } });
 }
+
+// Types into the editor and selects everything in it.
+export async function typeAndSelect(page, text) {
+  await page.click('.ProseMirror');
+  await page.keyboard.type(text);
+  await page.keyboard.press('Control+A');
+}
