@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { StrictMode } from 'react';
 import { App } from './App';
 import { takeBootAddress } from './boot';
-import { setToken, TOKEN_KEY } from './token';
+import { setToken, TOKEN_KEY } from '@/services/token';
 
 // The root against the placeholders, whatever the registry points at.
 vi.mock('./screens', async () => ({ screens: await import('@/screens/placeholders') }));

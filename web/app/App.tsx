@@ -1,12 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { apiRequest } from './api';
-import { invoke } from './bridge';
+import { apiRequest } from '@/services/api';
+import { invoke } from '@/services/bridge';
 import { takeAuthFragment, type BootAddress } from './boot';
-import { createRequestGate } from './latest';
+import { createRequestGate } from '@/hooks/latest';
 import { documentPath, documentRouteOf, invitationTokenOf, isSignupAddress, shareTokenOf } from './routing';
 import { screens } from './screens';
-import type { Me } from './screen-types';
-import { getToken, setToken } from './token';
+import type { Me } from '@/screens/screen-types';
+import { getToken, setToken } from '@/services/token';
 
 export interface AppProps {
   boot: BootAddress;

@@ -3,8 +3,8 @@ import { createRoot } from 'react-dom/client';
 import '../styles/main.css';
 import { App } from './App';
 import { takeBootAddress } from './boot';
-import { isDesktop } from './bridge';
-import { startWebLog } from './log';
+import { isDesktop } from '@/services/bridge';
+import { startWebLog } from '@/services/log';
 
 const desktop = isDesktop();
 const boot = takeBootAddress();

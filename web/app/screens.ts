@@ -1,6 +1,6 @@
 // The screens that the root shows, one import per screen: replace a
 // placeholder by pointing its line at the real module.
-import type { ScreenRegistry } from './screen-types';
+import type { ScreenRegistry } from '@/screens/screen-types';
 import { SharedDocumentViewer } from '@/screens/placeholders';
 import { SignInScreen } from '@/screens/signin/SignInScreen';
 import { InvitationScreen } from '@/screens/signin/InvitationScreen';

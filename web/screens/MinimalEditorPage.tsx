@@ -16,10 +16,10 @@ import type { IntegrityFlag } from '@/session/noPaste';
 import { provenance } from '@/session/provenance';
 import { useDocumentSession } from '@/session/useDocumentSession';
 import type { SessionEditor } from '@/session/documentSession';
-import { ConnectionOverlay, SaveIndicator, useConnectionOverlay } from '@/session/SessionStatus';
+import { ConnectionOverlay, SaveIndicator, useConnectionOverlay } from '@/screens/editor/SessionStatus';
 import {
   EditingElsewhereBar, EditRequestPopup, HolderBanner, HolderPresence, UnsentTextBar, ViewOnlyBadge, WebReadOnlyBar,
-} from '@/session/HolderViews';
+} from '@/screens/editor/HolderViews';
 import { isAwaitingReply, isEditingElsewhere } from '@/session/holder';
 import { holderLostMessage, pasteFirstMessage, pasteLaterMessage, rejectMessage, takeoverMessage } from '@/session/messages';
 import type { ToastKind } from '@/session/messages';

@@ -1,6 +1,6 @@
 // What a failed account-API request tells a screen: whether an answer came,
 // and its `error` code and `message`.
-import { ApiError } from '@/app/api';
+import { ApiError } from '@/services/api';
 
 export interface FailureInfo {
   /** An answer came from the server (the request failed with an API error). */

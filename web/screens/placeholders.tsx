@@ -8,8 +8,8 @@ import type {
   SharedDocumentViewerProps,
   SignInScreenProps,
   WorkspaceBrowserProps,
-} from '@/app/screen-types';
-import { Wordmark } from '@/app/Wordmark';
+} from '@/screens/screen-types';
+import { Wordmark } from '@/screens/Wordmark';
 import { Button } from '@/ui/button';
 
 function Frame({ name, children }: { name: string; children?: React.ReactNode }) {

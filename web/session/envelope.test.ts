@@ -1,6 +1,6 @@
 import { createHmac } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
-import { canonicalJson, envelopeSigningText } from '@/app/canonical';
+import { canonicalJson, envelopeSigningText } from '@/services/canonical';
 import { documentSchema } from '@/editor/extensions';
 import { Step } from '@tiptap/pm/transform';
 import { charDeltaOf, signEnvelope } from './envelope';

@@ -1,6 +1,6 @@
-import { getBridge } from '@/app/bridge';
-import { webLog } from '@/app/log';
-import { syncSocketUrl } from '@/app/socket';
+import { getBridge } from '@/services/bridge';
+import { webLog } from '@/services/log';
+import { syncSocketUrl } from '@/services/socket';
 
 export interface TransportCallbacks {
   onOpen: () => void;

@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import type { MutableRefObject } from 'react';
-import { apiRequest } from '@/app/api';
-import { envelopeSigningText } from '@/app/canonical';
-import { sha256Hex, signPayload } from '@/app/crypto';
-import { webLog } from '@/app/log';
+import { apiRequest } from '@/services/api';
+import { envelopeSigningText } from '@/services/canonical';
+import { sha256Hex, signPayload } from '@/services/crypto';
+import { webLog } from '@/services/log';
 import { DocumentSession } from './documentSession';
 import type { SessionDeps, SessionEditor, SessionView } from './documentSession';
 import { openSyncTransport } from './transport';

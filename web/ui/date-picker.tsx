@@ -11,7 +11,7 @@ import {
   shownDay,
   todayUtc,
   type Day,
-} from '@/app/days';
+} from '@/services/days';
 import { cn } from './cn';
 import { Button } from './button';
 import { Popover, PopoverContent, PopoverTrigger } from './popover';

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Editor } from '@tiptap/core';
 import { Check, Copy, ExternalLink, Link2Off, Pencil } from 'lucide-react';
-import { openExternal, safeExternalUrl } from '@/app/links';
+import { openExternal, safeExternalUrl } from '@/services/links';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
 import { linkRangeAt, removeLinkRange } from './commands';

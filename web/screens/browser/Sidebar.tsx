@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { BarChart3, ChevronsUpDown, LogOut, Plus, Settings, Trash2 } from 'lucide-react';
-import { Wordmark } from '@/app/Wordmark';
-import { isDesktop } from '@/app/bridge';
+import { Wordmark } from '@/screens/Wordmark';
+import { isDesktop } from '@/services/bridge';
 import { Button } from '@/ui/button';
 import { Separator } from '@/ui/separator';
 import {

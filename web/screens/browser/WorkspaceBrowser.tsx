@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { FolderOpen, Plus, Search, Settings } from 'lucide-react';
 import { hasPermission, isManagingRole } from '@/contract';
-import { usePolling } from '@/app/usePolling';
+import { usePolling } from '@/hooks/usePolling';
 import { Button } from '@/ui/button';
 import { Input } from '@/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/ui/select';

@@ -5,8 +5,8 @@ import { initialFilters, type ListFilters } from './listing';
 // Each request is answered by the test, in any order it likes.
 interface Pending { path: string; resolve: (v: unknown) => void; reject: (e: unknown) => void }
 const pending: Pending[] = [];
-vi.mock('@/app/api', async (original) => ({
-  ...(await original<typeof import('@/app/api')>()),
+vi.mock('@/services/api', async (original) => ({
+  ...(await original<typeof import('@/services/api')>()),
   apiRequest: (path: string) => new Promise((resolve, reject) => pending.push({ path, resolve, reject })),
 }));
 const { useDocumentList } = await import('./useDocumentList');

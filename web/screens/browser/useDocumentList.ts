@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { apiPath, apiRequest } from '@/app/api';
+import { apiPath, apiRequest } from '@/services/api';
 import { appendPage, documentsPath, mergeFirstPage, type DocumentEntry, type Label, type ListFilters, type Member } from './listing';
 
 interface ListAnswer {

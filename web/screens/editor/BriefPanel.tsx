@@ -1,7 +1,7 @@
 import { CalendarDays, Shield, X } from 'lucide-react';
 import { formatTargetWords, isBlankSummary } from '@/contract';
-import { formatUtcDate } from '@/app/days';
-import { openExternal, safeExternalUrl } from '@/app/links';
+import { formatUtcDate } from '@/services/days';
+import { openExternal, safeExternalUrl } from '@/services/links';
 import { Badge } from '@/ui/badge';
 import { Button } from '@/ui/button';
 import { Separator } from '@/ui/separator';

@@ -4,8 +4,8 @@ import {
   ArrowLeft, BarChart3, Globe, History, MessageSquare, PanelLeft, Trash2, Undo2,
 } from 'lucide-react';
 import { formatTargetWords, isManagingRole } from '@/contract';
-import { isDesktop } from '@/app/bridge';
-import type { EditorPageProps } from '@/app/screen-types';
+import { isDesktop } from '@/services/bridge';
+import type { EditorPageProps } from '@/screens/screen-types';
 import { readDocument } from '@/editor/extensions';
 import { EditorToolbar, LinkBubble, LinkDialog, TableTools, applyLink } from '@/editor/toolbar';
 import type { LinkRange } from '@/editor/toolbar';
@@ -18,10 +18,10 @@ import { writeSystemClipboard } from '@/session/noPaste';
 import type { IntegrityFlag } from '@/session/noPaste';
 import { useDocumentSession } from '@/session/useDocumentSession';
 import type { SessionEditor } from '@/session/documentSession';
-import { ConnectionOverlay, SaveIndicator, useConnectionOverlay } from '@/session/SessionStatus';
+import { ConnectionOverlay, SaveIndicator, useConnectionOverlay } from './SessionStatus';
 import {
   EditingElsewhereBar, EditRequestPopup, HolderBanner, HolderPresence, UnsentTextBar, ViewOnlyBadge, WebReadOnlyBar,
-} from '@/session/HolderViews';
+} from './HolderViews';
 import { isAwaitingReply, isEditingElsewhere } from '@/session/holder';
 import { holderLostMessage, pasteFirstMessage, pasteLaterMessage, rejectMessage, takeoverMessage } from '@/session/messages';
 import { StatusBadge, WorkflowBar } from '@/screens/workflow';

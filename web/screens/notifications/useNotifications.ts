@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { apiRequest } from '@/app/api';
-import { usePolling } from '@/app/usePolling';
-import { useLatestRequest } from '@/app/useLatestRequest';
+import { apiRequest } from '@/services/api';
+import { usePolling } from '@/hooks/usePolling';
+import { useLatestRequest } from '@/hooks/useLatestRequest';
 
 export interface Notification {
   id: string;

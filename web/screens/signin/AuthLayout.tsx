@@ -1,9 +1,9 @@
 import type { ReactNode } from 'react';
 import { Loader2 } from 'lucide-react';
-import { Wordmark } from '@/app/Wordmark';
+import { Wordmark } from '@/screens/Wordmark';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '@/ui/card';
 import { Button, type ButtonProps } from '@/ui/button';
-import { isDesktop } from '@/app/bridge';
+import { isDesktop } from '@/services/bridge';
 import { cn } from '@/ui/cn';
 
 /** The page shared by the sign-in, invitation and reset screens. */

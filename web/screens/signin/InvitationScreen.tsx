@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { Loader2 } from 'lucide-react';
 import { isStrongPassword, roleLabels } from '@/contract';
-import { apiPath, apiRequest } from '@/app/api';
-import { setToken } from '@/app/token';
-import { getBridge } from '@/app/bridge';
+import { apiPath, apiRequest } from '@/services/api';
+import { setToken } from '@/services/token';
+import { getBridge } from '@/services/bridge';
 import { Button } from '@/ui/button';
 import { Input } from '@/ui/input';
 import { Label } from '@/ui/label';

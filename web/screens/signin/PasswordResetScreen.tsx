@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { CircleCheck } from 'lucide-react';
 import { isStrongPassword } from '@/contract';
-import { apiRequest } from '@/app/api';
+import { apiRequest } from '@/services/api';
 import { Button } from '@/ui/button';
 import { Input } from '@/ui/input';
 import { Label } from '@/ui/label';

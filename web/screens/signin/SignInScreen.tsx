@@ -1,9 +1,9 @@
 import { useState, type FormEvent } from 'react';
 import { ArrowLeft, MailCheck } from 'lucide-react';
 import { isStrongPassword } from '@/contract';
-import { apiRequest } from '@/app/api';
-import { isDesktop } from '@/app/bridge';
-import { DESKTOP_TOKEN } from '@/app/token';
+import { apiRequest } from '@/services/api';
+import { isDesktop } from '@/services/bridge';
+import { DESKTOP_TOKEN } from '@/services/token';
 import { Button } from '@/ui/button';
 import { Input } from '@/ui/input';
 import { Label } from '@/ui/label';

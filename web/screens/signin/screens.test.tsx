@@ -1,13 +1,13 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ApiError } from '@/app/api';
-import { getToken, setToken } from '@/app/token';
+import { ApiError } from '@/services/api';
+import { getToken, setToken } from '@/services/token';
 
 type Answer = { ok: true; value: unknown } | { ok: false; error: unknown };
 const requests: Array<{ path: string; method: string; body: unknown }> = [];
 let answers: Record<string, Answer[]> = {};
-vi.mock('@/app/api', async (original) => ({
-  ...(await original<typeof import('@/app/api')>()),
+vi.mock('@/services/api', async (original) => ({
+  ...(await original<typeof import('@/services/api')>()),
   apiRequest: async (path: string, opts: { method?: string; body?: unknown } = {}) => {
     requests.push({ path, method: opts.method ?? 'GET', body: opts.body });
     const a = answers[path]?.shift();

@@ -1,10 +1,10 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { beforeEach, expect, it, vi } from 'vitest';
-import { ApiError } from '@/app/api';
+import { ApiError } from '@/services/api';
 
 const calls: Array<{ path: string; body: unknown; settle: (ok: boolean, v?: unknown) => void }> = [];
-vi.mock('@/app/api', async (original) => ({
-  ...(await original<typeof import('@/app/api')>()),
+vi.mock('@/services/api', async (original) => ({
+  ...(await original<typeof import('@/services/api')>()),
   apiRequest: (path: string, opts: { body?: unknown }) =>
     new Promise((resolve, reject) => calls.push({ path, body: opts?.body, settle: (ok, v) => (ok ? resolve(v) : reject(v)) })),
 }));

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { CircleCheck, Loader2, RotateCcw, Send, Undo2 } from 'lucide-react';
-import { apiPath, apiRequest } from '@/app/api';
+import { apiPath, apiRequest } from '@/services/api';
 import { Button } from '@/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '@/ui/dialog';
 import { Textarea } from '@/ui/textarea';

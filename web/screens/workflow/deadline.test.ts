@@ -1,4 +1,4 @@
-import { ApiError } from '@/app/api';
+import { ApiError } from '@/services/api';
 import { describe, expect, it } from 'vitest';
 import { computeDeadline } from './deadline';
 import { barCase, transitionBody, transitionErrorText } from './moves';

@@ -5,7 +5,7 @@ import { createHmac, randomBytes } from 'node:crypto';
 import { Editor } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import { Step } from '@tiptap/pm/transform';
-import { envelopeSigningText } from '@/app/canonical';
+import { envelopeSigningText } from '@/services/canonical';
 import { documentExtensions, documentSchema } from '@/editor/extensions';
 import { collab } from '../collab';
 import { DocumentSession } from '../documentSession';

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, render, renderHook, screen } from '@testing-library/react';
 import { ConnectionOverlay, SaveIndicator, useConnectionOverlay } from './SessionStatus';
-import type { SessionStatus } from './documentSession';
+import type { SessionStatus } from '@/session/documentSession';
 
 afterEach(() => {
   cleanup();

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { Check, CloudOff, LoaderCircle, RefreshCw, WifiOff } from 'lucide-react';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
-import type { SessionStatus } from './documentSession';
+import type { SessionStatus } from '@/session/documentSession';
 
 const indicator: Record<SessionStatus, { label: string; Icon: typeof Check; tone: string; spin?: boolean }> = {
   connecting: { label: 'Connecting', Icon: LoaderCircle, tone: 'text-muted-foreground', spin: true },

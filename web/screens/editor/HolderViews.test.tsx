@@ -2,8 +2,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { HolderBanner, UnsentTextBar } from './HolderViews';
 import type { HolderBannerProps } from './HolderViews';
-import { formatDuration, isEditingElsewhere, secondsLeft } from './holder';
-import { holderLostMessage, rejectMessage, takeoverMessage } from './messages';
+import { formatDuration, isEditingElsewhere, secondsLeft } from '@/session/holder';
+import { holderLostMessage, rejectMessage, takeoverMessage } from '@/session/messages';
 
 afterEach(() => {
   cleanup();

@@ -4,8 +4,8 @@ import { Badge } from '@/ui/badge';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from '@/ui/tooltip';
-import { formatDuration, formatSeconds, isCooldownActive, isFree, secondsLeft } from './holder';
-import { useNow } from './useNow';
+import { formatDuration, formatSeconds, isCooldownActive, isFree, secondsLeft } from '@/session/holder';
+import { useNow } from '@/hooks/useNow';
 
 const preventFocusLoss = (e: React.MouseEvent) => e.preventDefault();
 
