@@ -1,4 +1,4 @@
-import { getSchema } from '@tiptap/core';
+import { getSchema, mergeAttributes } from '@tiptap/core';
 import type { AnyExtension, JSONContent } from '@tiptap/core';
 import Document from '@tiptap/extension-document';
 import Paragraph from '@tiptap/extension-paragraph';
@@ -34,6 +34,7 @@ import { fontSize } from './fontSize';
 import { image } from './image';
 import { indent } from './indent';
 import { safeAlignment, safeColour, safeFontFamily } from './safeStyle';
+import { checkDocumentJSON, contentLimits, isSpan } from './bounds';
 
 type GlobalAttributes = { types: string[]; attributes: Record<string, any> }[];
 
@@ -83,6 +84,111 @@ const SafeHighlight = Highlight.extend({
   },
 });
 
+// Spans and widths size the table's layout; what reaches the DOM is a bounded whole number.
+export function safeSpan(value: unknown): number {
+  const n = typeof value === 'string' ? Number.parseInt(value, 10) : value;
+  if (isSpan(n)) return n;
+  return typeof n === 'number' && Number.isFinite(n) ? Math.min(contentLimits.span, Math.max(1, Math.round(n))) : 1;
+}
+
+export function safeColumnWidths(value: unknown): number[] | null {
+  const list = typeof value === 'string' ? value.split(',').map((w) => Number.parseInt(w, 10)) : value;
+  if (!Array.isArray(list) || list.length === 0) return null;
+  return list
+    .slice(0, contentLimits.span)
+    .map((w) => (typeof w === 'number' && Number.isFinite(w) && w > 0 ? Math.round(Math.min(w, contentLimits.columnWidth)) : 0));
+}
+
+const cellAttributes = {
+  colspan: {
+    default: 1,
+    parseHTML: (el: HTMLElement) => safeSpan(el.getAttribute('colspan') ?? 1),
+    renderHTML: (a: Record<string, unknown>) => ({ colspan: String(safeSpan(a.colspan)) }),
+  },
+  rowspan: {
+    default: 1,
+    parseHTML: (el: HTMLElement) => safeSpan(el.getAttribute('rowspan') ?? 1),
+    renderHTML: (a: Record<string, unknown>) => ({ rowspan: String(safeSpan(a.rowspan)) }),
+  },
+  colwidth: {
+    default: null,
+    parseHTML: (el: HTMLElement) => safeColumnWidths(el.getAttribute('colwidth')),
+    renderHTML: (a: Record<string, unknown>) => {
+      const widths = safeColumnWidths(a.colwidth);
+      return widths ? { colwidth: widths.join(',') } : {};
+    },
+  },
+};
+
+const SafeTableCell = TableCell.extend({ addAttributes: () => cellAttributes });
+const SafeTableHeader = TableHeader.extend({ addAttributes: () => cellAttributes });
+
+// The column group written from the first row, as the standard table writes it,
+// with only bounded whole pixel widths going into style.
+function safeColumnGroup(table: PMNode, cellMinWidth: number) {
+  const cols: [string, Record<string, string>][] = [];
+  let total = 0;
+  let fixed = true;
+  table.firstChild?.forEach((cell) => {
+    const widths = safeColumnWidths(cell.attrs.colwidth);
+    const span = safeSpan(cell.attrs.colspan);
+    for (let j = 0; j < span && cols.length < contentLimits.tableColumns; j++) {
+      const width = widths?.[j] ?? 0;
+      total += width || cellMinWidth;
+      if (!width) fixed = false;
+      cols.push(['col', { style: width ? `width: ${Math.max(width, cellMinWidth)}px` : `min-width: ${cellMinWidth}px` }]);
+    }
+  });
+  return { colgroup: ['colgroup', {}, ...cols], style: fixed ? `width: ${total}px` : `min-width: ${total}px` };
+}
+
+const SafeTable = Table.extend({
+  renderHTML({ node, HTMLAttributes }) {
+    const { colgroup, style } = safeColumnGroup(node, this.options.cellMinWidth);
+    const table = ['table', mergeAttributes(this.options.HTMLAttributes, HTMLAttributes, { style }), colgroup, ['tbody', 0]];
+    return (this.options.renderWrapper ? ['div', { class: 'tableWrapper' }, table] : table) as any;
+  },
+});
+
+const linkTarget = '_blank';
+const linkRel = 'noopener noreferrer nofollow';
+
+// A link opens the page's own way: stored target, rel and class never reach the DOM.
+const SafeLink = Link.extend({
+  addAttributes() {
+    const parent = (this.parent?.() ?? {}) as Record<string, any>;
+    return {
+      ...parent,
+      target: { default: linkTarget, parseHTML: () => linkTarget, renderHTML: () => ({ target: linkTarget }) },
+      rel: { default: linkRel, parseHTML: () => linkRel, renderHTML: () => ({ rel: linkRel }) },
+      class: { default: null, parseHTML: () => null, renderHTML: () => ({}) },
+    };
+  },
+});
+
+const listTypes = new Set(['1', 'a', 'A', 'i', 'I']);
+const maxListStart = 1_000_000;
+
+const SafeOrderedList = OrderedList.extend({
+  addAttributes() {
+    const parent = (this.parent?.() ?? {}) as Record<string, any>;
+    return {
+      ...parent,
+      start: {
+        ...parent.start,
+        renderHTML: (a: Record<string, unknown>) => {
+          const n = Number(a.start);
+          return { start: Number.isInteger(n) ? Math.min(maxListStart, Math.max(-maxListStart, n)) : 1 };
+        },
+      },
+      type: {
+        ...parent.type,
+        renderHTML: (a: Record<string, unknown>) => (typeof a.type === 'string' && listTypes.has(a.type) ? { type: a.type } : {}),
+      },
+    };
+  },
+});
+
 export const documentExtensions: AnyExtension[] = [
   Document,
   Paragraph,
@@ -95,7 +201,7 @@ export const documentExtensions: AnyExtension[] = [
   Superscript,
   Heading.configure({ levels: [1, 2, 3, 4, 5, 6] }),
   BulletList,
-  OrderedList,
+  SafeOrderedList,
   ListItem,
   TaskList,
   TaskItem.configure({ nested: true }),
@@ -103,10 +209,10 @@ export const documentExtensions: AnyExtension[] = [
   HardBreak,
   HorizontalRule,
   image,
-  Table.configure({ resizable: true, handleWidth: 5, cellMinWidth: 25, lastColumnResizable: true }),
+  SafeTable.configure({ resizable: true, handleWidth: 5, cellMinWidth: 25, lastColumnResizable: true }),
   TableRow,
-  TableHeader,
-  TableCell,
+  SafeTableHeader,
+  SafeTableCell,
   SafeTextAlign.configure({ types: ['heading', 'paragraph'] }),
   indent,
   TextStyle,
@@ -114,7 +220,7 @@ export const documentExtensions: AnyExtension[] = [
   fontSize,
   SafeColor.configure({ types: ['textStyle'] }),
   SafeHighlight.configure({ multicolor: true }),
-  Link.configure({ openOnClick: false, autolink: false }),
+  SafeLink.configure({ openOnClick: false, autolink: false }),
   comment,
 ];
 
@@ -136,6 +242,7 @@ export function readDocument(json: unknown): PMNode {
     if (!json || typeof json !== 'object' || (json as { type?: unknown }).type !== 'doc') {
       throw new Error('not a document');
     }
+    checkDocumentJSON(json);
     const node = documentSchema.nodeFromJSON(json);
     node.check();
     return node;

@@ -31,6 +31,13 @@ export function parseDimension(raw: string | null): number | null {
   return Math.min(value, maxImageDimension);
 }
 
+// Stored sizes are bounded like those read from HTML before they reach the DOM.
+function renderedDimension(value: unknown): string | null {
+  if (value === null || value === undefined || value === '') return null;
+  const n = Number(value);
+  return Number.isFinite(n) && n > 0 ? String(Math.min(n, maxImageDimension)) : null;
+}
+
 function captionFromFigure(element: HTMLElement): string {
   const caption = element.parentElement?.querySelector('figcaption');
   return caption?.textContent ?? '';
@@ -67,12 +74,18 @@ export const image = Node.create({
       width: {
         default: null,
         parseHTML: (el) => parseDimension(el.getAttribute('width')),
-        renderHTML: (a) => (Number.isFinite(Number(a.width)) && a.width !== null ? { width: String(Number(a.width)) } : {}),
+        renderHTML: (a) => {
+          const width = renderedDimension(a.width);
+          return width ? { width } : {};
+        },
       },
       height: {
         default: null,
         parseHTML: (el) => parseDimension(el.getAttribute('height')),
-        renderHTML: (a) => (Number.isFinite(Number(a.height)) && a.height !== null ? { height: String(Number(a.height)) } : {}),
+        renderHTML: (a) => {
+          const height = renderedDimension(a.height);
+          return height ? { height } : {};
+        },
       },
     };
   },

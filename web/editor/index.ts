@@ -9,3 +9,4 @@ export { mirelShortcuts, mirelUnderlineKey, steppedFontSize } from './shortcuts'
 export { applyBlockStyle, isPartialBlockSelection, toolbarChain } from './blockStyle';
 export type { BlockStyle, ChainRunner } from './blockStyle';
 export { builtInFonts, fontSizes, defaultFontSize, textColours, highlightColours } from './tables';
+export { checkDocumentJSON, checkedTransaction, readSteps, contentLimits, ContentBoundsError } from './bounds';

@@ -10,6 +10,7 @@ import { charDeltaOf, maxStepsPerEnvelope, metaFromWindow, signEnvelope } from '
 import { trackerOf } from './provenance';
 import type { TypingWindow } from './provenance';
 import type { SyncTransport, TransportCallbacks } from './transport';
+import { checkedTransaction, readSteps } from '@/editor/bounds';
 
 export type SessionStatus = 'connecting' | 'synced' | 'pending' | 'reconnecting' | 'locked';
 
@@ -559,9 +560,9 @@ export class DocumentSession {
     let steps: Step[];
     let tr: Transaction;
     try {
-      steps = entries.map((json) => Step.fromJSON(editor.schema, json));
+      steps = readSteps(editor.schema, entries);
       const author = String(frame.authorId);
-      tr = receiveTransaction(editor.state, steps, steps.map(() => author), { mapSelectionBackward: true });
+      tr = checkedTransaction(receiveTransaction(editor.state, steps, steps.map(() => author), { mapSelectionBackward: true }));
     } catch (e) {
       // all or nothing: a batch that cannot be read or applied is not applied in part
       this.deps.webLog(`[sync] remote steps could not be applied (${e instanceof Error ? e.message : String(e)}), resyncing`);
