@@ -161,6 +161,21 @@ export function readSteps(schema: Schema, entries: readonly unknown[]): Step[] {
   }
 }
 
+/**
+ * Makes the schema itself refuse unbounded cell attributes, so that no node
+ * holding one can be built, whichever way content enters an editor.
+ */
+export function boundSchema(schema: Schema): Schema {
+  for (const type of cellTypes) {
+    const attrs = schema.nodes[type]?.attrs as Record<string, { validate?: (value: unknown) => void }> | undefined;
+    if (!attrs) continue;
+    for (const name of ['colspan', 'rowspan', 'colwidth']) {
+      if (attrs[name]) attrs[name].validate = (value) => checkCellAttr(name, value);
+    }
+  }
+  return schema;
+}
+
 function tableRowsOf(table: PMNode) {
   const rows: { cells: { colspan: number; rowspan: number }[] }[] = [];
   table.forEach((row) => {
@@ -181,6 +196,8 @@ function checkChangedRange(doc: PMNode, from: number, to: number): void {
     const depth = (depthOf.get(parent ?? doc) ?? 0) + 1;
     depthOf.set(node, depth);
     deepest = Math.max(deepest, depth);
+    // the model checks where a slice lands, not what the slice's nodes hold
+    if (!node.type.validContent(node.content)) throw new ContentBoundsError(`a ${node.type.name} holds content that does not fit this editor`);
     if (cellTypes.has(node.type.name)) for (const name of ['colspan', 'rowspan', 'colwidth']) checkCellAttr(name, node.attrs[name]);
     if (node.type.name === 'table') checkTableGrid(tableRowsOf(node));
     return deepest <= contentLimits.depth;

@@ -34,7 +34,7 @@ import { fontSize } from './fontSize';
 import { image } from './image';
 import { indent } from './indent';
 import { safeAlignment, safeColour, safeFontFamily } from './safeStyle';
-import { checkDocumentJSON, contentLimits, isSpan } from './bounds';
+import { boundSchema, checkDocumentJSON, contentLimits, isSpan } from './bounds';
 
 type GlobalAttributes = { types: string[]; attributes: Record<string, any> }[];
 
@@ -143,6 +143,9 @@ function safeColumnGroup(table: PMNode, cellMinWidth: number) {
 }
 
 const SafeTable = Table.extend({
+  onBeforeCreate() {
+    boundSchema(this.editor.schema);
+  },
   renderHTML({ node, HTMLAttributes }) {
     const { colgroup, style } = safeColumnGroup(node, this.options.cellMinWidth);
     const table = ['table', mergeAttributes(this.options.HTMLAttributes, HTMLAttributes, { style }), colgroup, ['tbody', 0]];
@@ -224,7 +227,7 @@ export const documentExtensions: AnyExtension[] = [
   comment,
 ];
 
-export const documentSchema = getSchema(documentExtensions);
+export const documentSchema = boundSchema(getSchema(documentExtensions));
 
 export const emptyDocument: JSONContent = { type: 'doc', content: [{ type: 'paragraph' }] };
 

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { formatLogValue, redactAddress } from './log';
+import { formatLogValue, logSafeLine, redactAddress } from './log';
 
 afterEach(() => {
   delete window.__MIREL__;
@@ -32,6 +32,21 @@ describe('log values', () => {
   });
 });
 
+describe('document text stays out of the log', () => {
+  it.each([
+    ['RangeError: Invalid content for node paragraph: <"my draft">', 'RangeError: Invalid content for node paragraph: <"…">'],
+    ['warn: [tiptap warn]: Invalid content. Passed value: {"type":"text","text":"a \\"quoted\\" draft"}', 'warn: [tiptap warn]: Invalid content. Passed value: {"…":"…","…":"…"}'],
+    ['cut "in the middle of a text', 'cut "…"'],
+    ['transport: desktop -> ws://127.0.0.1:5/sync', 'transport: desktop -> ws://127.0.0.1:5/sync'],
+  ])('%s', (line, logged) => {
+    expect(logSafeLine(line)).toBe(logged);
+  });
+
+  it('cuts a line at a bounded length', () => {
+    expect(logSafeLine('x'.repeat(10_000)).length).toBeLessThanOrEqual(2001);
+  });
+});
+
 describe('startWebLog on the desktop', () => {
   it('logs the boot, the bridge members, and mirrors console errors before printing them', async () => {
     vi.resetModules();
@@ -48,5 +63,7 @@ describe('startWebLog on the desktop', () => {
     expect(lines[1]).toBe('globals: core,event');
     expect(lines[2]).toBe('error: failed Error: x 3');
     expect(printed).toHaveBeenCalledWith('failed', expect.any(Error), 3);
+    console.error('bad doc', { type: 'text', text: 'my draft' });
+    expect(lines[3]).toBe('error: bad doc {"…":"…","…":"…"}');
   });
 });

@@ -1,11 +1,21 @@
 import { getBridge } from './bridge';
 
+const maxLineLength = 2000;
+
+// Lines may carry values from documents (the model quotes text in its errors,
+// and values are written as JSON): quoted text never reaches the log, and a
+// line is cut at a bounded length.
+export function logSafeLine(line: string): string {
+  const redacted = line.replace(/"(?:[^"\\]|\\.)*(?:"|$)/gs, '"…"');
+  return redacted.length > maxLineLength ? `${redacted.slice(0, maxLineLength)}…` : redacted;
+}
+
 // One line for the shell's log (desktop only; the browser mode writes nothing).
 export function webLog(line: string): void {
   const bridge = getBridge();
   if (!bridge) return;
   try {
-    bridge.core.invoke('log_line', { line }).catch(() => {});
+    bridge.core.invoke('log_line', { line: logSafeLine(line) }).catch(() => {});
   } catch {
     // a line that cannot be delivered is dropped
   }
