@@ -167,7 +167,8 @@ export function readSteps(schema: Schema, entries: readonly unknown[]): Step[] {
  */
 export function boundSchema(schema: Schema): Schema {
   for (const type of cellTypes) {
-    const attrs = schema.nodes[type]?.attrs as Record<string, { validate?: (value: unknown) => void }> | undefined;
+    // the model's own attribute objects, which its typings keep internal
+    const attrs = (schema.nodes[type] as unknown as { attrs?: Record<string, { validate?: (value: unknown) => void }> } | undefined)?.attrs;
     if (!attrs) continue;
     for (const name of ['colspan', 'rowspan', 'colwidth']) {
       if (attrs[name]) attrs[name].validate = (value) => checkCellAttr(name, value);
