@@ -1,13 +1,13 @@
 // The screens that the root shows, one import per screen: replace a
 // placeholder by pointing its line at the real module.
 import type { ScreenRegistry } from '@/screens/screen-types';
-import { SharedDocumentViewer } from '@/screens/placeholders';
+import { SharedDocumentViewer } from '@/screens/notBuilt';
 import { SignInScreen } from '@/screens/signin/SignInScreen';
 import { InvitationScreen } from '@/screens/signin/InvitationScreen';
 import { PasswordResetScreen } from '@/screens/signin/PasswordResetScreen';
 import { WorkspaceBrowser } from '@/screens/browser/WorkspaceBrowser';
 import { EditorPage } from '@/screens/editor/EditorPage';
-import { ReviewPage } from '@/screens/placeholders';
+import { ReviewPage } from '@/screens/notBuilt';
 
 export const screens: ScreenRegistry = {
   SharedDocumentViewer,

@@ -1,4 +1,4 @@
-import { useEffect, useReducer, useState } from 'react';
+import { useEffect, useReducer, useRef, useState } from 'react';
 import type { Editor } from '@tiptap/core';
 import {
   AlignCenter, AlignJustify, AlignLeft, AlignRight, Baseline, Bold, BookOpen, ChevronDown, Ellipsis, Highlighter,
@@ -8,6 +8,7 @@ import {
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger } from '@/ui/dropdown-menu';
 import { Popover, PopoverContent, PopoverTrigger } from '@/ui/popover';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/ui/select';
+import { Soon } from '@/ui/soon';
 import { TooltipProvider } from '@/ui/tooltip';
 import { applyBlockStyle } from '../blockStyle';
 import type { BlockStyle } from '../blockStyle';
@@ -29,6 +30,8 @@ export interface EditorToolbarProps {
   onLink: () => void;
   onImage: () => void;
   onDictionary?: () => void;
+  // entries shown but not available in this version yet
+  soon?: { image?: boolean; dictionary?: boolean };
 }
 
 const blockStyles: Array<{ value: BlockStyle; label: string }> = [
@@ -61,10 +64,12 @@ function useEditorRedraw(editor: Editor | null) {
   }, [editor]);
 }
 
-export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary }: EditorToolbarProps) {
+export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary, soon = {} }: EditorToolbarProps) {
   useEditorRedraw(editor);
   const [sizeOpen, setSizeOpen] = useState(false);
   const [insertOpen, setInsertOpen] = useState(false);
+  const [colourOpen, setColourOpen] = useState<'text' | 'highlight' | null>(null);
+  const sizeDialogOpening = useRef(false);
   if (!editor || editor.isDestroyed) return null;
 
   const mod = modifierLabel();
@@ -77,7 +82,23 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary 
   const linkActive = editor.isActive('link');
   const alignment = currentAlignment(editor);
   const AlignIcon = alignmentEntries.find((a) => a.value === (alignment ?? 'left'))!.Icon;
-  const closeFocus = (e: Event) => e.preventDefault();
+  // Whatever closes a menu, picker or dialog, the writer goes on typing where the selection was.
+  const focusEditor = () => {
+    if (!editor.isDestroyed) editor.commands.focus();
+  };
+  const closeFocus = (e: Event) => {
+    e.preventDefault();
+    focusEditor();
+  };
+  const keepFocus = (e: Event) => e.preventDefault();
+  const openSizeDialog = () => {
+    sizeDialogOpening.current = true;
+    setSizeOpen(true);
+  };
+  const colourPopover = (which: 'text' | 'highlight') => ({
+    open: colourOpen === which,
+    onOpenChange: (open: boolean) => setColourOpen(open ? which : null),
+  });
 
   return (
     <TooltipProvider delayDuration={500}>
@@ -108,19 +129,27 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary 
           value={primaryFontName(textStyle.fontFamily) ?? 'Inter'}
           disabled={disabled}
           onPick={(family, category) => run((c) => c.setFontFamily(fontStackFor(family, category)))}
+          onClosed={focusEditor}
         />
         <Select
           value={sizeValue}
           disabled={disabled}
           onValueChange={(v) => {
-            if (v === customSize) setSizeOpen(true);
+            if (v === customSize) openSizeDialog();
             else run((c) => c.setFontSize(v));
           }}
         >
           <SelectTrigger aria-label="Font size" className="h-8 w-[4.5rem] shrink-0 border-0 px-2 shadow-none hover:bg-accent">
             <SelectValue>{sizeWithoutUnit(size)}</SelectValue>
           </SelectTrigger>
-          <SelectContent onCloseAutoFocus={closeFocus}>
+          <SelectContent
+            onCloseAutoFocus={(e) => {
+              // the size dialog that "Custom…" opened keeps the focus
+              if (sizeDialogOpening.current) e.preventDefault();
+              else closeFocus(e);
+              sizeDialogOpening.current = false;
+            }}
+          >
             {fontSizes.map((s) => (
               <SelectItem key={s} value={s}>
                 {sizeWithoutUnit(s)}
@@ -129,7 +158,8 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary 
             <SelectItem
               value={customSize}
               // choosing the entry that is already selected fires no change: open from here too
-              onPointerUp={() => sizeValue === customSize && setSizeOpen(true)}
+              onPointerUp={() => sizeValue === customSize && openSizeDialog()}
+              onKeyDown={(e) => sizeValue === customSize && (e.key === 'Enter' || e.key === ' ') && openSizeDialog()}
             >
               Custom…
             </SelectItem>
@@ -161,7 +191,7 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary 
         <ToolbarButton label="Underline" shortcut="Alt+Shift+U" active={editor.isActive('underline')} disabled={disabled} onClick={() => run((c) => c.toggleUnderline())}>
           <Underline aria-hidden />
         </ToolbarButton>
-        <Popover>
+        <Popover {...colourPopover('text')}>
           <ToolbarTip label="Text colour">
             <PopoverTrigger asChild>
               <ToolbarIconButton label="Text colour" disabled={disabled}>
@@ -169,15 +199,18 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary 
               </ToolbarIconButton>
             </PopoverTrigger>
           </ToolbarTip>
-          <PopoverContent className="w-auto" onOpenAutoFocus={closeFocus} onCloseAutoFocus={closeFocus}>
+          <PopoverContent className="w-auto" onOpenAutoFocus={keepFocus} onCloseAutoFocus={closeFocus}>
             <ColourPicker
               colours={textColours}
               value={colour}
-              onPick={(v) => run((c) => (v ? c.setColor(v) : c.unsetColor()))}
+              onPick={(v) => {
+                setColourOpen(null);
+                run((c) => (v ? c.setColor(v) : c.unsetColor()));
+              }}
             />
           </PopoverContent>
         </Popover>
-        <Popover>
+        <Popover {...colourPopover('highlight')}>
           <ToolbarTip label="Highlight">
             <PopoverTrigger asChild>
               <ToolbarIconButton label="Highlight" active={editor.isActive('highlight')} disabled={disabled}>
@@ -185,11 +218,14 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary 
               </ToolbarIconButton>
             </PopoverTrigger>
           </ToolbarTip>
-          <PopoverContent className="w-auto" onOpenAutoFocus={closeFocus} onCloseAutoFocus={closeFocus}>
+          <PopoverContent className="w-auto" onOpenAutoFocus={keepFocus} onCloseAutoFocus={closeFocus}>
             <ColourPicker
               colours={highlightColours}
               value={typeof highlight === 'string' ? highlight : ''}
-              onPick={(v) => run((c) => (v ? c.setHighlight({ color: v }) : c.unsetHighlight()))}
+              onPick={(v) => {
+                setColourOpen(null);
+                run((c) => (v ? c.setHighlight({ color: v }) : c.unsetHighlight()));
+              }}
             />
           </PopoverContent>
         </Popover>
@@ -248,10 +284,19 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary 
             </DropdownMenuTrigger>
           </ToolbarTip>
           <DropdownMenuContent align="start" className="w-52" onCloseAutoFocus={closeFocus}>
-            <DropdownMenuItem onSelect={onImage}>
-              <ImageIcon className="h-4 w-4" aria-hidden />
-              Image
-            </DropdownMenuItem>
+            {soon.image ? (
+              <Soon className="flex w-full" label="Image" side="right">
+                <DropdownMenuItem disabled className="w-full">
+                  <ImageIcon className="h-4 w-4" aria-hidden />
+                  Image
+                </DropdownMenuItem>
+              </Soon>
+            ) : (
+              <DropdownMenuItem onSelect={onImage}>
+                <ImageIcon className="h-4 w-4" aria-hidden />
+                Image
+              </DropdownMenuItem>
+            )}
             <DropdownMenuItem onSelect={(e) => e.preventDefault()} className="flex-col items-start gap-2 focus:bg-transparent" data-table-entry>
               <span className="flex items-center gap-2">
                 <TableIcon className="h-4 w-4" aria-hidden />
@@ -299,7 +344,14 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary 
               <Shortcut>{`${mod}+,`}</Shortcut>
             </DropdownMenuItem>
             <DropdownMenuSeparator />
-            {onDictionary ? (
+            {onDictionary && soon.dictionary ? (
+              <Soon className="flex w-full" label="Your dictionary…" side="left">
+                <DropdownMenuItem disabled className="w-full">
+                  <BookOpen className="h-4 w-4" aria-hidden />
+                  Your dictionary…
+                </DropdownMenuItem>
+              </Soon>
+            ) : onDictionary ? (
               <DropdownMenuItem onSelect={onDictionary}>
                 <BookOpen className="h-4 w-4" aria-hidden />
                 Your dictionary…
@@ -318,6 +370,7 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary 
         current={size}
         onOpenChange={setSizeOpen}
         onApply={(s) => run((c) => c.setFontSize(s))}
+        onClosed={focusEditor}
       />
     </TooltipProvider>
   );

@@ -4,18 +4,20 @@ import { cn } from '@/ui/cn';
 import { Popover, PopoverContent, PopoverTrigger } from '@/ui/popover';
 import { builtInFonts } from '../tables';
 import { builtInCategory } from './commands';
-import { keepEditorFocus } from './ToolbarButton';
+import { keepEditorFocus, ToolbarTip } from './ToolbarButton';
 
 export interface FontPickerProps {
   value: string;
   disabled?: boolean;
   onPick: (family: string, category: string) => void;
+  // gives the editor its focus back once the list closes, whichever way
+  onClosed?: () => void;
 }
 
 // The fonts that ship with the page; the catalogue's families join this list on the desktop.
 const entries = builtInFonts.map((f) => ({ family: f.label, category: builtInCategory(f.group), stack: f.stack }));
 
-export function FontPicker({ value, disabled, onPick }: FontPickerProps) {
+export function FontPicker({ value, disabled, onPick, onClosed }: FontPickerProps) {
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState('');
   const field = useRef<HTMLInputElement>(null);
@@ -32,19 +34,20 @@ export function FontPicker({ value, disabled, onPick }: FontPickerProps) {
         if (!next) setQuery('');
       }}
     >
-      <PopoverTrigger asChild>
-        <button
-          type="button"
-          title="Font"
-          aria-label="Font"
-          disabled={disabled}
-          onMouseDown={keepEditorFocus}
-          className="inline-flex h-8 w-36 shrink-0 items-center justify-between gap-1 rounded-md px-2 text-sm hover:bg-accent disabled:pointer-events-none disabled:opacity-50"
-        >
-          <span className="truncate" data-font-value>{value}</span>
-          <ChevronDown className="h-3.5 w-3.5 shrink-0 opacity-60" aria-hidden />
-        </button>
-      </PopoverTrigger>
+      <ToolbarTip label="Font">
+        <PopoverTrigger asChild>
+          <button
+            type="button"
+            aria-label="Font"
+            disabled={disabled}
+            onMouseDown={keepEditorFocus}
+            className="inline-flex h-8 w-36 shrink-0 items-center justify-between gap-1 rounded-md px-2 text-sm hover:bg-accent disabled:pointer-events-none disabled:opacity-50"
+          >
+            <span className="truncate" data-font-value>{value}</span>
+            <ChevronDown className="h-3.5 w-3.5 shrink-0 opacity-60" aria-hidden />
+          </button>
+        </PopoverTrigger>
+      </ToolbarTip>
       <PopoverContent
         align="start"
         className="w-64 p-0"
@@ -52,7 +55,10 @@ export function FontPicker({ value, disabled, onPick }: FontPickerProps) {
           e.preventDefault();
           field.current?.focus();
         }}
-        onCloseAutoFocus={(e) => e.preventDefault()}
+        onCloseAutoFocus={(e) => {
+          e.preventDefault();
+          onClosed?.();
+        }}
       >
         <div className="flex items-center gap-2 border-b px-2.5 py-2">
           <Search className="h-4 w-4 text-muted-foreground" aria-hidden />

@@ -9,9 +9,11 @@ export interface FontSizeDialogProps {
   current: string;
   onOpenChange: (open: boolean) => void;
   onApply: (size: string) => void;
+  // closed without applying: the editor takes the focus back
+  onClosed?: () => void;
 }
 
-export function FontSizeDialog({ open, current, onOpenChange, onApply }: FontSizeDialogProps) {
+export function FontSizeDialog({ open, current, onOpenChange, onApply, onClosed }: FontSizeDialogProps) {
   const [text, setText] = useState('');
   const field = useRef<HTMLInputElement>(null);
   // applied once the dialog has let go of the focus, so the editor can take it back
@@ -42,6 +44,7 @@ export function FontSizeDialog({ open, current, onOpenChange, onApply }: FontSiz
           const value = applied.current;
           applied.current = null;
           if (value) onApply(value);
+          else onClosed?.();
         }}
       >
         <DialogHeader>

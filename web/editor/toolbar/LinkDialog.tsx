@@ -10,9 +10,11 @@ export interface LinkDialogProps {
   initialHref: string;
   onOpenChange: (open: boolean) => void;
   onSubmit: (href: string) => void;
+  // closed without a link: the editor takes the focus back
+  onClosed?: () => void;
 }
 
-export function LinkDialog({ open, initialHref, onOpenChange, onSubmit }: LinkDialogProps) {
+export function LinkDialog({ open, initialHref, onOpenChange, onSubmit, onClosed }: LinkDialogProps) {
   const [text, setText] = useState('');
   const [error, setError] = useState<string | null>(null);
   const field = useRef<HTMLInputElement>(null);
@@ -49,6 +51,7 @@ export function LinkDialog({ open, initialHref, onOpenChange, onSubmit }: LinkDi
           const value = submitted.current;
           submitted.current = null;
           if (value) onSubmit(value);
+          else onClosed?.();
         }}
       >
         <DialogHeader>

@@ -78,11 +78,11 @@ export function DocumentTable({
         <thead>
           <tr className="text-left text-xs font-medium text-muted-foreground">
             {['Document', 'Status', 'Writer', 'Timeline', 'Words'].map((h) => (
-              <th key={h} className="sticky top-0 z-10 border-b bg-background/95 px-3 py-2 font-medium backdrop-blur first:pl-6">
+              <th key={h} className="sticky top-0 z-10 border-b bg-background px-3 py-2 font-medium first:pl-6">
                 {h}
               </th>
             ))}
-            <th className="sticky top-0 z-10 border-b bg-background/95 px-3 py-2 pr-6 backdrop-blur">
+            <th className="sticky top-0 z-10 border-b bg-background px-3 py-2 pr-6">
               <span className="sr-only">Actions</span>
             </th>
           </tr>
@@ -143,15 +143,20 @@ export function DocumentTable({
                 <td className="border-b px-3 py-2.5 pr-6 align-middle">
                   <div className="flex items-center justify-end gap-0.5">
                     {doc.openThreads > 0 && (
-                      <span className="mr-1 inline-flex items-center gap-0.5 text-muted-foreground" title={threadsTitle(doc.openThreads)} data-testid="doc-threads">
-                        <MessageSquare className="h-3.5 w-3.5" aria-hidden />
-                        <span className="text-[11px] font-semibold tabular-nums text-primary">{threadsCount(doc.openThreads)}</span>
-                      </span>
+                      <Tooltip>
+                        <TooltipTrigger asChild>
+                          <span className="mr-1 inline-flex items-center gap-0.5 text-muted-foreground" aria-label={threadsTitle(doc.openThreads)} data-testid="doc-threads">
+                            <MessageSquare className="h-3.5 w-3.5" aria-hidden />
+                            <span className="text-[11px] font-semibold tabular-nums text-primary">{threadsCount(doc.openThreads)}</span>
+                          </span>
+                        </TooltipTrigger>
+                        <TooltipContent>{threadsTitle(doc.openThreads)}</TooltipContent>
+                      </Tooltip>
                     )}
                     {manager && (
                       <>
                         {rowAction('Document settings', <Settings2 />)}
-                        {rowAction('Review how this was written', <ScanSearch />, () => onReview(doc.id, doc.title))}
+                        {rowAction('Review how this was written', <ScanSearch />)}
                         {mayDelete && rowAction('Move to the bin', <Trash2 />)}
                       </>
                     )}

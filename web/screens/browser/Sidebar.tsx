@@ -12,6 +12,7 @@ import {
   DropdownMenuTrigger,
 } from '@/ui/dropdown-menu';
 import { cn } from '@/ui/cn';
+import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import { NotificationBell } from '../notifications/NotificationBell';
 import { NotificationInbox } from '../notifications/NotificationInbox';
 import type { NotificationsApi } from '../notifications/useNotifications';
@@ -69,6 +70,7 @@ export function Sidebar({
 }) {
   const workspaceNames = Object.fromEntries(me.workspaces.map((w) => [w.id, w.name]));
   const [menuOpen, setMenuOpen] = useState(false);
+  const [accountTip, setAccountTip] = useState(false);
   const desktop = isDesktop();
   const switchButton = (target: MainView, label: string, icon: ReactNode) => (
     <Button
@@ -114,7 +116,12 @@ export function Sidebar({
                     >
                       <span className="min-w-0 flex-1 truncate">{w.name}</span>
                       {fresh && (
-                        <span title="Something new here" data-testid="workspace-dot" className="h-1.5 w-1.5 shrink-0 rounded-full bg-primary" />
+                        <Tooltip>
+                          <TooltipTrigger asChild>
+                            <span aria-label="Something new here" data-testid="workspace-dot" className="h-1.5 w-1.5 shrink-0 rounded-full bg-primary" />
+                          </TooltipTrigger>
+                          <TooltipContent>Something new here</TooltipContent>
+                        </Tooltip>
                       )}
                     </button>
                   </li>
@@ -155,19 +162,24 @@ export function Sidebar({
           </Soon>
         )}
         <DropdownMenu open={menuOpen} onOpenChange={setMenuOpen}>
-          <DropdownMenuTrigger asChild>
-            <button
-              type="button"
-              title="Account and sign out"
-              className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left transition-colors hover:bg-background/70"
-            >
-              <span className="min-w-0 flex-1">
-                <span className="block truncate text-sm font-medium">{me.user.name}</span>
-                {!desktop && <span className="block text-xs text-muted-foreground">Read-only in browser</span>}
-              </span>
-              <ChevronsUpDown className="h-4 w-4 shrink-0 text-muted-foreground" aria-hidden />
-            </button>
-          </DropdownMenuTrigger>
+          {/* the tip sits beside the button and stays away while the menu is open, so it never covers an entry */}
+          <Tooltip open={accountTip && !menuOpen} onOpenChange={setAccountTip}>
+            <TooltipTrigger asChild>
+            <DropdownMenuTrigger asChild>
+              <button
+                type="button"
+                className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left transition-colors hover:bg-background/70"
+              >
+                <span className="min-w-0 flex-1">
+                  <span className="block truncate text-sm font-medium">{me.user.name}</span>
+                  {!desktop && <span className="block text-xs text-muted-foreground">Read-only in browser</span>}
+                </span>
+                <ChevronsUpDown className="h-4 w-4 shrink-0 text-muted-foreground" aria-hidden />
+              </button>
+            </DropdownMenuTrigger>
+            </TooltipTrigger>
+            <TooltipContent side="right">Account and sign out</TooltipContent>
+          </Tooltip>
           <DropdownMenuContent side="top" align="end" className="w-56">
             <div className="px-2 py-1.5">
               <p className="truncate text-sm font-medium">{me.user.name}</p>

@@ -66,7 +66,9 @@ export function WorkspaceBrowser({
   onSignOut,
   onChanged,
 }: WorkspaceBrowserProps) {
-  const workspace = me.workspaces.find((w) => w.id === workspaceId) ?? null;
+  // The first workspace is shown from the first paint, not an effect later, so
+  // no false "No workspaces yet" or empty list flashes before the skeletons.
+  const workspace = me.workspaces.find((w) => w.id === workspaceId) ?? me.workspaces[0] ?? null;
   const selectedId = workspace?.id ?? null;
   const manager = isManagingRole(workspace?.role);
   const mayDelete = hasPermission(workspace?.role, 'document.delete');
@@ -89,8 +91,8 @@ export function WorkspaceBrowser({
   useEffect(() => setPaused(inboxOpen), [inboxOpen, setPaused]);
 
   useEffect(() => {
-    if (!workspace && me.workspaces.length > 0) onSelectWorkspace(me.workspaces[0].id);
-  }, [workspace, me.workspaces, onSelectWorkspace]);
+    if (selectedId && selectedId !== workspaceId) onSelectWorkspace(selectedId);
+  }, [selectedId, workspaceId, onSelectWorkspace]);
 
   usePolling(() => {
     if (selectedId) void list.load(true);
@@ -165,15 +167,19 @@ export function WorkspaceBrowser({
               </h1>
               {manager && (
                 <Soon label="Workspace settings">
-                  <Button variant="ghost" size="icon" className="h-7 w-7 text-muted-foreground" aria-label="Workspace settings" title="Workspace settings" disabled>
+                  <Button variant="ghost" size="icon" className="h-7 w-7 text-muted-foreground" aria-label="Workspace settings" disabled>
                     <Settings />
                   </Button>
                 </Soon>
               )}
             </div>
-            <p className="mt-0.5 text-sm text-muted-foreground" data-testid="document-count">
-              {countText(shown, list.total)}
-            </p>
+            {list.loading && shown === 0 ? (
+              <Skeleton className="mt-1.5 h-3.5 w-24" data-testid="document-count-loading" />
+            ) : (
+              <p className="mt-0.5 text-sm text-muted-foreground" data-testid="document-count">
+                {countText(shown, list.total)}
+              </p>
+            )}
           </div>
           <div className="flex flex-wrap items-center gap-2 min-[1400px]:flex-nowrap">
             <div className="relative min-w-[10rem] flex-1 min-[1400px]:w-56 min-[1400px]:flex-none">

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { cloneElement, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Editor, EditorContent } from '@tiptap/react';
 import {
   ArrowLeft, BarChart3, Globe, History, MessageSquare, PanelLeft, Trash2, Undo2,
@@ -12,6 +12,7 @@ import type { LinkRange } from '@/editor/toolbar';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '@/ui/dialog';
+import { Soon } from '@/ui/soon';
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from '@/ui/tooltip';
 import { randomClientID } from '@/session/collab';
 import { writeSystemClipboard } from '@/session/noPaste';
@@ -31,7 +32,7 @@ import type { SelectionFigures } from './figures';
 import { pageExtensions } from './pageExtensions';
 import { SelectionBubble } from './SelectionBubble';
 import {
-  chooseAndUploadImage, CommentsRail, DictionaryDialog, DocumentTitleField, ImageToolbar, lintHitAt, LintHitCard,
+  available, chooseAndUploadImage, CommentsRail, DictionaryDialog, DocumentTitleField, ImageToolbar, lintHitAt, LintHitCard,
   MoveToBinDialog, resetLintCheckers, ShareDialog, useCommentThreads, VersionHistoryPanel, VersionPreview,
   WritingAnalysis,
 } from './slots';
@@ -40,7 +41,9 @@ import { ToastStack, useToasts } from './toasts';
 
 const emptyContent = { type: 'doc', content: [{ type: 'paragraph' }] };
 
-function HeaderTip({ tip, children }: { tip: string; children: React.ReactNode }) {
+// A control whose feature has not landed shows disabled, with the "not available" tip instead of its own.
+function HeaderTip({ tip, soon, children }: { tip: string; soon?: boolean; children: React.ReactElement }) {
+  if (soon) return <Soon side="bottom" label={tip}>{cloneElement(children, { disabled: true, 'aria-pressed': undefined })}</Soon>;
   return (
     <Tooltip>
       <TooltipTrigger asChild>{children}</TooltipTrigger>
@@ -183,7 +186,8 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
   const startComment = useCallback(() => {
     if (!editor || editor.isDestroyed) return;
     const { from, to, empty } = editor.state.selection;
-    if (empty) return;
+    // without the comments rail nothing would ever clear the target, and the bubble would stay away
+    if (empty || !available.comments) return;
     setCommentTarget({ from, to, text: selectedText(editor.state) });
     setHistoryShown(false);
   }, [editor]);
@@ -341,14 +345,14 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
           />
           <span className="min-w-2 flex-1" />
           {status ? <StatusBadge status={status} className="hidden shrink-0 lg:inline-flex" /> : null}
-          <HeaderTip tip="How this document was written">
+          <HeaderTip tip="How this document was written" soon={!available.analysis}>
             <Button variant="ghost" size="sm" className="shrink-0 px-2 xl:px-3" aria-label="Show analysis" onClick={() => setAnalysisOpen(true)}>
               <BarChart3 aria-hidden />
               <span className="hidden xl:inline">Show analysis</span>
             </Button>
           </HeaderTip>
           {managing || reply?.isAssignee ? (
-            <HeaderTip tip="Publish a public read-only link">
+            <HeaderTip tip="Publish a public read-only link" soon={!available.share}>
               <Button variant="ghost" size="sm" className="shrink-0 px-2 xl:px-3" aria-label="Share" onClick={() => setShareOpen(true)}>
                 <Globe aria-hidden />
                 <span className="hidden xl:inline">Share</span>
@@ -386,7 +390,7 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
               {formatWordCount(words, target)}
             </span>
           )}
-          <HeaderTip tip="Comment on the selection">
+          <HeaderTip tip="Comment on the selection" soon={!available.comments}>
             <Button
               variant="ghost"
               size="sm"
@@ -400,7 +404,7 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
               {openThreads ? <span className="text-xs tabular-nums">{openThreads}</span> : null}
             </Button>
           </HeaderTip>
-          <HeaderTip tip="Version history">
+          <HeaderTip tip="Version history" soon={!available.history}>
             <Button
               variant="ghost"
               size="icon"
@@ -416,7 +420,7 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
             </Button>
           </HeaderTip>
           {managing ? (
-            <HeaderTip tip="Delete this document">
+            <HeaderTip tip="Delete this document" soon={!available.bin}>
               <Button variant="ghost" size="icon" aria-label="Delete this document" className="h-8 w-8 shrink-0" onClick={() => setBinOpen(true)}>
                 <Trash2 aria-hidden />
               </Button>
@@ -476,6 +480,7 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
               onLink={() => openLinkDialog(null)}
               onImage={() => editor && void chooseAndUploadImage(editor, docId)}
               onDictionary={desktop ? () => setDictionaryOpen(true) : undefined}
+              soon={{ image: !available.images, dictionary: !available.dictionary }}
             />
           </div>
         ) : null}
@@ -534,6 +539,7 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
             editor={editor}
             docId={docId}
             canComment={canComment}
+            commentSoon={!available.comments}
             onComment={startComment}
             onClipboardFailed={() => push('Could not reach the system clipboard.', 'warn')}
           />
@@ -577,6 +583,7 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
             if (!open) setLinkTarget(null);
           }}
           onSubmit={submitLink}
+          onClosed={() => editor && !editor.isDestroyed && editor.commands.focus()}
         />
         {managing && docTitle !== null ? (
           <MoveToBinDialog docId={docId} title={title} wordCount={words} open={binOpen} onOpenChange={setBinOpen} onMoved={onBack} />

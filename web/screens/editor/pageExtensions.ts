@@ -9,6 +9,7 @@ import { collab } from '@/session/collab';
 import { noPaste } from '@/session/noPaste';
 import type { IntegrityFlag } from '@/session/noPaste';
 import { provenance } from '@/session/provenance';
+import { tabKeys } from './tabKeys';
 import type { KeyEvent } from '@/contract';
 
 export interface PageExtensionOptions {
@@ -32,6 +33,7 @@ export function pageExtensions(o: PageExtensionOptions): AnyExtension[] {
     noPaste.configure({ docId: o.docId, onBlocked: o.onPasteBlocked }),
     provenance.configure({ onKeyStream: o.onKeyStream }),
     mirelShortcuts.configure({ onComment: o.onComment }),
+    tabKeys,
     // checker (desktop only), image loader and figure view
     Gapcursor,
     mirelTrailingNode,

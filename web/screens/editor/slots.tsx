@@ -3,8 +3,23 @@
 // brief's rich text). Each keeps the interface the page uses, so the real
 // one replaces it by pointing its import here at the feature's module.
 import type { Editor } from '@tiptap/core';
+import type { JSONContent } from '@tiptap/core';
+import { EditorContent, useEditor } from '@tiptap/react';
 import { summaryToDoc } from '@/contract';
-import type { DocNode } from '@/contract';
+import { briefContent, briefExtensions } from './briefExtensions';
+
+// Which of the hosted features have landed. A feature still standing in here
+// shows its controls disabled with the "not available" tooltip; the real
+// module's arrival flips its entry.
+export const available = {
+  analysis: false,
+  share: false,
+  comments: false,
+  history: false,
+  bin: false,
+  images: false,
+  dictionary: false,
+} as const;
 
 export interface CommentThread {
   id: string;
@@ -133,22 +148,23 @@ export function DocumentTitleField({ title }: DocumentTitleFieldProps) {
   );
 }
 
-function blockText(node: DocNode): string {
-  if (node.type === 'text') return typeof node.text === 'string' ? node.text : '';
-  if (node.type === 'hardBreak') return '\n';
-  return (node.content ?? []).map(blockText).join('');
-}
-
-// The brief's summary as text, paragraph by paragraph, until its rich-text view arrives.
+// The brief's summary, read-only, as the rich text it was written in; built
+// anew only when the summary's document changes.
 export function BriefSummaryView({ summary }: { summary: unknown }) {
   const doc = summaryToDoc(summary);
-  return (
-    <div className="np-brief-read">
-      {(doc.content ?? []).map((block, i) => (
-        <p key={i} className="whitespace-pre-line">
-          {blockText(block)}
-        </p>
-      ))}
-    </div>
+  const key = JSON.stringify(doc);
+  const editor = useEditor(
+    {
+      extensions: briefExtensions,
+      content: briefContent(doc as JSONContent),
+      editable: false,
+      editorProps: {
+        attributes: { class: 'np-brief-read' },
+        // links in the summary are read, not followed
+        handleDOMEvents: { click: (_view, e) => (e.target instanceof Element && e.target.closest('a') ? (e.preventDefault(), true) : false) },
+      },
+    },
+    [key],
   );
+  return <EditorContent editor={editor} data-brief-summary />;
 }

@@ -45,7 +45,8 @@ export function NotificationInbox({
               <Check /> Mark read
             </Button>
           )}
-          <Button variant="ghost" size="sm" className="h-7 px-2" disabled={busy} onClick={() => void run(inbox.clearAll)}>
+          {/* at the far end: when "Mark read" goes, what clears everything never slides under the pointer */}
+          <Button variant="ghost" size="sm" className="ml-auto h-7 px-2" disabled={busy} onClick={() => void run(inbox.clearAll)}>
             <Trash2 /> Clear all
           </Button>
         </div>

@@ -9,6 +9,15 @@ vi.mock('@/services/api', async (original) => ({
     new Promise((resolve, reject) => calls.push({ path, body: opts?.body, settle: (ok, v) => (ok ? resolve(v) : reject(v)) })),
 }));
 const { WorkflowBar } = await import('./WorkflowBar');
+const { TooltipProvider } = await import('@/ui/tooltip');
+const wrapper = ({ children }: { children: React.ReactNode }) => <TooltipProvider delayDuration={0}>{children}</TooltipProvider>;
+
+// The page's tooltip of a control, as pointing at it shows it.
+async function tipOf(button: HTMLElement): Promise<string> {
+  fireEvent.pointerMove(button.parentElement!, { pointerType: 'mouse' });
+  const tip = await screen.findByRole('tooltip');
+  return tip.textContent ?? '';
+}
 
 beforeEach(() => {
   calls.length = 0;
@@ -16,18 +25,19 @@ beforeEach(() => {
 
 const base = { docId: 'd/1', runsWork: false, isAssignee: true, approvesOwnWork: false, wordCount: 0 };
 
-it('asks an assigned writer to write something before sending for review', () => {
-  const { rerender } = render(<WorkflowBar {...base} status="in_progress" onChanged={vi.fn()} onError={vi.fn()} />);
+it('asks an assigned writer to write something before sending for review', async () => {
+  const { rerender } = render(<WorkflowBar {...base} status="in_progress" onChanged={vi.fn()} onError={vi.fn()} />, { wrapper });
   const button = screen.getByRole('button', { name: /Send for review/ });
   expect(button).toHaveProperty('disabled', true);
-  expect(button).toHaveProperty('title', 'Write something first');
+  expect(button.hasAttribute('title')).toBe(false);
+  expect(await tipOf(button)).toBe('Write something first');
   rerender(<WorkflowBar {...base} status="in_progress" wordCount={3} onChanged={vi.fn()} onError={vi.fn()} />);
-  expect(screen.getByRole('button', { name: /Send for review/ })).toHaveProperty('title', 'Send this for review');
+  expect(await tipOf(screen.getByRole('button', { name: /Send for review/ }))).toBe('Send this for review');
 });
 
 it('sends one request for two quick presses and reports the answered status', async () => {
   const onChanged = vi.fn();
-  render(<WorkflowBar {...base} status="in_progress" wordCount={5} onChanged={onChanged} onError={vi.fn()} />);
+  render(<WorkflowBar {...base} status="in_progress" wordCount={5} onChanged={onChanged} onError={vi.fn()} />, { wrapper });
   const button = screen.getByRole('button', { name: /Send for review/ });
   fireEvent.click(button);
   fireEvent.click(button);
@@ -40,7 +50,7 @@ it('sends one request for two quick presses and reports the answered status', as
 it('keeps the send-back dialog and its note when the move is refused, and sends a blank note as none', async () => {
   const onError = vi.fn();
   const onChanged = vi.fn();
-  render(<WorkflowBar {...base} isAssignee={false} runsWork status="in_review" onChanged={onChanged} onError={onError} />);
+  render(<WorkflowBar {...base} isAssignee={false} runsWork status="in_review" onChanged={onChanged} onError={onError} />, { wrapper });
   fireEvent.click(screen.getByRole('button', { name: /Send back/ }));
   const note = await screen.findByPlaceholderText('What needs to change?');
   fireEvent.change(note, { target: { value: '  Add the timetable ' } });
@@ -67,7 +77,7 @@ it('does not report a move as failed when what follows it throws', async () => {
     throw new Error('the page failed to refresh');
   });
   const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-  render(<WorkflowBar {...base} isAssignee={false} runsWork status="approved" onChanged={onChanged} onError={onError} />);
+  render(<WorkflowBar {...base} isAssignee={false} runsWork status="approved" onChanged={onChanged} onError={onError} />, { wrapper });
   fireEvent.click(screen.getByRole('button', { name: /Reopen/ }));
   await act(async () => calls[0].settle(true, { document: { status: 'in_progress' } }));
   expect(onChanged).toHaveBeenCalledWith('in_progress');
@@ -79,6 +89,6 @@ it.each([
   [{ status: 'in_review', isAssignee: false, runsWork: false }, 'Waiting on a review'],
   [{ status: 'unassigned', isAssignee: false, runsWork: true }, 'Assign a writer to begin'],
 ])('shows %o as text', (props, text) => {
-  render(<WorkflowBar {...base} {...props} onChanged={vi.fn()} onError={vi.fn()} />);
+  render(<WorkflowBar {...base} {...props} onChanged={vi.fn()} onError={vi.fn()} />, { wrapper });
   expect(screen.getByText(text)).toBeTruthy();
 });

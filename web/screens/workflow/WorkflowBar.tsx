@@ -4,6 +4,7 @@ import { apiPath, apiRequest } from '@/services/api';
 import { Button } from '@/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '@/ui/dialog';
 import { Textarea } from '@/ui/textarea';
+import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import { useBusyAction } from '../useBusyAction';
 import { barCase, transitionBody, transitionErrorText } from './moves';
 
@@ -19,6 +20,20 @@ export interface WorkflowBarProps {
 }
 
 const NOTE_LIMIT = 2000;
+
+// The page's own tooltip; held by a wrapper, so it also shows for a disabled button.
+function Tip({ tip, children }: { tip: string; children: React.ReactElement }) {
+  return (
+    <Tooltip>
+      <TooltipTrigger asChild>
+        <span className="inline-flex">
+          {children}
+        </span>
+      </TooltipTrigger>
+      <TooltipContent side="bottom">{tip}</TooltipContent>
+    </Tooltip>
+  );
+}
 
 /** The workflow moves that fit the user's part in the document. */
 export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWork, wordCount, onChanged, onError }: WorkflowBarProps) {
@@ -62,18 +77,22 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
   switch (view.kind) {
     case 'markApproved':
       body = (
-        <Button size="sm" disabled={busy || empty} title={empty ? 'Write something first' : 'Mark this as approved'} onClick={() => move('approved')}>
-          {icon('approved', CircleCheck)}
-          Mark as approved
-        </Button>
+        <Tip tip={empty ? 'Write something first' : 'Mark this as approved'}>
+          <Button size="sm" disabled={busy || empty} onClick={() => move('approved')}>
+            {icon('approved', CircleCheck)}
+            Mark as approved
+          </Button>
+        </Tip>
       );
       break;
     case 'sendForReview':
       body = (
-        <Button size="sm" disabled={busy || empty} title={empty ? 'Write something first' : 'Send this for review'} onClick={() => move('in_review')}>
-          {icon('in_review', Send)}
-          Send for review
-        </Button>
+        <Tip tip={empty ? 'Write something first' : 'Send this for review'}>
+          <Button size="sm" disabled={busy || empty} onClick={() => move('in_review')}>
+            {icon('in_review', Send)}
+            Send for review
+          </Button>
+        </Tip>
       );
       break;
     case 'review':
@@ -95,10 +114,12 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
       break;
     case 'reopen':
       body = (
-        <Button size="sm" variant="ghost" disabled={busy} title="Put this back with the writer" onClick={() => move('in_progress')}>
-          {icon('in_progress', RotateCcw)}
-          Reopen
-        </Button>
+        <Tip tip="Put this back with the writer">
+          <Button size="sm" variant="ghost" disabled={busy} onClick={() => move('in_progress')}>
+            {icon('in_progress', RotateCcw)}
+            Reopen
+          </Button>
+        </Tip>
       );
       break;
     case 'assignWriter':
