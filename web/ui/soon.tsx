@@ -36,7 +36,6 @@ export function Soon({
           onDoubleClick={swallow}
           onPointerDown={swallow}
           onMouseDown={swallow}
-          onKeyDown={(e) => e.stopPropagation()}
         >
           {children}
         </span>

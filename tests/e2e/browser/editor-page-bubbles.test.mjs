@@ -45,7 +45,10 @@ test('the link bubble: shown on pointing, kept over the bubble, hidden after lea
   await anchor.hover();
   await bubble.waitFor();
   assert.equal(await bubble.locator('a[data-link-address]').getAttribute('href'), guide);
-  assert.equal(await bubble.locator('[data-link-address]').getAttribute('title'), guide);
+  // the full address is the page's own tooltip, not a second, system one
+  assert.equal(await bubble.locator('[data-link-address]').getAttribute('title'), null);
+  await bubble.locator('[data-link-address]').hover();
+  assert.equal((await page.getByRole('tooltip').textContent()).trim(), guide);
   for (const name of ['Open in a browser', 'Copy address', 'Change address', 'Remove link']) {
     assert.ok(await bubble.getByRole('button', { name }).isVisible(), name);
   }

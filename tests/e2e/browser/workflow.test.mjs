@@ -47,7 +47,9 @@ describe('workflow', () => {
     const opened = await openDocument('writer@demo.mirel.test', DOCS.election);
     const button = opened.bar.getByRole('button', { name: 'Send for review' });
     assert.equal(await button.isDisabled(), true);
-    assert.equal(await button.getAttribute('title'), 'Write something first');
+    assert.equal(await button.getAttribute('title'), null);
+    await button.locator('..').hover();
+    assert.equal((await opened.page.getByRole('tooltip').textContent()).trim(), 'Write something first');
   });
 
   it('lets an editor send back with a note, keeping the dialog when the move is refused', async () => {
@@ -72,7 +74,9 @@ describe('workflow', () => {
   it('lets an editor reopen an approved document', async () => {
     const opened = await openDocument('editor@demo.mirel.test', DOCS.interview);
     const reopen = opened.bar.getByRole('button', { name: 'Reopen' });
-    assert.equal(await reopen.getAttribute('title'), 'Put this back with the writer');
+    assert.equal(await reopen.getAttribute('title'), null);
+    await reopen.hover();
+    assert.equal((await opened.page.getByRole('tooltip').textContent()).trim(), 'Put this back with the writer');
     await reopen.click();
     await opened.bar.getByRole('button', { name: 'Reopen' }).waitFor({ state: 'detached' });
     assert.equal(await statusOf(DOCS.interview), 'in_progress');

@@ -143,6 +143,8 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary,
             <SelectValue>{sizeWithoutUnit(size)}</SelectValue>
           </SelectTrigger>
           <SelectContent
+            // every size and "Custom…" in view at once where the window allows
+            className="max-h-[min(34rem,var(--radix-select-content-available-height))]"
             onCloseAutoFocus={(e) => {
               // the size dialog that "Custom…" opened keeps the focus
               if (sizeDialogOpening.current) e.preventDefault();

@@ -4,6 +4,7 @@ import { Check, Copy, ExternalLink, Link2Off, Pencil } from 'lucide-react';
 import { openExternal, safeExternalUrl } from '@/services/links';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
+import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from '@/ui/tooltip';
 import { linkRangeAt, removeLinkRange } from './commands';
 import type { LinkRange } from './commands';
 import { clampX, floatingStyle, isNear } from './floating';
@@ -161,27 +162,35 @@ export function LinkBubble({ editor, editable, onEdit }: LinkBubbleProps) {
       style={floatingStyle(place)}
       className="z-40 flex max-w-[calc(100vw-2rem)] items-center gap-1 rounded-lg border bg-popover p-1 text-sm text-popover-foreground shadow-md"
     >
-      {url ? (
-        <a
-          href={url}
-          target="_blank"
-          rel="noreferrer noopener"
-          title={shown.href}
-          onClick={(e) => {
-            e.preventDefault();
-            openExternal(url);
-          }}
-          className="max-w-[22rem] truncate px-2 text-primary underline underline-offset-2"
-          data-link-address
-        >
-          {shortAddress(shown.href)}
-        </a>
-      ) : (
-        // only web addresses leave the page; anything else is shown, not opened
-        <span title={shown.href} className="max-w-[22rem] truncate px-2 text-muted-foreground" data-link-address>
-          {shortAddress(shown.href)}
-        </span>
-      )}
+      <TooltipProvider delayDuration={400}>
+        <Tooltip>
+          <TooltipTrigger asChild>
+            {url ? (
+              <a
+                href={url}
+                target="_blank"
+                rel="noreferrer noopener"
+                onClick={(e) => {
+                  e.preventDefault();
+                  openExternal(url);
+                }}
+                className="max-w-[22rem] truncate px-2 text-primary underline underline-offset-2"
+                data-link-address
+              >
+                {shortAddress(shown.href)}
+              </a>
+            ) : (
+              // only web addresses leave the page; anything else is shown, not opened
+              <span className="max-w-[22rem] truncate px-2 text-muted-foreground" data-link-address>
+                {shortAddress(shown.href)}
+              </span>
+            )}
+          </TooltipTrigger>
+          <TooltipContent side={below ? 'bottom' : 'top'} className="max-w-md break-all">
+            {shown.href}
+          </TooltipContent>
+        </Tooltip>
+      </TooltipProvider>
       <span className="mx-0.5 h-5 w-px bg-border" aria-hidden />
       <Button variant="ghost" size="sm" className="h-7 px-2" disabled={!url} onClick={() => openExternal(url)}>
         <ExternalLink aria-hidden />

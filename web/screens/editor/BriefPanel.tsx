@@ -96,23 +96,30 @@ export function BriefPanel({ brief, status, dueAt, onClose, now = Date.now() }: 
             {references.map((ref, i) => {
               const url = safeExternalUrl(ref);
               return (
-                <li key={i} className="truncate" title={ref}>
-                  {url ? (
-                    <a
-                      href={url}
-                      target="_blank"
-                      rel="noreferrer noopener"
-                      className="text-primary underline underline-offset-2"
-                      onClick={(e) => {
-                        e.preventDefault();
-                        openExternal(url);
-                      }}
-                    >
-                      {withoutWebScheme(ref)}
-                    </a>
-                  ) : (
-                    <span className="text-muted-foreground">{ref}</span>
-                  )}
+                <li key={i} className="truncate">
+                  <Tooltip>
+                    <TooltipTrigger asChild>
+                      {url ? (
+                        <a
+                          href={url}
+                          target="_blank"
+                          rel="noreferrer noopener"
+                          className="text-primary underline underline-offset-2"
+                          onClick={(e) => {
+                            e.preventDefault();
+                            openExternal(url);
+                          }}
+                        >
+                          {withoutWebScheme(ref)}
+                        </a>
+                      ) : (
+                        <span className="text-muted-foreground">{ref}</span>
+                      )}
+                    </TooltipTrigger>
+                    <TooltipContent side="right" className="max-w-md break-all">
+                      {ref}
+                    </TooltipContent>
+                  </Tooltip>
                 </li>
               );
             })}

@@ -12,7 +12,7 @@ import OrderedList from '@tiptap/extension-ordered-list';
 import ListItem from '@tiptap/extension-list-item';
 import HardBreak from '@tiptap/extension-hard-break';
 import Link from '@tiptap/extension-link';
-import { safeExternalUrl } from '@/app/links';
+import { safeExternalUrl } from '@/services/links';
 
 // The brief's rich text: a short summary with lists and links, nothing more.
 export const briefExtensions: AnyExtension[] = [

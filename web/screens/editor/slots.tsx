@@ -6,6 +6,7 @@ import type { Editor } from '@tiptap/core';
 import type { JSONContent } from '@tiptap/core';
 import { EditorContent, useEditor } from '@tiptap/react';
 import { summaryToDoc } from '@/contract';
+import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import { briefContent, briefExtensions } from './briefExtensions';
 
 // Which of the hosted features have landed. A feature still standing in here
@@ -142,9 +143,14 @@ export interface DocumentTitleFieldProps {
 // Renaming comes with the document settings; until then the title is shown.
 export function DocumentTitleField({ title }: DocumentTitleFieldProps) {
   return (
-    <h1 className="min-w-[5rem] max-w-[22rem] truncate text-sm font-semibold" data-testid="doc-title" title={title}>
-      {title}
-    </h1>
+    <Tooltip>
+      <TooltipTrigger asChild>
+        <h1 className="min-w-[5rem] max-w-[22rem] truncate text-sm font-semibold" data-testid="doc-title">
+          {title}
+        </h1>
+      </TooltipTrigger>
+      <TooltipContent side="bottom">{title}</TooltipContent>
+    </Tooltip>
   );
 }
 
