@@ -48,12 +48,25 @@ describe('browser mode', () => {
     assert.equal(await page.evaluate(() => localStorage.getItem('mirel.token')), 'not-a-token');
   });
 
-  it('document paths open the editor and the review page', async () => {
+  it('document paths open the editor; addresses of screens not in this version land on the list', async () => {
     const token = await rig.signIn('editor@demo.mirel.test');
     const editor = await rig.open(`/documents/${NEWSROOM_DOC.toUpperCase()}/`, { token });
     await screen(editor.page, 'EditorPage');
-    const review = await rig.open(`/documents/${NEWSROOM_DOC}/review`, { token });
-    await screen(review.page, 'ReviewPage');
+    for (const address of [`/documents/${NEWSROOM_DOC}/review`, '/#/shared/share_tok-secret-1']) {
+      const { page } = await rig.open(address, {
+        token,
+        // everything the page ever showed, from its first paint
+        initScript: () => {
+          window.__shown = '';
+          new MutationObserver(() => (window.__shown += document.body?.innerText ?? '')).observe(document, { childList: true, subtree: true, characterData: true });
+        },
+      });
+      await page.getByTestId('document-count').waitFor();
+      assert.equal(await page.evaluate(() => document.documentElement.dataset.screen), 'WorkspaceBrowser', address);
+      assert.equal(new URL(page.url()).pathname + new URL(page.url()).hash, '/', address);
+      const shown = await page.evaluate(() => window.__shown);
+      for (const never of ['Placeholder screen', NEWSROOM_DOC, 'share_tok-secret-1']) assert.equal(shown.includes(never), false, `${address} never shows ${never}`);
+    }
   });
 
   it('an invite query becomes the invitation fragment without a new history entry', async () => {

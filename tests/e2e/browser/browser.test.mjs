@@ -98,9 +98,23 @@ describe('document list', () => {
     assert.equal(await firstRow.getByRole('button', { name: 'Move to the bin' }).isDisabled(), true);
     await a.locator('[data-soon][aria-label^="New document"]').hover();
     await a.getByRole('tooltip').filter({ hasText: 'Not available in this version yet' }).first().waitFor();
-    // The review switch works: it leaves the browser for the review page.
-    await firstRow.getByRole('button', { name: 'Review how this was written' }).click();
-    await a.getByTestId('sidebar').waitFor({ state: 'detached' });
+    // a click on a disabled row action stays in the list: it does not open the row
+    for (const name of ['Document settings', 'Review how this was written', 'Move to the bin']) {
+      const button = firstRow.getByRole('button', { name });
+      assert.equal(await button.isDisabled(), true, `"${name}" is disabled`);
+      const box = await button.boundingBox();
+      await a.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      await a.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+      await a.waitForTimeout(200);
+      assert.equal(await a.getByTestId('sidebar').count(), 1, `"${name}" does not open the document`);
+    }
+    // and the row's disabled controls are no tab stops: Tab goes from row to row
+    const ids = await rows(a).evaluateAll((trs) => trs.slice(0, 3).map((tr) => tr.dataset.docId));
+    await rows(a).first().focus();
+    for (const id of ids.slice(1)) {
+      await a.keyboard.press('Tab');
+      assert.equal(await a.evaluate(() => document.activeElement?.dataset.docId), id);
+    }
   });
 
   it('opens a document from its row', async () => {
@@ -150,7 +164,7 @@ describe('document list', () => {
     await app.page.getByRole('button', { name: 'Sign in', exact: true }).click();
     const { page } = app;
     await page.getByTestId('document-count').waitFor();
-    await page.getByTitle('Account and sign out').click();
+    await page.getByTestId('sidebar').getByRole('button', { name: /^Eddie Editor/ }).click();
     const menu = page.getByRole('menu');
     await menu.getByText('editor@demo.mirel.test').waitFor();
     assert.equal(await menu.getByRole('menuitem', { name: /Account settings/ }).getAttribute('aria-disabled'), 'true');
