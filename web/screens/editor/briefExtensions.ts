@@ -12,7 +12,24 @@ import OrderedList from '@tiptap/extension-ordered-list';
 import ListItem from '@tiptap/extension-list-item';
 import HardBreak from '@tiptap/extension-hard-break';
 import Link from '@tiptap/extension-link';
+import { checkDocumentJSON } from '@/editor/bounds';
 import { safeExternalUrl } from '@/services/links';
+
+const linkTarget = '_blank';
+const linkRel = 'noopener noreferrer nofollow';
+
+// Stored target, rel and class never reach the DOM; the address only when it is plain http(s).
+const BriefLink = Link.extend({
+  addAttributes() {
+    const parent = (this.parent?.() ?? {}) as Record<string, any>;
+    return {
+      ...parent,
+      target: { default: linkTarget, parseHTML: () => linkTarget, renderHTML: () => ({ target: linkTarget }) },
+      rel: { default: linkRel, parseHTML: () => linkRel, renderHTML: () => ({ rel: linkRel }) },
+      class: { default: null, parseHTML: () => null, renderHTML: () => ({}) },
+    };
+  },
+});
 
 // The brief's rich text: a short summary with lists and links, nothing more.
 export const briefExtensions: AnyExtension[] = [
@@ -27,8 +44,7 @@ export const briefExtensions: AnyExtension[] = [
   OrderedList,
   ListItem,
   HardBreak,
-  // a stored address that is not plain http(s) is rendered without its href
-  Link.configure({ openOnClick: false, autolink: true, isAllowedUri: (url) => !!safeExternalUrl(url) }),
+  BriefLink.configure({ openOnClick: false, autolink: true, isAllowedUri: (url) => !!safeExternalUrl(url) }),
 ];
 
 export const briefSchema = getSchema(briefExtensions);
@@ -55,8 +71,19 @@ function paragraphsOf(node: Node, out: JSONContent[]) {
   for (const c of children) if (c && typeof c === 'object') paragraphsOf(c, out);
 }
 
-// The summary as the brief view can show it: as it is when it fits, else its text, block by block.
+const tooLarge: JSONContent = {
+  type: 'doc',
+  content: [{ type: 'paragraph', content: [{ type: 'text', text: 'This brief is too large to show here.' }] }],
+};
+
+// The summary as the brief view can show it: as it is when it fits, else its
+// text, block by block; one beyond what a page can hold is not read at all.
 export function briefContent(doc: JSONContent): JSONContent {
+  try {
+    checkDocumentJSON(doc);
+  } catch {
+    return tooLarge;
+  }
   try {
     briefSchema.nodeFromJSON(doc).check();
     return doc;
