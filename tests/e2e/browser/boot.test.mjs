@@ -149,7 +149,7 @@ describe('desktop mode (stub bridge)', () => {
     const lines = () => app.calls.filter((c) => c.cmd === 'log_line').map((c) => c.args.line);
     await app.page.waitForFunction(() => true);
     for (let i = 0; i < 100 && lines().length < 5; i++) await new Promise((r) => setTimeout(r, 50));
-    assert.ok(lines().includes('error: broke TypeError: bad thing {"n":1}'), lines().join('\n'));
+    assert.ok(lines().includes('error: broke TypeError: bad thing {"…":1}'), lines().join('\n'));
     assert.ok(lines().some((l) => /^uncaught: Uncaught Error: thrown late @ .*:\d+$|^uncaught: Error: thrown late @ /.test(l)), lines().join('\n'));
     assert.ok(lines().includes('unhandled: RangeError: nobody caught me'), lines().join('\n'));
   });
