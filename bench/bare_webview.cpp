@@ -1,5 +1,7 @@
-// The baseline for bench/startup: a bare WebKitGTK window showing a one-line
-// page, reporting its DOMContentLoaded time the same way the app does.
+// The baseline for the benchmarks: a bare WebKitGTK window. With no argument
+// it shows a one-line page and reports its DOMContentLoaded and its first
+// drawn frame the way the app does; given an address it shows that page
+// (a baseline editor on a loopback server) and prints what it posts to "bench".
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -7,8 +9,13 @@
 
 namespace {
 
-gboolean on_loaded(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
-  std::printf("dom-content-loaded %.3f\n", jsc_value_to_double(value));
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  if (jsc_value_is_number(value)) {
+    std::printf("dom-content-loaded %.3f\n", jsc_value_to_double(value));
+  } else {
+    g_autofree char* text = jsc_value_to_string(value);
+    std::printf("%s\n", text);
+  }
   std::fflush(stdout);
   JSCValue* answer = jsc_value_new_null(jsc_value_get_context(value));
   webkit_script_message_reply_return_value(reply, answer);
@@ -16,20 +23,34 @@ gboolean on_loaded(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
   return TRUE;
 }
 
+// The first frame is reported from a message posted in the frame callback,
+// which runs once that frame has been drawn.
+constexpr const char* kReportScript =
+    "(() => {"
+    "  const post = (m) => window.webkit.messageHandlers.bench.postMessage(m);"
+    "  const now = () => performance.timeOrigin + performance.now();"
+    "  document.addEventListener('DOMContentLoaded', () => {"
+    "    post(now());"
+    "    requestAnimationFrame(() => {"
+    "      const channel = new MessageChannel();"
+    "      channel.port1.onmessage = () => post('screen-painted ' + now().toFixed(3) + ' bare');"
+    "      channel.port2.postMessage(null);"
+    "    });"
+    "  }, { once: true });"
+    "})();";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "cannot open the display\n");
     return 1;
   }
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "bench", nullptr);
-  g_signal_connect(ucm, "script-message-with-reply-received::bench", G_CALLBACK(on_loaded), nullptr);
-  WebKitUserScript* script = webkit_user_script_new(
-      "document.addEventListener('DOMContentLoaded', () => "
-      "window.webkit.messageHandlers.bench.postMessage(performance.timeOrigin + performance.now()), { once: true });",
-      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  g_signal_connect(ucm, "script-message-with-reply-received::bench", G_CALLBACK(on_message), nullptr);
+  WebKitUserScript* script = webkit_user_script_new(kReportScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
 
@@ -39,8 +60,13 @@ int main() {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(ucm);
   gtk_container_add(GTK_CONTAINER(window), view);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><p>Hello from a bare web view.</p>", nullptr);
+  if (argc > 1) {
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+  } else {
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><p>Hello from a bare web view.</p>", nullptr);
+  }
   gtk_widget_show_all(window);
+  gtk_widget_grab_focus(view);
   gtk_main();
   return 0;
 }

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <random>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 
 #include "main/dispatch.hpp"
 #include "platform/folders.hpp"
@@ -52,6 +54,48 @@ class MainQueue {
 MainQueue& main_queue() {
   static MainQueue* queue = new MainQueue;
   return *queue;
+}
+
+// Decompressed assets, kept for the process: each file is unpacked once, by
+// the warm-up thread or the first request, and every answer shares its bytes.
+class AssetCache {
+ public:
+  // A new reference to the asset's bytes, or its error text.
+  Result<GBytes*> get(const Asset& asset) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = bytes_.find(&asset); it != bytes_.end()) return g_bytes_ref(it->second);
+    auto data = decompress(asset);
+    if (!data) return fail(data.error());
+    auto* owned = new std::string(std::move(data.value()));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    bytes_.emplace(&asset, bytes);
+    return g_bytes_ref(bytes);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<const Asset*, GBytes*> bytes_;
+};
+
+AssetCache& asset_cache() {
+  static AssetCache* cache = new AssetCache;
+  return *cache;
+}
+
+// Unpacks the page, its script and stylesheet while the web process starts,
+// so the first requests find them ready.
+void warm_page_assets(std::span<const Asset> assets) {
+  std::thread([assets] {
+    for (const Asset& a : assets) {
+      const std::string_view type = a.content_type;
+      if (type.starts_with("text/html") || type.starts_with("text/javascript") || type.starts_with("text/css")) {
+        GBytes* bytes = nullptr;
+        if (auto got = asset_cache().get(a)) bytes = got.value();
+        if (bytes) g_bytes_unref(bytes);
+      }
+    }
+  }).detach();
 }
 
 // The page's side of the bridge. Runs at document start in the top frame of
@@ -104,9 +148,22 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
   Object.defineProperty(window, '__MIREL__', { ...fixed(bridge), enumerable: true });
   Object.defineProperty(window, '__MIREL_EMIT__', fixed(emit));
   if (@REPORT_LOAD@) {
-    document.addEventListener('DOMContentLoaded', () => {
-      post(stringify({ n: nonce, k: 'loaded', c: '', a: { at: performance.timeOrigin + performance.now() } }));
-    }, { once: true });
+    const now = () => performance.timeOrigin + performance.now();
+    const tell = (kind, a) => post(stringify({ n: nonce, k: kind, c: '', a }));
+    document.addEventListener('DOMContentLoaded', () => tell('loaded', { at: now() }), { once: true });
+    // Each screen the app shows is reported once its first frame is drawn:
+    // the message posted from the frame callback runs after that frame.
+    let shown = '';
+    new MutationObserver(() => {
+      const screen = document.documentElement && document.documentElement.dataset.screen;
+      if (!screen || screen === shown) return;
+      shown = screen;
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => tell('painted', { at: now(), screen });
+        channel.port2.postMessage(null);
+      });
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-screen'] });
   }
 })();
 )JS";
@@ -309,6 +366,7 @@ Result<void> WebView::build() {
   g_object_unref(data_manager);
   if (!web_context) return fail("could not make the web context");
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  warm_page_assets(context_.assets);
 
   std::string scheme(config::kAssetScheme);
   webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), &WebView::on_scheme_request, this, nullptr);
@@ -376,28 +434,28 @@ void WebView::serve(WebKitURISchemeRequest* request) {
     for (const Asset& a : context_.assets)
       if (a.key == key) asset = &a;
   }
-  std::string body;
   guint status = 200;
   std::string type;
+  GBytes* bytes = nullptr;
+  std::string text;
   if (asset) {
-    auto data = decompress(*asset);
-    if (data) {
-      body = std::move(data.value());
+    auto got = asset_cache().get(*asset);
+    if (got) {
+      bytes = got.value();
       type = asset->content_type;
     } else {
       status = 500;
-      body = data.error();
-      type = "text/plain; charset=utf-8";
+      text = got.error();
     }
   } else {
     status = 404;
-    body = "not found";
-    type = "text/plain; charset=utf-8";
+    text = "not found";
   }
-  auto size = static_cast<gint64>(body.size());
-  auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  if (!bytes) {
+    type = "text/plain; charset=utf-8";
+    bytes = g_bytes_new(text.data(), text.size());
+  }
+  auto size = static_cast<gint64>(g_bytes_get_size(bytes));
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
@@ -454,6 +512,17 @@ void WebView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   } else if (kind == "loaded" && options_.report_load) {
     double at = args.is_object() && args.contains("at") && args["at"].is_number() ? args["at"].get<double>() : 0;
     std::printf("dom-content-loaded %.3f\n", at);
+    std::fflush(stdout);
+    pending->answer(Json(nullptr));
+  } else if (kind == "painted" && options_.report_load) {
+    double at = args.is_object() && args.contains("at") && args["at"].is_number() ? args["at"].get<double>() : 0;
+    std::string screen = args.is_object() && args.contains("screen") && args["screen"].is_string()
+                             ? args["screen"].get<std::string>()
+                             : "";
+    // A screen's name is a short word; anything else is not printed.
+    bool word = !screen.empty() && screen.size() <= 32 &&
+                screen.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") == std::string::npos;
+    std::printf("screen-painted %.3f %s\n", at, word ? screen.c_str() : "?");
     std::fflush(stdout);
     pending->answer(Json(nullptr));
   } else {
