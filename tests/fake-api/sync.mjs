@@ -285,12 +285,56 @@ function judge(store, d, session, env) {
   return { node };
 }
 
+// The plain text's length (as plainText counts it), updated from the
+// top-level blocks an envelope replaced: blocks are immutable, so each one's
+// share is counted once, and an envelope costs what it changed.
+const blockText = new WeakMap();
+const textTallies = new WeakMap();
+function blockShare(block) {
+  let share = blockText.get(block);
+  if (!share) {
+    const text = plainText(documentSchema.topNodeType.create(null, block));
+    let blocks = block.isTextblock;
+    if (!blocks) block.descendants((n) => !(blocks ||= n.isTextblock));
+    share = { length: text.length, blocks: blocks ? 1 : 0 };
+    blockText.set(block, share);
+  }
+  return share;
+}
+function tally(doc, from, to, into = { length: 0, blocks: 0 }, sign = 1) {
+  for (let i = from; i < to; i++) {
+    const s = blockShare(doc.child(i));
+    into.length += sign * s.length;
+    into.blocks += sign * s.blocks;
+  }
+  return into;
+}
+function plainTextLength(before, after) {
+  let t = textTallies.get(before);
+  if (!t) {
+    t = tally(after, 0, after.childCount);
+  } else {
+    let start = 0;
+    let endA = before.childCount;
+    let endB = after.childCount;
+    while (start < endA && start < endB && before.child(start) === after.child(start)) start++;
+    while (endA > start && endB > start && before.child(endA - 1) === after.child(endB - 1)) {
+      endA--;
+      endB--;
+    }
+    t = tally(after, start, endB, tally(before, start, endA, { ...t }, -1));
+  }
+  textTallies.set(after, t);
+  return t.length + Math.max(0, t.blocks - 1);
+}
+
 function accept(store, d, session, env, node) {
+  const before = d.node;
   d.node = node;
   d.steps.push(...env.steps);
   d.version += env.steps.length;
   d.updatedAt = new Date().toISOString();
-  d.envelopes.push({ at: Date.now(), sessionId: session.id, userId: session.userId, seq: env.seq, v: env.v, version: d.version, steps: env.steps, meta: env.meta, sig: env.sig, chars: plainText(node).length });
+  d.envelopes.push({ at: Date.now(), sessionId: session.id, userId: session.userId, seq: env.seq, v: env.v, version: d.version, steps: env.steps, meta: env.meta, sig: env.sig, chars: plainTextLength(before, node) });
   const h = d.holder;
   if (h.state !== 'active' || h.pending?.silenceGrants) {
     h.state = 'active';

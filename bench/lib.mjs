@@ -1,0 +1,241 @@
+// Shared parts of the benchmarks: figures, the in-page key probe, real X keys,
+// the fake API's recorded frames, and the baseline pages (a bare TipTap editor
+// with the app's document extensions and stylesheet).
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { build } from 'esbuild';
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+export const buildDir = () => path.resolve(process.env.MIREL_BUILD ?? path.join(root, 'build'));
+export const quick = process.env.BENCH_QUICK === '1';
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export const DOC_EMPTY = '30000000-0000-4000-8000-00000000000a';
+
+export function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  if (!sorted.length) return NaN;
+  return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1))];
+}
+export const median = (values) => percentile(values, 50);
+export const ms = (v) => (Number.isFinite(v) ? `${v.toFixed(1)} ms` : 'n/a');
+export const summary = (v) => `p50 ${ms(percentile(v, 50))}, p95 ${ms(percentile(v, 95))}, max ${ms(Math.max(...v))}`;
+export const ratio = (a, b) => (Number.isFinite(a) && Number.isFinite(b) && b > 0 ? `${(a / b).toFixed(2)}×` : 'n/a');
+
+// 50,000 words in paragraphs of twelve, as plain text the fake turns into paragraphs.
+export function largeText() {
+  return Array.from({ length: 50000 }, (_, i) => (i % 12 === 11 ? 'word.\n\n' : 'word')).join(' ');
+}
+// The same text as the document the fake makes of it: one paragraph per line.
+export function docFromText(text) {
+  return {
+    type: 'doc',
+    content: text.split('\n').map((line) => (line ? { type: 'paragraph', content: [{ type: 'text', text: line }] } : { type: 'paragraph' })),
+  };
+}
+
+// Runs in the page: every keydown's time, the start of the next frame and the
+// moment after that frame was drawn (a message posted from the frame callback
+// runs after it); the editor's document-changing transactions; and, when
+// asked, when the page posted sign_envelope and doc_send to the shell (seen as
+// the bridge serialises the call).
+export function probeScript({ stages = false } = {}) {
+  return `(() => {
+  if (window.__probe) return true;
+  const now = () => performance.timeOrigin + performance.now();
+  const p = (window.__probe = { keys: [], tx: [], calls: [] });
+  document.addEventListener('keydown', (e) => {
+    const k = { key: e.key, down: now() };
+    p.keys.push(k);
+    requestAnimationFrame(() => {
+      k.frame = now();
+      const c = new MessageChannel();
+      c.port1.onmessage = () => { k.painted = now(); };
+      c.port2.postMessage(null);
+    });
+  }, true);
+  const editor = document.querySelector('.ProseMirror')?.editor;
+  if (editor) editor.on('transaction', ({ transaction }) => { if (transaction.docChanged) p.tx.push(now()); });
+  if (${stages}) {
+    Object.defineProperty(Object.prototype, 'toJSON', {
+      configurable: true,
+      get() {
+        if (this && this.k === 'invoke' && 'n' in this) {
+          if (this.c === 'sign_envelope') p.calls.push({ c: this.c, at: now() });
+          else if (this.c === 'doc_send' && String(this.a && this.a.text).startsWith('{"t":"ops"')) p.calls.push({ c: this.c, at: now() });
+        }
+        return undefined;
+      },
+    });
+  }
+  return true;
+})()`;
+}
+
+// Real X key presses through one xdotool process, fed a line per key, so each
+// press leaves at the moment it is written. Returns the write times.
+export async function typeX(text, perSecond, { clickAt } = {}) {
+  const xdo = spawn('xdotool', ['-'], { stdio: ['pipe', 'ignore', 'inherit'] });
+  const done = new Promise((resolve) => xdo.once('exit', resolve));
+  const sent = [];
+  const start = performance.timeOrigin + performance.now() + 50;
+  for (let i = 0; i < text.length; i++) {
+    const due = start + (i * 1000) / perSecond;
+    const wait = due - (performance.timeOrigin + performance.now());
+    if (wait > 0) await sleep(wait);
+    if (clickAt && clickAt.index === i) xdo.stdin.write(`mousemove --window ${clickAt.window} ${clickAt.x} ${clickAt.y} click 1\n`);
+    const ch = text[i];
+    sent.push(performance.timeOrigin + performance.now());
+    xdo.stdin.write(`key ${ch === ' ' ? 'space' : ch}\n`);
+  }
+  xdo.stdin.end();
+  await done;
+  return sent;
+}
+
+export async function activeWindow() {
+  const out = await new Promise((resolve, reject) => {
+    const p = spawn('xdotool', ['getactivewindow'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let text = '';
+    p.stdout.on('data', (d) => (text += d));
+    p.once('exit', (code) => (code === 0 ? resolve(text.trim()) : reject(new Error('no active window'))));
+  });
+  return out;
+}
+
+// The fake API's ops frames of one document, read once typing is over.
+export async function opsFrames(apiUrl, docId) {
+  const ctl = (route) => fetch(`${apiUrl}/__control/${route}`).then((r) => r.json());
+  const ids = new Set(((await ctl(`doc/${docId}`)).sessions ?? []).map((s) => s.id));
+  const log = await ctl('log');
+  return Object.entries(log.frames ?? {})
+    .filter(([id]) => ids.has(id))
+    .flatMap(([, frames]) => frames)
+    .map((f) => ({ at: f.at, dir: f.dir, frame: typeof f.frame === 'string' ? JSON.parse(f.frame) : f.frame }))
+    .filter((f) => f.dir === 'in' && f.frame.t === 'ops')
+    .sort((a, b) => a.at - b.at);
+}
+
+// Key i's way to the server: its keydown, the transaction it made, the
+// envelope that carried its step (the i-th step sent), that envelope's
+// sign_envelope and doc_send calls, and the frame's arrival at the fake.
+export function keyPaths({ sent = [], probe, frames }) {
+  const paths = [];
+  const envOfStep = [];
+  frames.forEach((f, j) => {
+    for (let s = 0; s < (f.frame.env?.steps?.length ?? 0); s++) envOfStep.push(j);
+  });
+  const signs = probe.calls.filter((c) => c.c === 'sign_envelope').map((c) => c.at);
+  const sends = probe.calls.filter((c) => c.c === 'doc_send').map((c) => c.at);
+  const staged = signs.length === frames.length && sends.length === frames.length;
+  let t = 0;
+  probe.keys.forEach((k, i) => {
+    while (t < probe.tx.length && probe.tx[t] < k.down) t++;
+    const j = envOfStep[i];
+    paths.push({
+      sent: sent[i],
+      down: k.down,
+      painted: k.painted,
+      tx: probe.tx[t++],
+      sign: staged && j !== undefined ? signs[j] : undefined,
+      send: staged && j !== undefined ? sends[j] : undefined,
+      server: j !== undefined ? frames[j].at : undefined,
+    });
+  });
+  return { paths, staged };
+}
+
+export function printPaths(label, { paths, staged }) {
+  const d = (a, b) => paths.map((p) => p[b] - p[a]).filter(Number.isFinite);
+  const row = (name, v) => console.log(`    ${name.padEnd(36)}${v.length ? summary(v) : 'n/a'}`);
+  console.log(`  ${label}`);
+  if (paths[0]?.sent !== undefined) row('X key -> keydown', d('sent', 'down'));
+  row('keydown -> transaction', d('down', 'tx'));
+  if (staged) {
+    row('transaction -> sign_envelope call', d('tx', 'sign'));
+    row('sign_envelope -> doc_send call', d('sign', 'send'));
+    row('doc_send -> frame at the server', d('send', 'server'));
+  } else {
+    row('transaction -> frame at the server', d('tx', 'server'));
+    console.log('    (sign_envelope and doc_send calls did not pair with the frames; not split)');
+  }
+  if (paths[0]?.sent !== undefined) row('X key -> frame at the server', d('sent', 'server'));
+  row('keydown -> frame at the server', d('down', 'server'));
+}
+
+// The built stylesheet, for baseline pages that look like the app's.
+export function builtStylesheet() {
+  const dir = path.join(buildDir(), 'web', 'assets');
+  const css = fs.readdirSync(dir).find((f) => /^main-.*\.css$/.test(f));
+  if (!css) throw new Error(`no built stylesheet in ${dir} (make build)`);
+  return `/assets/${css}`;
+}
+
+// The editor page's sheet, scroller and editor markup around a bare TipTap
+// editor, or around a plain contenteditable.
+function baselineHtml({ kind, keys, doc }) {
+  const editor = kind === 'tiptap' ? '<div data-bare-editor></div>' : '<div class="ProseMirror editable" contenteditable="true" spellcheck="false"><p><br></p></div>';
+  return `<!doctype html><html lang="en"><head><meta charset="utf-8"><link rel="stylesheet" href="${builtStylesheet()}"></head>
+<body><div id="root"><div class="flex h-full min-h-0 flex-col bg-muted/30"><div class="flex min-h-0 flex-1">
+<main class="scroll-slim relative min-w-0 flex-1 overflow-y-auto px-4 sm:px-6"><div class="flex min-h-full gap-6 lg:pr-80">
+<div class="np-page" data-editable="true"><div>${editor}</div></div></div></main></div></div></div>
+<script>window.__benchKeys = ${keys}; window.__doc = ${JSON.stringify(doc ?? null)};</script>
+<script src="/bare.js"></script><script>${probeScript()}</script><script>${reporter}</script></body></html>`;
+}
+
+// In the bare web view: says when the page is ready for keys, and hands back
+// the probe once every expected key has been drawn.
+const reporter = `(() => {
+  const bench = window.webkit?.messageHandlers?.bench;
+  if (!bench) return;
+  requestAnimationFrame(() => setTimeout(() => bench.postMessage('bench-ready'), 0));
+  const timer = setInterval(() => {
+    const p = window.__probe;
+    if (p.keys.length < window.__benchKeys || p.keys.some((k) => k.painted === undefined)) return;
+    clearInterval(timer);
+    bench.postMessage('bench-result ' + JSON.stringify(p));
+  }, 200);
+})()`;
+
+// Serves the baseline pages and the built assets on a loopback port:
+// /tiptap.html and /plain.html.
+export async function serveBaselines({ keys, doc }) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirel-bench-baseline-'));
+  await build({
+    entryPoints: [path.join(root, 'bench/bare-editor.ts')],
+    bundle: true,
+    outfile: path.join(dir, 'bare.js'),
+    format: 'iife',
+    alias: { '@': path.join(root, 'web') },
+    define: {
+      __MIREL_API_ORIGIN__: JSON.stringify('http://127.0.0.1:1'),
+      __MIREL_WEB_ORIGIN__: JSON.stringify('https://mirel.app'),
+      'process.env.NODE_ENV': '"production"',
+    },
+    minify: true,
+    logLevel: 'error',
+  });
+  fs.writeFileSync(path.join(dir, 'tiptap.html'), baselineHtml({ kind: 'tiptap', keys, doc }));
+  fs.writeFileSync(path.join(dir, 'plain.html'), baselineHtml({ kind: 'plain', keys }));
+  const assets = path.join(buildDir(), 'web', 'assets');
+  const server = http.createServer((req, res) => {
+    const name = new URL(req.url, 'http://x').pathname;
+    const file = name.startsWith('/assets/') ? path.join(assets, path.basename(name)) : path.join(dir, path.basename(name));
+    if (!fs.existsSync(file)) return res.writeHead(404).end();
+    const type = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.woff': 'font/woff' }[path.extname(file)] ?? 'application/octet-stream';
+    res.writeHead(200, { 'content-type': type });
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}`;
+  return {
+    url,
+    close: () => {
+      server.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}

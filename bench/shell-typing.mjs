@@ -1,0 +1,176 @@
+// Typing in the desktop shell with real X keys (xdotool) at 10 a second, as
+// a writer types: keydown to the frame that shows the key, and keystroke to
+// the signed ops frame at the fake API, stage by stage. No key waits for the
+// previous one to be saved; the fake's recorded frames are read once typing
+// is over. Baselines from the same run: a plain contenteditable in the same
+// view, and a bare TipTap editor holding the same 50,000 words with the same
+// stylesheet in a bare WebKitGTK window.
+//
+// MIREL_APP=path runs another build of the program (to compare two builds).
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { ensureFakeApi } from '../tests/e2e/lib/browser.mjs';
+import { startDesktop, signInThroughShell, waitFor } from '../tests/e2e/lib/desktop.mjs';
+import {
+  DOC_EMPTY, activeWindow, buildDir, docFromText, keyPaths, largeText, ms, opsFrames, percentile, printPaths, probeScript,
+  quick, ratio, serveBaselines, sleep, summary, typeX,
+} from './lib.mjs';
+
+const KEYS = quick ? 20 : 50;
+const RATE = 10;
+const TEXT = 'the quick brown fox jumps over the lazy dog and on '.repeat(4);
+const binary = process.env.MIREL_APP ? path.resolve(process.env.MIREL_APP) : path.join(buildDir(), 'mirel');
+const bare = path.join(buildDir(), 'mirel-bare-webview');
+
+if (!process.env.DISPLAY || !fs.existsSync(binary) || !fs.existsSync(bare)) {
+  console.log('shell typing: skipped (needs a display and the built programs)');
+  process.exit(0);
+}
+
+const fake = await ensureFakeApi();
+const ctl = (route, body) =>
+  fetch(`${fake.url}/__control/${route}`, body === undefined ? {} : { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
+
+const painted = (probe) => probe.keys.map((k) => k.painted - k.down).filter(Number.isFinite);
+const over = (v, limit) => v.filter((x) => x > limit).length;
+
+async function openInShell(docId) {
+  const app = await startDesktop({ binary });
+  await app.waitForPage();
+  await signInThroughShell(app, 'writer@demo.mirel.test');
+  const row = `tr[data-doc-id="${docId}"] [data-testid="doc-title"]`;
+  await app.waitForScript(`return !!document.querySelector('${row}')`, { timeout: 60000, message: 'the list' });
+  await app.click(await app.find(row));
+  await app.waitForScript("return document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true'", { timeout: 60000, message: 'an editable editor' });
+  await app.click(await app.find('.ProseMirror'));
+  await app.execute("document.querySelector('.ProseMirror').editor.commands.focus('end')");
+  await sleep(1000);
+  return app;
+}
+
+// One pass of typing: the probe's figures and each key's way to the server.
+async function pass(app, docId, text, { stages }) {
+  await app.execute(`window.__probe = undefined; return ${probeScript({ stages })}`);
+  const before = (await opsFrames(fake.url, docId)).length;
+  const sent = await typeX(text, RATE);
+  await waitFor(async () => (await app.execute('return window.__probe.keys.filter((k) => k.painted).length')) >= text.length, { timeout: 30000, message: 'every key drawn' });
+  await sleep(1500);
+  const probe = await app.execute('return window.__probe');
+  if (stages) await app.execute('delete Object.prototype.toJSON');
+  const frames = (await opsFrames(fake.url, docId)).slice(before);
+  return { probe, frames, sent, paths: keyPaths({ sent, probe, frames }) };
+}
+
+async function shellEditor(docId, label, large) {
+  await ctl('reset', {});
+  if (large) await ctl(`doc/${docId}`, { text: largeText() });
+  const app = await openInShell(docId);
+  try {
+    const clean = await pass(app, docId, TEXT.slice(0, KEYS), { stages: false });
+    const staged = await pass(app, docId, TEXT.slice(KEYS, KEYS * 2), { stages: true });
+    const server = (await ctl(`doc/${docId}`)).text ?? '';
+    const typed = TEXT.slice(0, KEYS * 2);
+    const equal = large ? server.endsWith(typed) : server === typed;
+    let plain = null;
+    let click = null;
+    if (!large) {
+      click = await clickDuringTyping(app);
+      plain = await plainInSameView(app);
+    }
+    return { label, clean, staged, equal, plain, click };
+  } finally {
+    await app.close();
+  }
+}
+
+// A click while keys are still coming: each key typed before the click must
+// land where the caret was then, not at the click.
+async function clickDuringTyping(app) {
+  const at = await app.execute(`
+    const p = document.querySelector('.ProseMirror p');
+    const r = p.getBoundingClientRect();
+    return { x: Math.round(r.left + 1), y: Math.round(r.top + r.height / 2), text: document.querySelector('.ProseMirror').editor.getText() };`);
+  const window = await activeWindow();
+  const text = '1'.repeat(20) + '2'.repeat(20);
+  await typeX(text, 1000 / 60, { clickAt: { index: 20, window, x: at.x, y: at.y } });
+  await sleep(3000);
+  const after = await app.execute("return document.querySelector('.ProseMirror').editor.getText()");
+  const i = after.indexOf(at.text);
+  if (i < 0) return { misplaced: NaN, of: 20 };
+  return { misplaced: (after.slice(0, i).match(/1/g) ?? []).length, of: 20 };
+}
+
+// The baseline in the same view: a plain contenteditable over the page.
+async function plainInSameView(app) {
+  await app.execute(`
+    const d = document.createElement('div');
+    d.contentEditable = 'true';
+    d.className = 'ProseMirror editable';
+    d.style.cssText = 'position:fixed;left:20%;right:20%;top:120px;min-height:320px;background:#fff;z-index:2147483647;outline:none';
+    d.innerHTML = '<p><br></p>';
+    document.body.append(d);
+    d.focus();
+    window.__probe = undefined;
+    return ${probeScript()};`);
+  await sleep(500);
+  const text = TEXT.slice(0, KEYS);
+  await typeX(text, RATE);
+  await waitFor(async () => (await app.execute('return window.__probe.keys.filter((k) => k.painted).length')) >= text.length, { timeout: 30000, message: 'every key drawn' });
+  return app.execute('return window.__probe');
+}
+
+// The bare TipTap baseline in a bare WebKitGTK window.
+async function bareTiptap(doc) {
+  const pages = await serveBaselines({ keys: KEYS, doc });
+  const child = spawn(bare, [`${pages.url}/tiptap.html`], { stdio: ['ignore', 'pipe', 'ignore'], detached: true });
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  try {
+    await waitFor(() => out.includes('bench-ready'), { timeout: 60000, interval: 50, message: 'the bare editor' });
+    await sleep(1000);
+    await typeX(TEXT.slice(0, KEYS), RATE);
+    const line = await waitFor(() => out.split('\n').find((l) => l.startsWith('bench-result ')), { timeout: 30000, interval: 50, message: 'the bare editor figures' });
+    return JSON.parse(line.slice('bench-result '.length));
+  } finally {
+    try {
+      process.kill(-child.pid, 'SIGTERM');
+    } catch {
+      // gone
+    }
+    pages.close();
+  }
+}
+
+try {
+  console.log(`desktop shell (WebKitGTK), real X keys at ${RATE}/s, ${KEYS} keys a pass${process.env.MIREL_APP ? `, program ${binary}` : ''}`);
+  const short = await shellEditor(DOC_EMPTY, 'empty document', false);
+  const long = await shellEditor(DOC_EMPTY, '50,000-word document', true);
+  const tiptap = await bareTiptap(docFromText(largeText()));
+
+  const sp = painted(short.clean.probe);
+  const pp = painted(short.plain);
+  console.log('keydown -> key drawn');
+  console.log(`  editor page, empty document:            ${summary(sp)}; frames over 50 ms: ${over(sp, 50)} of ${sp.length}`);
+  console.log(`  baseline, plain contenteditable, same view: ${summary(pp)}`);
+  console.log(`  ratio editor page / baseline: p50 ${ratio(percentile(sp, 50), percentile(pp, 50))}, p95 ${ratio(percentile(sp, 95), percentile(pp, 95))}`);
+  const lp = painted(long.clean.probe);
+  const tp = painted(tiptap);
+  console.log(`  editor page, 50,000 words:              ${summary(lp)}; frames over 50 ms: ${over(lp, 50)} of ${lp.length}`);
+  console.log(`  baseline, bare TipTap, same words and stylesheet, bare web view: ${summary(tp)}`);
+  console.log(`  ratio editor page / baseline: p50 ${ratio(percentile(lp, 50), percentile(tp, 50))}, p95 ${ratio(percentile(lp, 95), percentile(tp, 95))}`);
+
+  console.log('keystroke -> signed ops frame at the server (targets: p95 10 ms empty, 15 ms at 50,000 words)');
+  for (const r of [short, long]) {
+    const v = r.clean.paths.paths.map((p) => p.server - p.sent).filter(Number.isFinite);
+    console.log(`  ${r.label}: X key -> server ${summary(v)}; p95 / target ${ratio(percentile(v, 95), r === short ? 10 : 15)}; ` +
+      `${r.clean.frames.length} envelopes for ${r.clean.probe.keys.length} keys; server text equal: ${r.equal ? 'yes' : 'NO'}`);
+    printPaths(`stages, ${r.label} (second pass, calls observed in the page):`, r.staged.paths);
+  }
+  if (short.click) {
+    console.log(`a click at the document's start after 20 of 40 keys at 60 ms a key: ${short.click.misplaced} of ${short.click.of} earlier keys landed at the click (should be 0)`);
+  }
+  console.log(`(keydown -> key drawn, median: editor page ${ms(percentile(sp, 50))} vs ${ms(percentile(pp, 50))} plain)`);
+} finally {
+  await fake.close();
+}
