@@ -1,16 +1,18 @@
 // Main-thread time per keystroke on a 50,000-word document with the whole
-// editor page mounted (header figures, toolbar state, bubbles), against the
-// fake account API: in Chromium (desktop stub) and, when a display and the
-// built shell are there, in the desktop shell driven through WebDriver.
+// editor page mounted (header figures, toolbar state, bubbles), in Chromium
+// (desktop stub bridge, fake account API), beside the baseline from the same
+// run: a bare TipTap editor with the app's document extensions holding the
+// same document with the same stylesheet. (The shell's figures, with real X
+// keys, are bench/shell-typing's.)
 //
-// Two figures: in Chromium the renderer's main-thread task time from just
-// before a key until the page has settled (CDP TaskDuration); in both, the
-// time from the key's keydown until the page has handled it, laid itself out
-// and is ready for the next task (measured in the page).
-import fs from 'node:fs';
-import path from 'node:path';
-import { startBrowser, buildDir, ensureFakeApi } from '../tests/e2e/lib/browser.mjs';
+// Two figures: the renderer's main-thread task time from just before a key
+// until the page has settled (CDP TaskDuration); and the time from the key's
+// keydown until the page has handled it, laid itself out and is ready for the
+// next task (measured in the page).
+import { startBrowser } from '../tests/e2e/lib/browser.mjs';
 import { DOCS, openEditorPage } from '../tests/e2e/lib/editor-page.mjs';
+import { closeStubSockets } from '../tests/e2e/lib/socket-stub.mjs';
+import { docFromText, ratio, serveBaselines } from './lib.mjs';
 
 const quick = process.env.BENCH_QUICK === '1';
 const keys = quick ? 40 : 200;
@@ -34,84 +36,60 @@ function percentile(values, p) {
 }
 const figures = (v) => `p50 ${percentile(v, 50).toFixed(2)} ms, p95 ${percentile(v, 95).toFixed(2)} ms`;
 
-async function chromium() {
-  const rig = await startBrowser();
-  try {
-    await rig.reset();
-    await rig.api(`/__control/doc/${DOCS.empty}`, { method: 'POST', body: { text: words } });
-    const { page } = await openEditorPage(rig, { viewport: { width: 1440, height: 900 } });
-    const count = await page.textContent('[data-figures="count"]');
-    await page.evaluate(() => document.querySelector('.ProseMirror').editor.commands.focus('end'));
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Performance.enable');
-    const taskSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-    for (let i = 0; i < 20; i++) await page.keyboard.type(text[i % text.length]);
-    await page.waitForTimeout(500);
-    await page.evaluate(keyTimer);
-    const samples = [];
-    for (let i = 0; i < keys; i++) {
-      const before = await taskSeconds();
-      await page.keyboard.type(text[i % text.length]);
-      await page.waitForTimeout(settleMs);
-      samples.push(((await taskSeconds()) - before) * 1000);
-    }
-    const inPage = await page.evaluate(() => window.__keyTimes);
-    const idle = [];
-    for (let i = 0; i < 20; i++) {
-      const before = await taskSeconds();
-      await page.waitForTimeout(settleMs);
-      idle.push(((await taskSeconds()) - before) * 1000);
-    }
-    const after = await page.textContent('[data-figures="count"]');
-    console.log(`whole editor page, 50,000 words (${count.trim()} -> ${after.trim()}), Chromium, ${keys} keys:`);
-    console.log(`  main-thread task time per keystroke: ${figures(samples)} (the same ${settleMs} ms with no key: p50 ${percentile(idle, 50).toFixed(2)} ms)`);
-    console.log(`  keydown to handled and laid out: ${figures(inPage)}`);
-  } finally {
-    await rig.close();
+// Types into a page whose editor has the focus at its end; the figures.
+async function measure(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const taskSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  for (let i = 0; i < 20; i++) await page.keyboard.type(text[i % text.length]);
+  await page.waitForTimeout(500);
+  await page.evaluate(keyTimer);
+  const samples = [];
+  for (let i = 0; i < keys; i++) {
+    const before = await taskSeconds();
+    await page.keyboard.type(text[i % text.length]);
+    await page.waitForTimeout(settleMs);
+    samples.push(((await taskSeconds()) - before) * 1000);
   }
+  const inPage = await page.evaluate(() => window.__keyTimes);
+  const idle = [];
+  for (let i = 0; i < 20; i++) {
+    const before = await taskSeconds();
+    await page.waitForTimeout(settleMs);
+    idle.push(((await taskSeconds()) - before) * 1000);
+  }
+  return { samples, inPage, idle };
 }
 
-async function desktop() {
-  if (!process.env.DISPLAY || !fs.existsSync(path.join(buildDir(), 'mirel'))) {
-    console.log('desktop shell: skipped (no display or no built shell)');
-    return;
-  }
-  const { startDesktop, waitFor } = await import('../tests/e2e/lib/desktop.mjs');
-  const api = await ensureFakeApi();
-  const control = (route, body) =>
-    fetch(`${api.url}/__control/${route}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
-  await control('reset', {});
-  await control(`doc/${DOCS.empty}`, { text: words });
-  const app = await startDesktop();
-  try {
-    await app.waitForPage();
-    await app.invoke('api_call', { method: 'POST', path: '/auth/login', body: { email: 'writer@demo.mirel.test', password: 'demo-password-1' } });
-    await app.execute("localStorage.setItem('mirel.token', 'desktop'); location.reload();");
-    await app.waitForPage();
-    await app.waitForScript(`return !!document.querySelector('tr[data-doc-id="${DOCS.empty}"]')`, { timeout: 30000, message: 'the list' });
-    await waitFor(async () => {
-      try {
-        await app.click(await app.find(`tr[data-doc-id="${DOCS.empty}"] td`));
-        return true;
-      } catch {
-        return false;
-      }
-    }, { timeout: 30000, message: 'the row' });
-    await app.waitForScript("return document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true'", { timeout: 60000, message: 'an editable editor' });
-    await app.execute("document.querySelector('.ProseMirror').editor.commands.focus('end')");
-    const editor = await app.find('.ProseMirror');
-    for (let i = 0; i < 20; i++) await app.sendKeys(editor, text[i % text.length]);
-    await app.execute(keyTimer);
-    for (let i = 0; i < keys; i++) await app.sendKeys(editor, text[i % text.length]);
-    await waitFor(async () => (await app.execute('return window.__keyTimes.length')) >= keys, { message: 'every key timed' });
-    const times = await app.execute('return window.__keyTimes');
-    console.log(`whole editor page, 50,000 words, desktop shell (WebKitGTK), ${keys} keys:`);
-    console.log(`  keydown to handled and laid out: ${figures(times)}`);
-  } finally {
-    await app.close();
-    await api.close();
-  }
-}
+const rig = await startBrowser();
+const baselines = await serveBaselines({ keys, doc: docFromText(words) });
+try {
+  await rig.reset();
+  await rig.api(`/__control/doc/${DOCS.empty}`, { method: 'POST', body: { text: words } });
+  const { page } = await openEditorPage(rig, { viewport: { width: 1440, height: 900 } });
+  const count = await page.textContent('[data-figures="count"]');
+  await page.evaluate(() => document.querySelector('.ProseMirror').editor.commands.focus('end'));
+  const full = await measure(page);
+  const after = await page.textContent('[data-figures="count"]');
+  await rig.closePages();
 
-await chromium();
-await desktop();
+  const context = await rig.browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const bare = await context.newPage();
+  await bare.goto(`${baselines.url}/tiptap.html`);
+  await bare.waitForSelector('.ProseMirror');
+  await bare.evaluate(() => document.querySelector('.ProseMirror').editor.commands.focus('end'));
+  const base = await measure(bare);
+  await context.close();
+
+  console.log(`50,000 words (${count.trim()} -> ${after.trim()}), Chromium, ${keys} keys, ${settleMs} ms apart:`);
+  console.log(`  main-thread task time per keystroke, whole editor page: ${figures(full.samples)} (the same ${settleMs} ms with no key: p50 ${percentile(full.idle, 50).toFixed(2)} ms)`);
+  console.log(`  baseline, bare TipTap, same document and stylesheet:    ${figures(base.samples)} (no key: p50 ${percentile(base.idle, 50).toFixed(2)} ms)`);
+  console.log(`  ratio page / baseline: p50 ${ratio(percentile(full.samples, 50), percentile(base.samples, 50))}, p95 ${ratio(percentile(full.samples, 95), percentile(base.samples, 95))} (target ≤ 1.20×)`);
+  console.log(`  keydown to handled and laid out, whole editor page: ${figures(full.inPage)}`);
+  console.log(`  keydown to handled and laid out, bare TipTap:       ${figures(base.inPage)}`);
+  console.log(`  ratio page / baseline: p50 ${ratio(percentile(full.inPage, 50), percentile(base.inPage, 50))}`);
+} finally {
+  baselines.close();
+  closeStubSockets();
+  await rig.close();
+}
