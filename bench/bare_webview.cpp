@@ -37,6 +37,13 @@ constexpr const char* kReportScript =
     "      channel.port2.postMessage(null);"
     "    });"
     "  }, { once: true });"
+    "  new PerformanceObserver((list, observer) => {"
+    "    for (const e of list.getEntries()) {"
+    "      if (e.name !== 'first-contentful-paint') continue;"
+    "      observer.disconnect();"
+    "      post('screen-painted ' + (performance.timeOrigin + e.startTime).toFixed(3) + ' first-contentful-paint');"
+    "    }"
+    "  }).observe({ type: 'paint', buffered: true });"
     "})();";
 
 }  // namespace

@@ -151,6 +151,14 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     const now = () => performance.timeOrigin + performance.now();
     const tell = (kind, a) => post(stringify({ n: nonce, k: kind, c: '', a }));
     document.addEventListener('DOMContentLoaded', () => tell('loaded', { at: now() }), { once: true });
+    // The engine's own mark of the first frame with content.
+    new PerformanceObserver((list, observer) => {
+      for (const e of list.getEntries()) {
+        if (e.name !== 'first-contentful-paint') continue;
+        observer.disconnect();
+        tell('painted', { at: performance.timeOrigin + e.startTime, screen: 'first-contentful-paint' });
+      }
+    }).observe({ type: 'paint', buffered: true });
     // Each screen the app shows is reported once its first frame is drawn:
     // the message posted from the frame callback runs after that frame.
     let shown = '';
