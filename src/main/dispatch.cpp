@@ -13,11 +13,9 @@
 
 #include "fonts/fonts.hpp"
 #include "main/commands.hpp"
-#include "main/log.hpp"
 #include "main/runtime.hpp"
 #include "net/api.hpp"
 #include "save/save_export.hpp"
-#include "sync/connection.hpp"
 #include "sync/socket.hpp"
 
 namespace mirel {
@@ -221,14 +219,9 @@ bool invoke_handler(App& app, const std::string& command, const Json& args, Repl
           auto url = Args("doc_connect", args).text("url");
           if (!url) return answer(fail(url.error()));
           if (!app.events) return answer(fail("no event channel to the page is available"));
-          // The socket belongs to the account API: no other host gets the session's address.
           auto base = net::copy_field(app.session.base_url);
           if (!base) return answer(fail(base.error()));
-          if (auto allowed = check_socket_address(*url, *base); !allowed) {
-            append_log_line("[sync] connect FAILED: " + allowed.error());
-            return answer(fail("sync connect failed: " + allowed.error()));
-          }
-          doc_connect(app.sync, *app.events, *url, [answer](Result<Json> r) { answer(std::move(r)); });
+          doc_connect(app.sync, *app.events, *url, *base, [answer](Result<Json> r) { answer(std::move(r)); });
         } catch (...) {
           answer(internal_failure());
         }

@@ -41,7 +41,7 @@ void replace_socket_sender(SyncSocket& state, std::optional<OutgoingSender> send
   send_close(old);
 }
 
-void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url,
+void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url, const std::string& base_url,
                  std::function<void(Result<Json>)> done) {
   std::uint64_t g = 0;
   std::optional<SocketSlot> previous;
@@ -54,6 +54,12 @@ void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url
   }
   send_close(previous);
   append_log_line("[sync] connecting to " + url);
+  // The socket belongs to the account API: no other host gets the session's address.
+  if (auto allowed = check_socket_address(url, base_url); !allowed) {
+    append_log_line("[sync] connect FAILED: " + allowed.error());
+    done(fail("sync connect failed: " + allowed.error()));
+    return;
+  }
 
   open_socket(url, g, events, [&state, &events, g, done = std::move(done)](Result<OutgoingSender> opened) {
     if (!opened) {

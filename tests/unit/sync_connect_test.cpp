@@ -68,7 +68,7 @@ class PendingConnect {
  public:
   PendingConnect(mirel::SyncSocket& state, RecordingEvents& events, const std::string& url) {
     auto self = shared_;
-    mirel::doc_connect(state, events, url, [self, &events](mirel::Result<Json> r) {
+    mirel::doc_connect(state, events, url, "http://127.0.0.1", [self, &events](mirel::Result<Json> r) {
       std::lock_guard<std::mutex> l(self->m);
       self->opens_at_answer = events.count("sync:open");
       self->answer.emplace(std::move(r));
@@ -106,7 +106,9 @@ class SyncConnectTest : public ::testing::Test {
   void TearDown() override {
     unsetenv("MIREL_TEST_KEEPALIVE_MS");
     unsetenv("MIREL_TEST_CLOSE_TIMEOUT_MS");
-    std::filesystem::remove_all(dir_);
+    // A connection's task may still write its last log line there.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
 
   std::uint64_t connect_ok(const std::string& url) {
