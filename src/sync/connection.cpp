@@ -21,6 +21,7 @@
 #include "main/log.hpp"
 #include "main/runtime.hpp"
 #include "net/tls.hpp"
+#include "sync/frames.hpp"
 #include "sync/sync_socket.hpp"
 
 namespace mirel {
@@ -230,9 +231,11 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       return read_next();
     }
     if (SOCKET_GENERATION.load() != generation_) return finish_reader();
-    std::string text = beast::buffers_to_string(buffer_.data());
+    std::optional<std::string> event = sync_message_payload(beast::buffers_to_string(buffer_.data()));
     buffer_.consume(buffer_.size());
-    std::string payload = Json(std::move(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    // The client lets a message end inside a character when its last frame is empty.
+    if (!event) return finish_reader();
+    std::string payload = std::move(*event);
     std::size_t size = payload.size();
     ++pending_events_;
     pending_bytes_ += size;

@@ -11,7 +11,7 @@ import net from 'node:net';
 import path from 'node:path';
 import { Harness } from './harness.mjs';
 import { startServer, logMessages } from './lib/loopback.mjs';
-import { until } from './lib/socket-servers.mjs';
+import { startRawServer, until } from './lib/socket-servers.mjs';
 
 const NO_PROXY = { no_proxy: '*', NO_PROXY: '*', https_proxy: '', http_proxy: '', all_proxy: '' };
 const cleanups = [];
@@ -255,4 +255,17 @@ test('a log path planted by someone else neither blocks nor receives lines; reda
   const text = logMessages(plain).join('\n');
   for (const secret of ['SECRET-1', 'SECRET-2', 'SECRET-3']) assert.ok(!text.includes(secret), `${secret} in ${text}`);
   assert.ok(text.includes('/Invitations/…'), text);
+});
+
+test('a text message that ends inside a character ends the socket instead of reaching the page changed', async () => {
+  const server = await startRawServer();
+  cleanups.push(() => server.close());
+  const h = harness();
+  await h.invoke('set_base_url', { url: 'http://127.0.0.1:8802' });
+  await h.invoke('doc_connect', { url: server.url() });
+  await until(() => server.connections[0]?.request, 'the upgrade');
+  // ".a" and the first byte of a two-byte character, then an empty final continuation
+  server.connections[0].socket.write(Buffer.from([0x81, 2, 0x6f, 0x6b, 0x01, 3, 0x2e, 0x61, 0xc3, 0x80, 0]));
+  await h.waitForEvents((events) => events.some((e) => e.event === 'sync:closed'));
+  assert.deepEqual(h.events.filter((e) => e.event === 'sync:message').map((e) => e.payload), ['ok']);
 });

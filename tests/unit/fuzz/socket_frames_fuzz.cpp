@@ -1,7 +1,7 @@
 // The document socket's WebSocket client reading any bytes from a server
 // after a valid opening handshake, with the shell's settings: it never
-// crashes, holds no message past its limit, and every text it hands on is
-// UTF-8 that becomes the page's JSON string.
+// crashes, holds no message past its limit, and every text the shell hands
+// on reaches the page unchanged (one that is not UTF-8 ends the connection).
 #include <boost/beast/_experimental/test/stream.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -9,14 +9,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "main/json.hpp"
+#include "sync/frames.hpp"
 
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+
+namespace {
+[[noreturn]] void broken(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr std::size_t kMessageMax = 64 * 1024;
@@ -28,11 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   beast::error_code ec;
   ws.async_handshake("127.0.0.1", "/socket", [&](beast::error_code e) { ec = e; });
-  ioc.poll();  // the request is written; the answer is awaited
+  // Until the request is written; the answer is then awaited.
+  while (server.str().find("\r\n\r\n") == std::string::npos && ioc.poll_one() > 0) {
+  }
   ioc.restart();
   std::string request(server.str());
   auto at = request.find("Sec-WebSocket-Key: ");
-  if (at == std::string::npos) std::abort();
+  if (at == std::string::npos) broken("no opening request was written");
   auto key = request.substr(at + 19, request.find("\r\n", at) - at - 19);
   websocket::detail::sec_ws_accept_type accept;
   websocket::detail::make_sec_ws_accept(accept, key);
@@ -54,12 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ioc.run();
     ioc.restart();
     if (read_ec) break;
-    if (buffer.size() > kMessageMax) std::abort();
+    if (buffer.size() > kMessageMax) broken("a message past the limit was read");
     if (ws.got_text()) {
       std::string text = beast::buffers_to_string(buffer.data());
-      std::string payload = mirel::Json(text).dump(-1, ' ', false, mirel::Json::error_handler_t::replace);
-      auto back = mirel::read_json(payload);
-      if (!back.value || back.value->get<std::string>() != text) std::abort();
+      auto payload = mirel::sync_message_payload(text);
+      if (!payload) break;  // the shell ends the connection here
+      auto back = mirel::read_json(*payload);
+      if (!back.value || back.value->get<std::string>() != text) broken("a text did not reach the page unchanged");
     }
     buffer.consume(buffer.size());
   }
