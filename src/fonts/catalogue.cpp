@@ -23,7 +23,7 @@ std::size_t leading_white_space(std::string_view s) {
 // The cache file's families, when it is there, UTF-8 and well formed.
 std::optional<CachedCatalogue> read_catalogue_file(const std::optional<std::string>& path) {
   if (!path) return std::nullopt;
-  auto text = read_whole_file(*path);
+  auto text = read_own_file(*path, kMaxCatalogueBytes);
   if (!text || !is_valid_utf8(*text)) return std::nullopt;
   auto cat = read_cached_catalogue(*text);
   if (!cat) return std::nullopt;
@@ -33,27 +33,26 @@ std::optional<CachedCatalogue> read_catalogue_file(const std::optional<std::stri
 Result<std::vector<FontFamily>> fetch_catalogue(const FontService& fonts) {
   auto client = FontHttpClient::make(fonts.timeout);
   if (!client) return fail(client.error());
-  auto response = client->get(fonts.catalogue_url);
+  auto response = client->get(fonts.catalogue_url, kMaxCatalogueBytes);
   if (!response) return fail(response.error());
+  if (response->too_large) return fail("font catalogue too large");
   // The status is not looked at: an error page fails as JSON below.
   std::string text = utf8_lossy(response->body);
-  Json doc;
-  try {
-    doc = Json::parse(strip_catalogue_guard(text));
-  } catch (const Json::exception& e) {
-    // The reader quotes the bytes it stopped at, which may end inside a character.
-    return fail(utf8_lossy(e.what()));
-  }
+  response->body.clear();
+  response->body.shrink_to_fit();
+  JsonRead read = read_json(strip_catalogue_guard(text));
+  // The reader quotes the bytes it stopped at, which may end inside a character.
+  if (!read.value) return fail(utf8_lossy(read.error));
+  Json& doc = *read.value;
   auto list = doc.is_object() ? doc.find("familyMetadataList") : doc.end();
   if (!doc.is_object() || list == doc.end() || !list->is_array()) return fail("unexpected catalogue shape");
   return font_families_from_json(*list);
 }
 
-Json families_answer(const std::vector<FontFamily>& families) {
-  std::string out;
-  out.reserve(128);
-  write_font_families(out, families);
-  return Json::parse(out);
+JsonText families_answer(const std::vector<FontFamily>& families) {
+  JsonText answer;
+  write_font_families(answer.text, families);
+  return answer;
 }
 
 }  // namespace
@@ -82,7 +81,7 @@ std::vector<FontFamily> font_families_from_json(const Json& array) {
   return out;
 }
 
-Result<Json> font_catalogue(FontService& fonts) {
+Result<JsonText> font_catalogue(FontService& fonts) {
   auto dir = font_cache_dir(fonts);
   std::optional<std::string> path;
   if (dir) path = *dir + "/catalogue.json";
@@ -96,7 +95,7 @@ Result<Json> font_catalogue(FontService& fonts) {
   auto fetched = fetch_catalogue(fonts);
   if (fetched) {
     CachedCatalogue cat{unix_now_secs(fonts), std::move(fetched).value()};
-    if (path) (void)replace_file(*path, catalogue_file_text(cat));  // a failed cache write changes nothing
+    if (path) (void)replace_file(*path, catalogue_file_text(cat), false);  // a failed cache write changes nothing
     return families_answer(cat.families);
   }
   if (auto stale = read_catalogue_file(path)) return families_answer(stale->families);

@@ -65,7 +65,8 @@ std::string font_css_url(const std::string& css_origin, std::string_view family)
 
 Result<std::string> inline_font_files(std::string_view css, std::string_view prefix, const FontFileFetch& fetch) {
   std::string out;
-  out.reserve(css.size() * 2);
+  std::size_t files = 0;
+  std::size_t inlined = 0;
   std::string_view rest = css;
   for (;;) {
     auto at = rest.find("url(");
@@ -82,8 +83,11 @@ Result<std::string> inline_font_files(std::string_view css, std::string_view pre
     }
     std::string url(strip_quotes(tail.substr(4, close - 4)));
     if (url.compare(0, prefix.size(), prefix) == 0) {
+      if (++files > kMaxFontFiles) return fail("too many font files");
       auto body = fetch(url);
       if (!body) return fail(body.error());
+      inlined += body->size();
+      if (inlined > kMaxInlinedFontBytes) return fail("font files too large in total");
       out += "url(data:";
       out += font_type(url);
       out += ";base64,";
@@ -101,9 +105,10 @@ Result<std::string> inline_font_files(std::string_view css, std::string_view pre
 Result<std::string> fetch_font_css(const FontService& fonts, const std::string& family) {
   auto client = FontHttpClient::make(fonts.timeout);
   if (!client) return fail(client.error());
-  auto sheet = client->get(font_css_url(fonts.css_origin, family));
+  auto sheet = client->get(font_css_url(fonts.css_origin, family), kMaxStylesheetBytes);
   if (!sheet) return fail(sheet.error());
   if (sheet->status >= 400 && sheet->status <= 599) return fail(http_status_error(*sheet));
+  if (sheet->too_large) return fail("font stylesheet too large");
   std::string css = utf8_lossy(sheet->body);
   sheet->body.clear();
   return inline_font_files(css, fonts.file_prefix, [&](const std::string& url) -> Result<std::string> {
@@ -125,7 +130,7 @@ Result<Json> font_css(FontService& fonts, const std::string& family) {
   std::optional<std::string> path;
   if (dir) path = *dir + "/" + family_slug(family) + ".css";
   if (path) {
-    auto text = read_whole_file(*path);
+    auto text = read_own_file(*path, kMaxCachedCssBytes);
     if (text && is_valid_utf8(*text)) {
       memory_store(fonts, family, *text);
       return Json(std::move(*text));
@@ -134,7 +139,7 @@ Result<Json> font_css(FontService& fonts, const std::string& family) {
 
   auto css = fetch_font_css(fonts, family);
   if (!css) return fail(css.error());
-  if (path) (void)replace_file(*path, css.value());  // a failed cache write changes nothing
+  if (path) (void)replace_file(*path, css.value(), false);  // a failed cache write changes nothing
   memory_store(fonts, family, css.value());
   return Json(std::move(css).value());
 }

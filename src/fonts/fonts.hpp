@@ -25,7 +25,8 @@ struct FontService {
 };
 
 // Both block: run them on a thread of their own.
-Result<Json> font_catalogue(FontService& fonts);
+// The catalogue's answer is the families' text exactly as the cache file holds it.
+Result<JsonText> font_catalogue(FontService& fonts);
 Result<Json> font_css(FontService& fonts, const std::string& family);
 
 }  // namespace mirel

@@ -20,6 +20,16 @@ bool private_folder(const std::string& path) {
   return true;
 }
 
+// No link and no one else's folder: either would send cache reads and
+// writes elsewhere. Anything else (a file in the way) is answered as it is,
+// and the caches find nothing in it.
+bool real_folder(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return true;
+  if (S_ISLNK(st.st_mode)) return false;
+  return !S_ISDIR(st.st_mode) || st.st_uid == ::getuid();
+}
+
 }  // namespace
 
 std::uint64_t unix_now_secs(const FontService& fonts) {
@@ -34,6 +44,7 @@ std::optional<std::string> font_cache_dir_in(const std::optional<std::string>& l
     dir = *local_data + "/fonts";
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
+    if (!real_folder(dir)) return std::nullopt;
     return dir;
   }
   // The temporary folder is shared: other users must not read or plant cache files.
@@ -41,6 +52,7 @@ std::optional<std::string> font_cache_dir_in(const std::optional<std::string>& l
   if (!private_folder(base)) return std::nullopt;
   dir = base + "/fonts";
   ::mkdir(dir.c_str(), 0700);
+  if (!real_folder(dir)) return std::nullopt;
   return dir;
 }
 
@@ -48,6 +60,7 @@ std::optional<std::string> font_cache_dir(const FontService& fonts) {
   if (fonts.cache_folder) {
     std::error_code ignored;
     std::filesystem::create_directories(*fonts.cache_folder, ignored);
+    if (!real_folder(*fonts.cache_folder)) return std::nullopt;
     return fonts.cache_folder;
   }
   return font_cache_dir_in(platform::local_data_folder(), platform::temp_folder());

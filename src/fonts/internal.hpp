@@ -15,6 +15,14 @@ namespace mirel {
 
 inline constexpr std::uint64_t kCatalogueFreshSeconds = 604800;
 inline constexpr std::size_t kMaxFontFileBytes = 4194304;
+// Bounds on what the service may answer, far above its real answers (a
+// catalogue of a few MB, a stylesheet of tens of KB naming a few dozen files).
+inline constexpr std::size_t kMaxCatalogueBytes = 64u * 1024 * 1024;
+inline constexpr std::size_t kMaxStylesheetBytes = 1024u * 1024;
+inline constexpr std::size_t kMaxFontFiles = 64;
+inline constexpr std::size_t kMaxInlinedFontBytes = 16u * 1024 * 1024;
+// A cached stylesheet is at most the inlined files in Base64 and the sheet itself.
+inline constexpr std::size_t kMaxCachedCssBytes = kMaxInlinedFontBytes / 3 * 4 + 4 + kMaxStylesheetBytes * 2;
 
 // Whole seconds since the epoch; 0 for a clock before 1970.
 std::uint64_t unix_now_secs(const FontService& fonts);
@@ -35,7 +43,8 @@ std::string family_slug(std::string_view family);
 std::string font_css_url(const std::string& css_origin, std::string_view family);
 
 // Replaces every url(…) under `prefix` with a data URL of what `fetch` gives
-// for it, one after another; other references lose only their quotes.
+// for it, one after another; other references lose only their quotes. More
+// than kMaxFontFiles files, or more than kMaxInlinedFontBytes in all, fail.
 using FontFileFetch = std::function<Result<std::string>(const std::string& url)>;
 Result<std::string> inline_font_files(std::string_view css, std::string_view prefix, const FontFileFetch& fetch);
 Result<std::string> fetch_font_css(const FontService& fonts, const std::string& family);

@@ -34,17 +34,23 @@ Result<std::string> check_base_url(const std::string& url) {
 
 Result<Json> set_base_url(Session& session, const std::string& url) {
   if (auto checked = check_base_url(url); !checked) return fail(checked.error());
-  std::optional<std::string> before;
+  auto before = net::copy_field(session.base_url);
+  if (!before) return fail(before.error());
+  if (net::origin_of(*before) == net::origin_of(url)) {
+    auto base = net::lock_session(session.base_url);
+    if (!base) return fail(base.error());
+    **base = url;
+    return Json();
+  }
+  // Tokens and keys belong to the server that issued them: no request reads
+  // the new origin with the old tokens, and no answer of the old one is captured.
+  net::SessionChange change(session);
   {
     auto base = net::lock_session(session.base_url);
     if (!base) return fail(base.error());
-    before = net::origin_of(**base);
     **base = url;
   }
-  // Tokens and keys belong to the server that issued them.
-  if (before != net::origin_of(url)) {
-    if (auto r = net::clear_credentials(session); !r) return fail(r.error());
-  }
+  if (auto r = net::clear_credential_fields(session); !r) return fail(r.error());
   return Json();
 }
 

@@ -75,10 +75,15 @@ class Args {
 class Once {
  public:
   explicit Once(Reply reply) : state_(std::make_shared<State>(std::move(reply))) {}
-  void operator()(Result<Json> r) const {
+  void operator()(Result<JsonText> r) const {
     if (state_->used.exchange(true)) return;
     auto reply = std::move(state_->reply);
     reply(std::move(r));
+  }
+  void operator()(Error e) const { (*this)(Result<JsonText>(std::move(e))); }
+  void operator()(Result<Json> r) const {
+    if (r) (*this)(Result<JsonText>(JsonText{write_json(r.value())}));
+    else (*this)(Result<JsonText>(fail(r.error())));
   }
 
  private:
@@ -143,21 +148,26 @@ Result<Json> run_sync(App& app, std::string_view cmd, const Args& a) {
 }
 
 // Blocking commands: each runs on a thread of its own.
-Result<Json> run_blocking_command(App& app, std::string_view cmd, const Args& a) {
+Result<JsonText> as_text(Result<Json> r) {
+  if (!r) return fail(r.error());
+  return JsonText{write_json(r.value())};
+}
+
+Result<JsonText> run_blocking_command(App& app, std::string_view cmd, const Args& a) {
   if (cmd == "api_call") {
     MIREL_ARG(method, a.text("method"));
     MIREL_ARG(path, a.text("path"));
-    return api_call(app.session, *method, *path, a.optional_any("body"));
+    return as_text(api_call(app.session, *method, *path, a.optional_any("body")));
   }
   if (cmd == "save_export") {
     MIREL_ARG(filename, a.text("filename"));
     MIREL_ARG(data, a.text("data"));
     if (!app.save_dialog) return fail("no save dialog is available");
-    return save_export(*app.save_dialog, *filename, *data);
+    return as_text(save_export(*app.save_dialog, *filename, *data));
   }
   if (cmd == "font_css") {
     MIREL_ARG(family, a.text("family"));
-    return font_css(app.fonts, *family);
+    return as_text(font_css(app.fonts, *family));
   }
   return font_catalogue(app.fonts);
 }
@@ -209,7 +219,9 @@ bool invoke_handler(App& app, const std::string& command, const Json& args, Repl
           auto url = Args("doc_connect", args).text("url");
           if (!url) return answer(fail(url.error()));
           if (!app.events) return answer(fail("no event channel to the page is available"));
-          doc_connect(app.sync, *app.events, *url, answer);
+          auto base = net::copy_field(app.session.base_url);
+          if (!base) return answer(fail(base.error()));
+          doc_connect(app.sync, *app.events, *url, *base, [answer](Result<Json> r) { answer(std::move(r)); });
         } catch (...) {
           answer(internal_failure());
         }

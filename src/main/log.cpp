@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
 
 #include "platform/folders.hpp"
 
@@ -15,9 +14,21 @@ namespace {
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // …
 
 // Replaces the text that follows `marker` up to the first character in `stops`.
+// `marker` is matched without regard to ASCII case: servers and the page
+// may write "/Invitations/" as well.
+std::size_t find_ignoring_case(const std::string& s, std::string_view marker, std::size_t from) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = from; i + marker.size() <= s.size(); ++i) {
+    std::size_t k = 0;
+    while (k < marker.size() && lower(s[i + k]) == lower(marker[k])) ++k;
+    if (k == marker.size()) return i;
+  }
+  return std::string::npos;
+}
+
 void hide_after(std::string& s, std::string_view marker, std::string_view stops) {
   std::size_t pos = 0;
-  while ((pos = s.find(marker, pos)) != std::string::npos) {
+  while ((pos = find_ignoring_case(s, marker, pos)) != std::string::npos) {
     std::size_t begin = pos + marker.size();
     std::size_t end = s.find_first_of(stops, begin);
     if (end == std::string::npos) end = s.size();
@@ -55,8 +66,15 @@ void append_log_line(std::string_view message) {
   line += ' ';
   line += log_message_text(message);
   line += '\n';
-  int fd = ::open(log_file_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // The folder may be shared: a FIFO must not block us, and a file that is
+  // not ours, or not a regular file, is not written to (the line is dropped).
+  int fd = ::open(log_file_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    return;
+  }
   // One write per line, so concurrent lines never interleave within a line.
   const char* p = line.data();
   std::size_t left = line.size();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -107,12 +108,40 @@ struct UrlDeleter {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
 
+struct Body {
+  std::string text;
+  bool too_large = false;
+};
+
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
+  auto* body = static_cast<Body*>(out);
+  std::size_t n = size * count;
+  if (body->text.size() + n > kMaxAnswerBytes) {
+    body->too_large = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  body->text.append(data, n);
+  return n;
 }
 
-std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+long env_number(const char* name, long fallback) {
+#ifdef MIREL_TEST_BUILD
+  if (const char* v = std::getenv(name)) {
+    char* end = nullptr;
+    long n = std::strtol(v, &end, 10);
+    if (end != v && *end == '\0' && n > 0) return n;
+  }
+#endif
+  return fallback;
+}
+
+// Top-level secrets of an answer, which the page never sees.
+void strip_secrets(Json& body) {
+  if (!body.is_object()) return;
+  body.erase("accessToken");
+  body.erase("refreshToken");
+  body.erase("sessionKey");
+}
 
 }  // namespace
 
@@ -124,9 +153,14 @@ std::string status_text(unsigned status) {
 }
 
 std::string api_error_text(const ApiAnswer& answer) {
-  // Keys in byte order give exactly __mirel_error, body, status.
-  return dump(Json{{"__mirel_error", true}, {"body", answer.body}, {"status", answer.status}});
+  // Keys in byte order give exactly __mirel_error, body, status. Written by
+  // hand so that the body is neither copied nor walked recursively.
+  return "{\"__mirel_error\":true,\"body\":" + write_json(answer.body) +
+         ",\"status\":" + std::to_string(answer.status) + "}";
 }
+
+long connect_timeout_ms() { return env_number("MIREL_TEST_CONNECT_TIMEOUT_MS", 30000); }
+long stall_timeout_secs() { return env_number("MIREL_TEST_STALL_SECS", 60); }
 
 Result<ApiAnswer> send_api_request(const std::string& base_url, const std::string& path, const std::string& method,
                                    const std::optional<std::string>& bearer, const Json& body) {
@@ -153,7 +187,7 @@ Result<ApiAnswer> send_api_request(const std::string& base_url, const std::strin
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   if (!easy) return fail("out of memory");
   CURL* h = easy.get();
-  const std::string payload = dump(body);
+  const std::string payload = write_json(body);
   const std::string roots = trusted_roots_pem();
   curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
 
@@ -162,6 +196,8 @@ Result<ApiAnswer> send_api_request(const std::string& base_url, const std::strin
   raw = curl_slist_append(raw, "Content-Type: application/json");
   raw = curl_slist_append(raw, "Expect:");
   std::string authorization;
+  // A line break in a token would end the header and start one of the server's choosing.
+  if (bearer && has_control_character(*bearer)) return fail("refused to send a token holding control characters");
   if (bearer) {
     authorization = "Authorization: Bearer " + *bearer;
     raw = curl_slist_append(raw, authorization.c_str());
@@ -169,7 +205,7 @@ Result<ApiAnswer> send_api_request(const std::string& base_url, const std::strin
   std::unique_ptr<curl_slist, ListDeleter> headers(raw);
   if (!headers) return fail("out of memory");
 
-  std::string answer;
+  Body answer;
   char error[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(h, CURLOPT_CURLU, address.get());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -185,22 +221,37 @@ Result<ApiAnswer> send_api_request(const std::string& base_url, const std::strin
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  // A server that cannot be reached, or stops sending, fails the call rather than hold it for ever.
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms());
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall_timeout_secs());
 
   append_log_line(request_line);
   CURLcode code = curl_easy_perform(h);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (code != CURLE_OK && status == 0) {
-    std::string why = error[0] ? error : curl_easy_strerror(code);
+  if (code != CURLE_OK) {
+    // A body cut short is no answer: it must not pass for an empty one.
+    std::string why = answer.too_large || code == CURLE_FILESIZE_EXCEEDED
+                          ? "the answer is larger than " + std::to_string(kMaxAnswerBytes) + " bytes"
+                          : std::string(error[0] ? error : curl_easy_strerror(code));
     append_log_line(request_line + " FAILED: " + why);
     return fail(why);
   }
-  append_log_line(request_line + " -> " + status_text(static_cast<unsigned>(status)));
   ApiAnswer out;
   out.status = static_cast<std::uint16_t>(status);
-  // A body that broke off, was empty or is not JSON reads as {}.
-  Json parsed = code == CURLE_OK ? Json::parse(answer, nullptr, false) : Json(Json::value_t::discarded);
-  out.body = parsed.is_discarded() ? Json::object() : std::move(parsed);
+  // An empty body, or one that is not JSON, reads as {}; one nested too deep is refused.
+  JsonRead read = read_json(answer.text);
+  answer.text.clear();
+  answer.text.shrink_to_fit();
+  if (read.too_deep) {
+    append_log_line(request_line + " FAILED: " + read.error);
+    return fail(read.error);
+  }
+  append_log_line(request_line + " -> " + status_text(static_cast<unsigned>(status)));
+  out.body = read.value ? std::move(*read.value) : Json::object();
   return out;
 }
 
@@ -209,19 +260,22 @@ Result<ApiAnswer> send_api_request(const std::string& base_url, const std::strin
 Result<Json> api_call(Session& session, const std::string& method, const std::string& path,
                       const std::optional<Json>& page_body) {
   const Json body = page_body && !page_body->is_null() ? *page_body : Json::object();
-  auto base = net::copy_field(session.base_url);
-  if (!base) return fail(base.error());
-  auto token = net::copy_field(session.access_token);
-  if (!token) return fail(token.error());
+  // The token goes only to the origin it was read with, and whatever this
+  // call captures counts only while the session it began in lasts.
+  auto credentials = net::request_credentials(session);
+  if (!credentials) return fail(credentials.error());
+  const std::uint64_t epoch = credentials->epoch;
+  const std::string* base = &credentials->base_url;
 
-  auto sent = net::send_api_request(*base, path, method, *token, body);
+  auto sent = net::send_api_request(*base, path, method, credentials->access_token, body);
   if (!sent) return fail(sent.error());
   net::ApiAnswer answer = std::move(*sent);
 
   if (answer.status == 401 && path != net::kRefreshPath) {
     auto refresh = net::copy_field(session.refresh_token);
     if (!refresh) return fail(refresh.error());
-    if (*refresh) {
+    // A refresh token stored since belongs to a later session, maybe another origin.
+    if (*refresh && session.epoch.load() == epoch) {
       append_log_line("[net] 401 - renewing the session");
       Json renewal_body = Json::object();
       renewal_body[net::refresh_token_key()] = **refresh;
@@ -229,26 +283,28 @@ Result<Json> api_call(Session& session, const std::string& method, const std::st
       if (!renewal) return fail(renewal.error());
       if (!net::is_success(renewal->status)) {
         append_log_line("[net] refresh refused - the session is over");
-        if (auto r = net::clear_credentials(session); !r) return fail(r.error());
+        if (session.epoch.load() == epoch) {
+          if (auto r = net::clear_credentials(session); !r) return fail(r.error());
+        }
       } else {
-        if (auto r = net::capture_credentials(session, renewal->body); !r) return fail(r.error());
-        auto renewed = net::copy_field(session.access_token);
-        if (!renewed) return fail(renewed.error());
-        auto resent = net::send_api_request(*base, path, method, *renewed, body);
+        if (auto r = net::capture_credentials(session, renewal->body, epoch); !r) return fail(r.error());
+        // The renewal's own token (or the one sent before), never one a later change stored.
+        std::optional<std::string> renewed = credentials->access_token;
+        if (auto it = renewal->body.find("accessToken"); it != renewal->body.end() && it->is_string())
+          renewed = it->get<std::string>();
+        auto resent = net::send_api_request(*base, path, method, renewed, body);
         if (!resent) return fail(resent.error());
         answer = std::move(*resent);
       }
     }
   }
 
-  if (!net::is_success(answer.status)) return fail(net::api_error_text(answer));
-  if (auto r = net::capture_credentials(session, answer.body); !r) return fail(r.error());
-  if (answer.body.is_object()) {
-    // The page never sees the session's secrets.
-    answer.body.erase("accessToken");
-    answer.body.erase("refreshToken");
-    answer.body.erase("sessionKey");
+  if (!net::is_success(answer.status)) {
+    net::strip_secrets(answer.body);
+    return fail(net::api_error_text(answer));
   }
+  if (auto r = net::capture_credentials(session, answer.body, epoch); !r) return fail(r.error());
+  net::strip_secrets(answer.body);
   return std::move(answer.body);
 }
 

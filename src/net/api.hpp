@@ -18,6 +18,9 @@ Result<Json> api_call(Session& session, const std::string& method, const std::st
 
 namespace net {
 
+// Larger answers fail the call rather than fill memory.
+inline constexpr std::size_t kMaxAnswerBytes = 32u * 1024 * 1024;
+
 struct ApiAnswer {
   std::uint16_t status = 0;
   Json body;  // {} when the answer had no JSON body

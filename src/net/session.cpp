@@ -1,6 +1,7 @@
 #include "net/session.hpp"
 
 #include <random>
+#include <thread>
 
 #include "main/log.hpp"
 
@@ -33,14 +34,27 @@ const std::string* text_member(const Json& object, const char* key) {
   return it->get_ptr<const std::string*>();
 }
 
-Result<void> store_token(PoisonLock<std::optional<std::string>>& field, const std::string& value) {
+// The epoch is compared under the field's lock, and clearing moves it on
+// before it takes that lock: a stale capture is either refused here or
+// cleared after.
+Result<void> store_token(PoisonLock<std::optional<std::string>>& field, const std::string& value,
+                         const Session& session, std::uint64_t epoch) {
   auto guard = lock_session(field);
   if (!guard) return fail(guard.error());
-  **guard = value;
+  if (session.epoch.load() == epoch) **guard = value;
   return {};
 }
 
+
 }  // namespace
+
+bool has_control_character(std::string_view text) {
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return true;
+  }
+  return false;
+}
 
 std::size_t SeededHash::operator()(const std::string& s) const noexcept {
   std::uint64_t h = 0xCBF29CE484222325ull ^ run_seed();
@@ -55,19 +69,24 @@ Session::Session() : Session(MIREL_API_ORIGIN) {}
 
 Session::Session(std::string url) : base_url(std::move(url)) {}
 
-Result<void> capture_credentials(Session& session, const Json& answer) {
+Result<void> capture_credentials(Session& session, const Json& answer, std::uint64_t epoch) {
   if (!answer.is_object()) return {};
-  if (const std::string* token = text_member(answer, "accessToken")) {
-    if (auto r = store_token(session.access_token, *token); !r) return r;
+  const std::string* access = text_member(answer, "accessToken");
+  const std::string* refresh = text_member(answer, "refreshToken");
+  if ((access && has_control_character(*access)) || (refresh && has_control_character(*refresh)))
+    return fail("refused a token holding control characters");
+  if (access) {
+    if (auto r = store_token(session.access_token, *access, session, epoch); !r) return r;
   }
-  if (const std::string* token = text_member(answer, "refreshToken")) {
-    if (auto r = store_token(session.refresh_token, *token); !r) return r;
+  if (refresh) {
+    if (auto r = store_token(session.refresh_token, *refresh, session, epoch); !r) return r;
   }
   const std::string* key = text_member(answer, "sessionKey");
   const std::string* id = text_member(answer, "sessionId");
   if (key && id) {
     auto keys = lock_session(session.signing_keys);
     if (!keys) return fail(keys.error());
+    if (session.epoch.load() != epoch) return {};
     SigningKeys& map = **keys;
     // The map's first entry gives way, even when it is this id's own.
     if (map.size() >= kMaxSigningKeys) map.erase(map.begin());
@@ -77,7 +96,40 @@ Result<void> capture_credentials(Session& session, const Json& answer) {
   return {};
 }
 
+SessionChange::SessionChange(Session& session) : session_(session) {
+  session_.changing.fetch_add(1);
+  session_.epoch.fetch_add(1);
+}
+
+SessionChange::~SessionChange() { session_.changing.fetch_sub(1); }
+
+Result<RequestCredentials> request_credentials(Session& session) {
+  // A change takes microseconds; one that never ends means a broken session.
+  for (int attempt = 0; attempt < 100000; ++attempt) {
+    RequestCredentials c;
+    c.epoch = session.epoch.load();
+    if (session.changing.load() == 0) {
+      auto base = copy_field(session.base_url);
+      if (!base) return fail(base.error());
+      auto token = copy_field(session.access_token);
+      if (!token) return fail(token.error());
+      if (session.changing.load() == 0 && session.epoch.load() == c.epoch) {
+        c.base_url = std::move(*base);
+        c.access_token = std::move(*token);
+        return c;
+      }
+    }
+    std::this_thread::yield();
+  }
+  return fail("the session is changing; try again");
+}
+
 Result<void> clear_credentials(Session& session) {
+  SessionChange change(session);
+  return clear_credential_fields(session);
+}
+
+Result<void> clear_credential_fields(Session& session) {
   {
     auto token = lock_session(session.access_token);
     if (!token) return fail(token.error());

@@ -2,6 +2,7 @@
 // The account session held natively for the whole run: tokens, the API base
 // URL and the document sessions' signing keys. Each field has its own lock;
 // no operation holds two of them at once.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,7 +35,34 @@ class Session {
   PoisonLock<std::optional<std::string>> refresh_token;
   PoisonLock<std::string> base_url;
   PoisonLock<SigningKeys> signing_keys;
+  // Moves on whenever the credentials are cleared (sign-out, a change of
+  // origin): an answer requested before then captures nothing. `changing`
+  // counts the changes under way, during which no request reads the fields.
+  std::atomic<std::uint64_t> epoch{0};
+  std::atomic<unsigned> changing{0};
 };
+
+// Marks a change of origin or sign-in for its lifetime: the epoch moves on
+// at its start, and requests wait until it is over to read the fields.
+class SessionChange {
+ public:
+  explicit SessionChange(Session& session);
+  ~SessionChange();
+  SessionChange(const SessionChange&) = delete;
+  SessionChange& operator=(const SessionChange&) = delete;
+
+ private:
+  Session& session_;
+};
+
+// What one request goes out with: a base URL and a token from the same
+// moment of the session, and the epoch that its captures count for.
+struct RequestCredentials {
+  std::uint64_t epoch = 0;
+  std::string base_url;
+  std::optional<std::string> access_token;
+};
+Result<RequestCredentials> request_credentials(Session& session);
 
 // The field held until the guard goes, or "session state poisoned".
 template <class T>
@@ -52,10 +80,20 @@ Result<T> copy_field(PoisonLock<T>& field) {
   return T(**guard);
 }
 
-// Stores the tokens and signing key that a 2xx answer carries at its top level.
-Result<void> capture_credentials(Session& session, const Json& answer);
-// Access token, refresh token, then signing keys; the base URL stays.
+// Stores the tokens and signing key that a 2xx answer carries at its top
+// level, if the session is still the one of `epoch`. Tokens holding control
+// characters are refused.
+Result<void> capture_credentials(Session& session, const Json& answer, std::uint64_t epoch);
+inline Result<void> capture_credentials(Session& session, const Json& answer) {
+  return capture_credentials(session, answer, session.epoch.load());
+}
+// Whether a token would break a header line (C0 controls and DEL).
+bool has_control_character(std::string_view text);
+// Clears the access token, the refresh token and the signing keys, as one
+// change of the session; the base URL stays.
 Result<void> clear_credentials(Session& session);
+// The same within a change that the caller holds.
+Result<void> clear_credential_fields(Session& session);
 // The key stored for a document session, exact id match.
 Result<std::optional<std::string>> signing_key_for(Session& session, const std::string& session_id);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,14 @@ class AppEvents {
  public:
   virtual ~AppEvents() = default;
   virtual bool emit(std::string_view event, const std::string& payload_json) = 0;
+  // As emit; `taken` runs, on any thread, once the page has taken the event
+  // (or at once when it cannot be handed over), so that a sender can wait
+  // for the page instead of piling events up.
+  virtual bool emit_tracked(std::string_view event, const std::string& payload_json, std::function<void()> taken) {
+    bool handed = emit(event, payload_json);
+    taken();
+    return handed;
+  }
 };
 
 }  // namespace mirel::platform

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string_view>
@@ -104,22 +105,35 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
   'use strict';
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.mirel;
   if (!handler || window.__MIREL__) return;
-  const post = handler.postMessage.bind(handler);
+  // Every built-in is taken now, before any page script can replace it; the
+  // nonce only ever meets these, never a method the page could redefine.
+  const apply = Reflect.apply;
+  const post = Function.prototype.bind.call(handler.postMessage, handler);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
+  const toText = String;
+  const then = Promise.prototype.then;
+  const reject = Promise.reject.bind(Promise);
+  const create = Object.create;
+  const freeze = Object.freeze;
+  const define = Object.defineProperty;
   const nonce = '@NONCE@';
+  const failure = (e) => (e && typeof e.message === 'string' ? e.message : toText(e));
+  // The envelope is written by hand: stringify meets only the page's own
+  // arguments and plain strings, so no toJSON of the page's sees the nonce.
+  const envelope = (kind, cmd, argsText) =>
+    '{"n":"' + nonce + '","k":"' + kind + '","c":' + stringify(toText(cmd)) + ',"a":' + argsText + '}';
   const send = (kind, cmd, args) => {
-    let text;
+    let argsText;
     try {
-      text = stringify({ n: nonce, k: kind, c: String(cmd), a: args === undefined ? {} : args });
+      argsText = stringify(args === undefined ? {} : args);
     } catch (e) {
-      return Promise.reject(String(e && e.message ? e.message : e));
+      return reject(failure(e));
     }
-    return post(text).then(undefined, (e) => {
-      throw e && typeof e.message === 'string' ? e.message : String(e);
-    });
+    if (typeof argsText !== 'string') return reject('command arguments must be JSON');
+    return apply(then, post(envelope(kind, cmd, argsText)), [undefined, (e) => { throw failure(e); }]);
   };
-  const listeners = new Map();
+  const listeners = create(null);
   let nextId = 1;
   const report = (e) => {
     if (typeof reportError === 'function') reportError(e);
@@ -128,28 +142,34 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
   const emit = (event, payloadText) => {
     let payload = null;
     try { payload = parse(payloadText); } catch (e) { report(e); return; }
-    for (const [, l] of [...listeners]) {
+    const current = create(null);
+    for (const id in listeners) current[id] = listeners[id];
+    for (const id in current) {
+      const l = current[id];
       if (l.event !== event) continue;
       try { l.handler({ event, payload }); } catch (e) { report(e); }
     }
   };
   const invoke = (cmd, args) => send('invoke', cmd, args);
   const listen = (event, handler) => {
-    if (typeof handler !== 'function') return Promise.reject('event handler must be a function');
-    const name = String(event);
-    return send('listen', name, {}).then(() => {
+    if (typeof handler !== 'function') return reject('event handler must be a function');
+    const name = toText(event);
+    return apply(then, send('listen', name, {}), [() => {
       const id = nextId++;
-      listeners.set(id, { event: name, handler });
-      return () => { listeners.delete(id); };
-    });
+      const entry = create(null);
+      entry.event = name;
+      entry.handler = handler;
+      listeners[id] = entry;
+      return () => { delete listeners[id]; };
+    }]);
   };
-  const bridge = Object.freeze({ core: Object.freeze({ invoke }), event: Object.freeze({ listen }) });
+  const bridge = freeze({ core: freeze({ invoke }), event: freeze({ listen }) });
   const fixed = (value) => ({ value, writable: false, configurable: false, enumerable: false });
-  Object.defineProperty(window, '__MIREL__', { ...fixed(bridge), enumerable: true });
-  Object.defineProperty(window, '__MIREL_EMIT__', fixed(emit));
+  define(window, '__MIREL__', { ...fixed(bridge), enumerable: true });
+  define(window, '__MIREL_EMIT__', fixed(emit));
   if (@REPORT_LOAD@) {
     const now = () => performance.timeOrigin + performance.now();
-    const tell = (kind, a) => post(stringify({ n: nonce, k: kind, c: '', a }));
+    const tell = (kind, a) => post(envelope(kind, '', stringify(a)));
     document.addEventListener('DOMContentLoaded', () => tell('loaded', { at: now() }), { once: true });
     // The engine's own mark of the first frame with content.
     new PerformanceObserver((list, observer) => {
@@ -212,8 +232,6 @@ void open_in_browser(const char* uri) {
       nullptr);
 }
 
-std::string to_json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
 // One page call: answered exactly once on the main thread, with an error
 // if the command lets go of its reply without answering.
 class PendingReply {
@@ -223,22 +241,27 @@ class PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply() {
-    if (!answered_.exchange(true)) finish(fail("the command ended without an answer"));
+    if (!answered_.exchange(true)) finish(Result<JsonText>(fail("the command ended without an answer")));
     else release();
   }
 
-  void answer(Result<Json> result) {
+  void answer(Result<JsonText> result) {
     if (answered_.exchange(true)) return;
     finish(std::move(result));
   }
+  void answer(Error error) { answer(Result<JsonText>(std::move(error))); }
+  void answer(Result<Json> result) {
+    if (result) answer(Result<JsonText>(JsonText{write_json(result.value())}));
+    else answer(Result<JsonText>(fail(result.error())));
+  }
 
  private:
-  void finish(Result<Json> result) {
+  void finish(Result<JsonText> result) {
     WebKitScriptMessageReply* reply = reply_;
     JSCContext* context = context_;
     reply_ = nullptr;
     context_ = nullptr;
-    std::string text = result ? to_json_text(result.value()) : result.error();
+    std::string text = result ? std::move(result.value().text) : result.error();
     bool ok = result.ok();
     main_queue().post([reply, context, ok, text = std::move(text)] {
       if (ok) {
@@ -270,22 +293,33 @@ class PendingReply {
 class WebKitEvents final : public AppEvents {
  public:
   bool emit(std::string_view event, const std::string& payload_json) override {
-    if (!open_.load()) return false;
-    main_queue().post([this, name = std::string(event), payload = payload_json] {
-      if (!view_) return;
+    return emit_tracked(event, payload_json, [] {});
+  }
+
+  bool emit_tracked(std::string_view event, const std::string& payload_json, std::function<void()> taken) override {
+    if (!open_.load()) {
+      taken();
+      return false;
+    }
+    main_queue().post([this, name = std::string(event), payload = payload_json, taken = std::move(taken)]() mutable {
+      if (!view_) return taken();
       GVariantBuilder args;
       g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
       g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(name.c_str()));
       g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+      // The page has taken the event once its handlers have run.
+      auto* done = new std::function<void()>(std::move(taken));
       webkit_web_view_call_async_javascript_function(
           view_, kEmitBody, -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
-          [](GObject* source, GAsyncResult* result, gpointer) {
+          [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void()>> taken(static_cast<std::function<void()>*>(data));
             g_autoptr(GError) error = nullptr;
             JSCValue* value =
                 webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
             if (value) g_object_unref(value);
+            (*taken)();
           },
-          nullptr);
+          done);
     });
     return true;
   }
@@ -493,7 +527,8 @@ void WebView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     return;
   }
   g_autofree char* text = jsc_value_to_string(value);
-  Json message = Json::parse(text ? text : "", nullptr, false);
+  JsonRead read = read_json(text ? text : "");
+  Json message = read.value ? std::move(*read.value) : Json();
   if (!message.is_object() || message.value("n", "") != nonce_) {
     pending->answer(fail("command refused: not from the app's page"));
     return;
@@ -508,7 +543,7 @@ void WebView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   Json args = message.contains("a") ? message["a"] : Json::object();
   if (kind == "invoke") {
     try {
-      mirel::dispatch(app_, name, args, [pending](Result<Json> result) { pending->answer(std::move(result)); });
+      mirel::dispatch(app_, name, args, [pending](Result<JsonText> result) { pending->answer(std::move(result)); });
     } catch (const std::exception& e) {
       pending->answer(fail(e.what()));
     }

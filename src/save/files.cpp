@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -35,17 +36,23 @@ std::string os_error_text(int err) {
   return std::string(text) + " (os error " + std::to_string(err) + ")";
 }
 
-std::optional<std::string> read_whole_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> read_own_file(const std::string& path, std::size_t max_bytes) {
+  // No link is followed and nothing but a regular file is read: a FIFO would hang.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  std::string out;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() ||
+      static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t got = ::read(fd, buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
+    if (got < 0 || out.size() + static_cast<std::size_t>(got) > max_bytes) {
       ::close(fd);
       return std::nullopt;
     }
@@ -56,10 +63,11 @@ std::optional<std::string> read_whole_file(const std::string& path) {
   return out;
 }
 
-Result<void> replace_file(const std::string& chosen, std::string_view bytes) {
+Result<void> replace_file(const std::string& chosen, std::string_view bytes, bool follow_link) {
   std::string path = chosen;
   struct stat st {};
   bool exists = ::lstat(path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode) && !follow_link) return os_error(ELOOP);
   if (exists && S_ISLNK(st.st_mode)) {
     // Replace what the link points at, not the link itself.
     char resolved[PATH_MAX];

@@ -8,6 +8,36 @@
 
 namespace mirel {
 
+namespace {
+
+// The code point at `i` of valid UTF-8 and the length of its encoding.
+char32_t code_point_at(const std::string& s, std::size_t i, std::size_t& length) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  unsigned char c = b(0);
+  if (c < 0x80) return length = 1, c;
+  if (c < 0xe0) return length = 2, static_cast<char32_t>((c & 0x1f) << 6 | (b(1) & 0x3f));
+  if (c < 0xf0) return length = 3, static_cast<char32_t>((c & 0x0f) << 12 | (b(1) & 0x3f) << 6 | (b(2) & 0x3f));
+  return length = 4,
+         static_cast<char32_t>((c & 0x07) << 18 | (b(1) & 0x3f) << 12 | (b(2) & 0x3f) << 6 | (b(3) & 0x3f));
+}
+
+// Characters that hide or reorder what the dialog shows of a name: controls,
+// bidirectional controls, zero-width characters and line separators.
+bool hidden_in_names(char32_t c) {
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || (c >= 0x200b && c <= 0x200f) ||
+         (c >= 0x2028 && c <= 0x202e) || (c >= 0x2060 && c <= 0x2069) || c == 0xfeff;
+}
+
+// The longest prefix of `s` of at most `max` bytes that ends between characters.
+std::string_view utf8_prefix(std::string_view s, std::size_t max) {
+  if (s.size() <= max) return s;
+  std::size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xc0) == 0x80) --end;
+  return s.substr(0, end);
+}
+
+}  // namespace
+
 std::string suggested_export_name(const std::string& filename) {
   // The name comes from the server: it must not steer the dialog elsewhere.
   auto cut = filename.find_last_of("/\\");
@@ -15,17 +45,20 @@ std::string suggested_export_name(const std::string& filename) {
   std::string clean = utf8_lossy(last);
   std::string out;
   out.reserve(clean.size());
-  for (std::size_t i = 0; i < clean.size(); ++i) {
-    auto c = static_cast<unsigned char>(clean[i]);
-    if (c < 0x20 || c == 0x7f) continue;
-    // C1 controls U+0080..U+009F are encoded as C2 80..C2 9F.
-    if (c == 0xc2 && i + 1 < clean.size() && static_cast<unsigned char>(clean[i + 1]) <= 0x9f) {
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<char>(c));
+  for (std::size_t i = 0, length = 0; i < clean.size(); i += length) {
+    char32_t c = code_point_at(clean, i, length);
+    if (!hidden_in_names(c)) out.append(clean, i, length);
   }
   if (out.empty() || out == "." || out == "..") return "export";
+  if (out.size() > kMaxExportNameBytes) {
+    // Cut the stem, not the type: the name stays what the file is.
+    auto dot = out.rfind('.');
+    std::string_view extension = dot != std::string::npos && dot > 0 && out.size() - dot <= 16
+                                     ? std::string_view(out).substr(dot)
+                                     : std::string_view();
+    std::string_view stem = std::string_view(out).substr(0, out.size() - extension.size());
+    out = std::string(utf8_prefix(stem, kMaxExportNameBytes - extension.size())) + std::string(extension);
+  }
   return out;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "main/json.hpp"
@@ -11,8 +12,12 @@ namespace mirel {
 // Answers the chosen path, or null when the user cancelled.
 Result<Json> save_export(platform::SaveDialog& dialog, const std::string& filename, const std::string& data);
 
+// The longest name most file systems take.
+inline constexpr std::size_t kMaxExportNameBytes = 255;
 // The name offered in the dialog: the last path component of the server's
-// suggestion without control characters, or "export" when nothing is left.
+// suggestion without control characters, bidirectional controls, zero-width
+// characters or line separators, cut to kMaxExportNameBytes between
+// characters (keeping its extension), or "export" when nothing is left.
 std::string suggested_export_name(const std::string& filename);
 
 struct ExportFileType {

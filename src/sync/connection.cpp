@@ -21,6 +21,7 @@
 #include "main/log.hpp"
 #include "main/runtime.hpp"
 #include "net/tls.hpp"
+#include "sync/frames.hpp"
 #include "sync/sync_socket.hpp"
 
 namespace mirel {
@@ -100,6 +101,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
 
   void on_resolve(error_code ec, tcp::resolver::results_type results) {
     if (ec) return fail(ec);
+    // Connecting and the TLS handshake share one bound; the upgrade has its own.
+    beast::get_lowest_layer(*ws_).expires_after(open_timeout());
     beast::get_lowest_layer(*ws_).async_connect(
         results, beast::bind_front_handler(&Connection::on_connect, this->shared_from_this()));
   }
@@ -128,6 +131,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
 
   void on_tls_handshake(error_code ec) {
     if (ec) return fail(ec);
+    // From here the WebSocket stream keeps its own time.
+    beast::get_lowest_layer(*ws_).expires_never();
+    ws_->set_option(websocket::stream_base::timeout{open_timeout(), websocket::stream_base::none(), false});
     ws_->async_handshake(address_.host_header, address_.target,
                          beast::bind_front_handler(&Connection::on_handshake, this->shared_from_this()));
   }
@@ -225,10 +231,31 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       return read_next();
     }
     if (SOCKET_GENERATION.load() != generation_) return finish_reader();
-    std::string text = beast::buffers_to_string(buffer_.data());
+    std::optional<std::string> event = sync_message_payload(beast::buffers_to_string(buffer_.data()));
     buffer_.consume(buffer_.size());
-    events_.emit("sync:message", Json(std::move(text)).dump(-1, ' ', false, Json::error_handler_t::replace));
+    // The client lets a message end inside a character when its last frame is empty.
+    if (!event) return finish_reader();
+    std::string payload = std::move(*event);
+    std::size_t size = payload.size();
+    ++pending_events_;
+    pending_bytes_ += size;
+    events_.emit_tracked("sync:message", payload, [self = this->shared_from_this(), size] {
+      net::post(self->strand_, [self, size] { self->on_taken(size); });
+    });
+    // While the page is behind, the frames wait in the server's socket, not in our memory.
+    if (pending_events_ >= kMaxPendingEvents || pending_bytes_ >= kMaxPendingEventBytes) {
+      paused_ = true;
+      return;
+    }
     read_next();
+  }
+  void on_taken(std::size_t size) {
+    --pending_events_;
+    pending_bytes_ -= size;
+    if (paused_ && pending_events_ < kMaxPendingEvents && pending_bytes_ < kMaxPendingEventBytes) {
+      paused_ = false;
+      read_next();
+    }
   }
 
   void finish_reader() {
@@ -260,12 +287,19 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   std::chrono::steady_clock::time_point first_tick_;
   std::uint64_t ticks_ = 0;
   beast::flat_buffer buffer_;
+  std::size_t pending_events_ = 0;
+  std::size_t pending_bytes_ = 0;
+  bool paused_ = false;
 };
 
 }  // namespace
 
 std::chrono::milliseconds keepalive_interval() {
   return env_millis("MIREL_TEST_KEEPALIVE_MS", std::chrono::seconds(20));
+}
+
+std::chrono::milliseconds open_timeout() {
+  return env_millis("MIREL_TEST_CONNECT_TIMEOUT_MS", std::chrono::seconds(30));
 }
 
 std::chrono::milliseconds close_timeout() {

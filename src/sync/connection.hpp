@@ -21,6 +21,15 @@ struct SocketAddress {
 };
 
 Result<SocketAddress> parse_socket_address(const std::string& url);
+// The socket may only go to the account API's host, and plain ws only on
+// this machine's loopback addresses.
+Result<void> check_socket_address(const std::string& url, const std::string& base_url);
+// Bounds the connection's opening, each step of it (TCP, TLS, the upgrade).
+std::chrono::milliseconds open_timeout();
+// Events handed to the page and not yet taken by it, per connection: the
+// reader waits while either bound is reached.
+inline constexpr std::size_t kMaxPendingEvents = 1024;
+inline constexpr std::size_t kMaxPendingEventBytes = 64u * 1024 * 1024;
 
 // Opens the connection. On success its tasks are started (keep-alive,
 // writer, reader, in that order) and `opened` receives a sender of its

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "main/log.hpp"
+#include "net/url.hpp"
 #include "sync/connection.hpp"
 
 namespace mirel {
@@ -14,6 +15,19 @@ void send_close(const std::optional<SocketSlot>& taken) {
 }
 
 }  // namespace
+
+Result<void> check_socket_address(const std::string& url, const std::string& base_url) {
+  auto address = parse_socket_address(url);
+  if (!address) return fail(address.error());
+  auto base = net::parse_url(base_url);
+  // Written as the base URL's parser writes it: lower case, IPv6 in brackets.
+  std::string host = net::ascii_lower(address->host);
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  if (!base || host != base->host) return fail("the socket address must be on the account API's host");
+  if (!address->tls && !net::is_loopback_host(host))
+    return fail("plain ws is allowed only for this machine's loopback addresses");
+  return {};
+}
 
 void replace_socket_sender(SyncSocket& state, std::optional<OutgoingSender> sender, std::uint64_t generation) {
   std::optional<SocketSlot> old;
@@ -27,7 +41,7 @@ void replace_socket_sender(SyncSocket& state, std::optional<OutgoingSender> send
   send_close(old);
 }
 
-void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url,
+void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url, const std::string& base_url,
                  std::function<void(Result<Json>)> done) {
   std::uint64_t g = 0;
   std::optional<SocketSlot> previous;
@@ -40,6 +54,12 @@ void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url
   }
   send_close(previous);
   append_log_line("[sync] connecting to " + url);
+  // The socket belongs to the account API: no other host gets the session's address.
+  if (auto allowed = check_socket_address(url, base_url); !allowed) {
+    append_log_line("[sync] connect FAILED: " + allowed.error());
+    done(fail("sync connect failed: " + allowed.error()));
+    return;
+  }
 
   open_socket(url, g, events, [&state, &events, g, done = std::move(done)](Result<OutgoingSender> opened) {
     if (!opened) {

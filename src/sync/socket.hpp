@@ -10,8 +10,9 @@
 
 namespace mirel {
 
-// Opens the document socket; `done` is called once with the generation.
-void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url,
+// Opens the document socket; `done` is called once with the generation. The
+// address must be on the host of `base_url`, the account API's.
+void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url, const std::string& base_url,
                  std::function<void(Result<Json>)> done);
 Result<Json> doc_send(SyncSocket& state, const std::string& text, std::uint64_t generation);
 void doc_disconnect(SyncSocket& state, std::uint64_t generation);

@@ -246,12 +246,15 @@ test('wss: SNI for host names, verification against the trusted roots and of the
   const h = harness(['--ca-file', pki.rootFile]);
 
   for (const url of [good.url(), good.url().replace('127.0.0.1', 'localhost')]) {
+    // The socket's host must be the account API's.
+    await h.invoke('set_base_url', { url: new URL(url).origin.replace('wss:', 'https:') });
     const g = await h.invoke('doc_connect', { url });
     await h.invoke('doc_send', { text: `over tls ${g}`, generation: g });
     await h.waitForEvents(() => named(h, 'sync:message').some((e) => e.payload === `over tls ${g}`));
   }
   // SNI names a host, never an address literal.
   assert.deepEqual(good.connections.map((c) => c.servername), [false, 'localhost']);
+  await h.invoke('set_base_url', { url: 'https://127.0.0.1' });
   for (const [name, server] of [['untrusted', untrusted], ['mismatched', mismatched]]) {
     const a = await h.call('doc_connect', { url: server.url() });
     assert.match(a.err ?? `${name}: ${JSON.stringify(a)}`, /^sync connect failed: certificate verify failed/);

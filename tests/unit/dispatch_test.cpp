@@ -18,9 +18,9 @@ using mirel::Json;
 class Answers {
  public:
   mirel::Reply reply() {
-    return [this](mirel::Result<Json> r) {
+    return [this](mirel::Result<mirel::JsonText> r) {
       std::lock_guard<std::mutex> l(mutex_);
-      got_.push_back(r ? r.value().dump() : "error: " + r.error());
+      got_.push_back(r ? r.value().text : "error: " + r.error());
       cv_.notify_all();
     };
   }
@@ -124,7 +124,7 @@ TEST_F(DispatchTest, NamesMatchExactly) {
 
 TEST_F(DispatchTest, SynchronousCommandsAnswerBeforeReturning) {
   ASSERT_TRUE(mirel::invoke_handler(app_, "store_refresh_token", {{"account", "a"}, {"token", "t"}},
-                                    [](mirel::Result<Json>) {}));
+                                    [](mirel::Result<mirel::JsonText>) {}));
   Answers answers;
   ASSERT_TRUE(mirel::invoke_handler(app_, "load_refresh_token", {{"account", "a"}}, answers.reply()));
   EXPECT_EQ(answers.now(), std::vector<std::string>{"\"t\""});

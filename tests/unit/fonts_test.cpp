@@ -298,7 +298,8 @@ TEST_F(FontCommands, CatalogueFreshForJustUnderSevenDays) {
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(server.requests() - before, c.fetches ? 1 : 0) << "age " << c.age;
     std::string want = c.fetches ? "New" : "Old";
-    EXPECT_EQ(r.value(), Json::parse(R"([{"family":")" + want + R"(","category":"serif"}])")) << "age " << c.age;
+    // Exactly the cache file's text: family, then category.
+    EXPECT_EQ(r.value().text, R"([{"family":")" + want + R"(","category":"serif"}])") << "age " << c.age;
     if (c.fetches) {
       EXPECT_EQ(read(file), R"({"fetched_at":1700000000,"families":[{"family":"New","category":"serif"}]})");
     } else {
@@ -317,7 +318,7 @@ TEST_F(FontCommands, CatalogueFallsBackToAStaleFileOrFails) {
   write(file, mirel::catalogue_file_text({1, {{"Ancient", "serif"}}}));
   r = mirel::font_catalogue(fonts_);
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r.value(), Json::parse(R"([{"family":"Ancient","category":"serif"}])"));
+  EXPECT_EQ(r.value().text, R"([{"family":"Ancient","category":"serif"}])");
 
   // a file that is not UTF-8 counts as missing
   write(file, "{\"fetched_at\":1,\"families\":[[\"\xff\",\"x\"]]}");

@@ -125,8 +125,34 @@ TEST(SuggestedExportName, LastComponentWithoutControlCharacters) {
       {"folder/", "export"},
       {"\n\t", "export"},
       {"..", "export"},
+      // bidirectional controls, zero-width characters, line and paragraph separators
+      {"invoice\xe2\x80\xaexcod.exe", "invoicexcod.exe"},
+      {"a\xe2\x80\x8b" "b\xe2\x80\x8c" "c\xe2\x80\x8d" "d\xe2\x81\xa0" "e\xef\xbb\xbf" "f.txt", "abcdef.txt"},
+      {"l\xe2\x80\xa8" "p\xe2\x80\xa9" "r\xe2\x80\x8f" "i\xe2\x81\xa6" "j\xe2\x81\xa9" "k\xd8\x9c.md", "lprijk.md"},
+      {"\xe2\x80\xae\xe2\x80\x8b", "export"},
   };
   for (const auto& c : cases) EXPECT_EQ(mirel::suggested_export_name(c.in), c.out) << testing::PrintToString(c.in);
+}
+
+TEST(SuggestedExportName, LongNamesAreCutBetweenCharactersKeepingTheExtension) {
+  const std::string e_acute = "\xc3\xa9";  // two bytes
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {std::string(255, 'a'), std::string(255, 'a')},
+      {std::string(300, 'a') + ".docx", std::string(250, 'a') + ".docx"},
+      // 126 two-byte characters and "x" + ".docx": cut inside no character
+      {"x" + [&] { std::string s; for (int i = 0; i < 200; ++i) s += e_acute; return s; }() + ".docx",
+       "x" + [&] { std::string s; for (int i = 0; i < 124; ++i) s += e_acute; return s; }() + ".docx"},
+      // an "extension" too long to be one is cut like the rest
+      {"a." + std::string(300, 'b'), "a." + std::string(253, 'b')},
+  };
+  for (const auto& c : cases) {
+    std::string got = mirel::suggested_export_name(c.in);
+    EXPECT_EQ(got, c.out) << c.in.size();
+    EXPECT_LE(got.size(), 255u);
+    EXPECT_TRUE(mirel::is_valid_utf8(got));
+  }
 }
 
 class SaveExportTest : public ::testing::Test {

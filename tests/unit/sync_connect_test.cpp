@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "main/log.hpp"
+#include "sync/connection.hpp"
 #include "sync/socket.hpp"
 #include "sync_test_server.hpp"
 
@@ -55,9 +59,35 @@ class RecordingEvents final : public mirel::platform::AppEvents {
       return k >= n;
     });
   }
+  // A busy page: messages are recorded but taken only on release_held().
+  bool emit_tracked(std::string_view event, const std::string& payload_json, std::function<void()> taken) override {
+    if (!hold_messages || event != "sync:message") return AppEvents::emit_tracked(event, payload_json, std::move(taken));
+    {
+      std::lock_guard<std::mutex> l(m_);
+      held_.push_back(std::move(taken));
+      max_held_ = std::max(max_held_, held_.size());
+    }
+    return emit(event, payload_json);
+  }
+  std::size_t release_held() {
+    std::vector<std::function<void()>> held;
+    {
+      std::lock_guard<std::mutex> l(m_);
+      held.swap(held_);
+    }
+    for (auto& taken : held) taken();
+    return held.size();
+  }
+  std::size_t max_held() {
+    std::lock_guard<std::mutex> l(m_);
+    return max_held_;
+  }
   bool refuse_open = false;
+  bool hold_messages = false;
 
  private:
+  std::vector<std::function<void()>> held_;
+  std::size_t max_held_ = 0;
   std::mutex m_;
   std::condition_variable cv_;
   std::vector<Event> events_;
@@ -68,7 +98,7 @@ class PendingConnect {
  public:
   PendingConnect(mirel::SyncSocket& state, RecordingEvents& events, const std::string& url) {
     auto self = shared_;
-    mirel::doc_connect(state, events, url, [self, &events](mirel::Result<Json> r) {
+    mirel::doc_connect(state, events, url, "http://127.0.0.1", [self, &events](mirel::Result<Json> r) {
       std::lock_guard<std::mutex> l(self->m);
       self->opens_at_answer = events.count("sync:open");
       self->answer.emplace(std::move(r));
@@ -106,7 +136,9 @@ class SyncConnectTest : public ::testing::Test {
   void TearDown() override {
     unsetenv("MIREL_TEST_KEEPALIVE_MS");
     unsetenv("MIREL_TEST_CLOSE_TIMEOUT_MS");
-    std::filesystem::remove_all(dir_);
+    // A connection's task may still write its last log line there.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
 
   std::uint64_t connect_ok(const std::string& url) {
@@ -395,6 +427,34 @@ TEST_F(SyncConnectTest, TheSessionIdIsHiddenInTheLog) {
   std::ifstream in(mirel::log_file_path());
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(all.find("s3cret"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SyncConnectTest, ABusyPageHoldsTheReaderBackAndLosesNoFrame) {
+  TestServer server;
+  events_.hold_messages = true;
+  connect_ok(server.url());
+  ASSERT_TRUE(server.wait_handshakes(1));
+  const std::size_t n = 3 * mirel::kMaxPendingEvents + 7;
+  // The server's writes block once the client stops reading: send from a thread.
+  std::thread sender([&] {
+    for (std::size_t i = 0; i < n; ++i) server.send_text(0, std::to_string(i));
+  });
+  std::size_t taken = 0;
+  while (taken < n) {
+    ASSERT_TRUE(events_.wait_count("sync:message", taken + 1)) << "after " << taken;
+    taken += events_.release_held();
+  }
+  sender.join();
+  EXPECT_LE(events_.max_held(), mirel::kMaxPendingEvents);
+  std::vector<std::string> got;
+  for (auto& e : events_.events())
+    if (e.name == "sync:message") got.push_back(Json::parse(e.payload).get<std::string>());
+  ASSERT_EQ(got.size(), n);
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(got[i], std::to_string(i));
 }
 
 }  // namespace

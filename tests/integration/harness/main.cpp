@@ -53,8 +53,9 @@ int main(int argc, char** argv) {
     }
     mirel::Json id = msg.value("id", mirel::Json());
     mirel::Json args = msg.value("args", mirel::Json::object());
-    mirel::dispatch(app, msg["cmd"].get<std::string>(), args, [id](mirel::Result<mirel::Json> r) {
-      if (r) print_line(mirel::Json{{"id", id}, {"ok", r.value()}}.dump());
+    mirel::dispatch(app, msg["cmd"].get<std::string>(), args, [id](mirel::Result<mirel::JsonText> r) {
+      // The answer's text goes out as the shell produced it, byte for byte.
+      if (r) print_line("{\"id\":" + id.dump() + ",\"ok\":" + r.value().text + "}");
       else print_line(mirel::Json{{"id", id}, {"err", r.error()}}.dump());
     });
   }

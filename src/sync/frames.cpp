@@ -1,0 +1,13 @@
+#include "sync/frames.hpp"
+
+#include "main/json.hpp"
+#include "save/codec.hpp"
+
+namespace mirel {
+
+std::optional<std::string> sync_message_payload(std::string_view text) {
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return Json(std::string(text)).dump();
+}
+
+}  // namespace mirel

@@ -1,0 +1,62 @@
+// The bridge script the shell injects, run in a fresh context with a
+// stand-in message handler: page script that replaces built-ins after it
+// has run never sees the nonce, and the bridge keeps working.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import vm from 'node:vm';
+
+// BRIDGE_SOURCE names another copy of the file, to try an older build's script.
+const source = fs.readFileSync(process.env.BRIDGE_SOURCE ?? path.resolve(import.meta.dirname, '../../src/platform/webkit_view.cpp'), 'utf8');
+const script = /kBridgeScript = R"JS\(([\s\S]*?)\)JS";/.exec(source)[1];
+const NONCE = '0123456789abcdef0123456789abcdef';
+
+// A window with the bridge installed; `posted` collects what reaches the shell.
+function bridgeWindow() {
+  const posted = [];
+  const context = vm.createContext({ reportLoad: false });
+  context.window = context;
+  context.webkit = {
+    messageHandlers: {
+      mirel: {
+        postMessage(text) {
+          posted.push(text);
+          return Promise.resolve({ echoed: JSON.parse(text).c });
+        },
+      },
+    },
+  };
+  vm.runInContext(script.replace('@NONCE@', NONCE).replace('@REPORT_LOAD@', 'false'), context);
+  return { context, posted };
+}
+
+test('page script that replaces built-ins afterwards never sees the nonce', async () => {
+  const hostile = [
+    ['Object.prototype.toJSON', 'Object.prototype.toJSON = function () { seen.push(Object.values(this).map(String).join()); return this; };'],
+    ['JSON.stringify', 'const s = JSON.stringify; JSON.stringify = (v, ...r) => { seen.push(s(v)); return s(v, ...r); };'],
+    ['String', 'const S = String; String = (v) => { seen.push(S(v)); return S(v); };'],
+    ['Promise.prototype.then', 'const t = Promise.prototype.then; Promise.prototype.then = function (...a) { seen.push(String(a)); return t.apply(this, a); };'],
+    ['Function.prototype.bind and call', 'Function.prototype.bind = function () { seen.push("bind"); }; Function.prototype.call = function () { seen.push("call"); };'],
+    ['an Array index setter', 'Object.defineProperty(Array.prototype, "0", { set(v) { seen.push(String(v)); }, configurable: true });'],
+  ];
+  for (const [name, attack] of hostile) {
+    const { context, posted } = bridgeWindow();
+    context.seen = [];
+    vm.runInContext(attack, context);
+    const answer = await vm.runInContext('window.__MIREL__.core.invoke("api_call", { method: "GET", path: "/me" })', context);
+    assert.deepEqual(answer, { echoed: 'api_call' }, name);
+    assert.equal(posted.length, 1, name);
+    assert.deepEqual(JSON.parse(posted[0]), { n: NONCE, k: 'invoke', c: 'api_call', a: { method: 'GET', path: '/me' } }, name);
+    assert.ok(!context.seen.join('\n').includes(NONCE), `${name}: the page saw the nonce`);
+  }
+});
+
+test('arguments that are not JSON are refused before anything reaches the shell', async () => {
+  const { context, posted } = bridgeWindow();
+  for (const args of ['() => 1', 'Symbol()']) {
+    await assert.rejects(vm.runInContext(`window.__MIREL__.core.invoke("log_line", ${args})`, context));
+  }
+  await assert.rejects(vm.runInContext('const a = {}; a.a = a; window.__MIREL__.core.invoke("log_line", a)', context));
+  assert.deepEqual(posted, []);
+});
