@@ -122,7 +122,8 @@ describe('refusals and resyncs', () => {
     expect(server.snapshots).toHaveLength(0);
     expect(client.session.view.resync).not.toBeNull();
     expect(client.session.view.unsent.map((u) => [u.text, u.cause])).toEqual([['lost words', { kind: 'refused', reason: 'rate' }]]);
-    expect(client.rebuilds).toBe(2);
+    // the first key was refused alone, the rest typed meanwhile in the next envelope
+    expect(client.rebuilds).toBe(3);
     expect(client.editor!.getText()).toBe('');
   });
 
