@@ -58,7 +58,7 @@ function statusToast(status: string): string {
   return 'Back with the writer.';
 }
 
-export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
+export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: EditorPageProps) {
   const [clientID] = useState(randomClientID);
   const editorRef = useRef<SessionEditor | null>(null);
   const s = useDocumentSession(docId, editorRef, clientID);
@@ -131,6 +131,8 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
   editableRef.current = editable;
   const startCommentRef = useRef<() => void>(() => {});
   const editorKey = s.editorKey;
+  // the caret and focus of an editor that is being replaced, given to its successor
+  const handOver = useRef<{ focused: boolean; anchor: number; head: number } | null>(null);
 
   useEffect(() => {
     const e = new Editor({
@@ -156,11 +158,27 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
     setHasSelection(false);
     if (content.doc) sessionRef.current.attachEditor(e as unknown as SessionEditor, editorKey);
     return () => {
+      if (!e.isDestroyed) handOver.current = { focused: e.isFocused, anchor: e.state.selection.anchor, head: e.state.selection.head };
       sessionRef.current.attachEditor(null, '');
       e.destroy();
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editorKey, docId]);
+
+  // A rebuilt editor takes over the caret and, when its predecessor had it, the focus.
+  useEffect(() => {
+    const from = handOver.current;
+    handOver.current = null;
+    if (!editor || editor.isDestroyed || !from) return;
+    const size = editor.state.doc.content.size;
+    const clamp = (n: number) => Math.max(0, Math.min(n, size));
+    try {
+      const chain = editor.chain().setTextSelection({ from: clamp(from.anchor), to: clamp(from.head) });
+      (from.focused ? chain.focus(undefined, { scrollIntoView: false }) : chain).run();
+    } catch {
+      if (from.focused) editor.commands.focus('end');
+    }
+  }, [editor]);
 
   // A document that does not fit the editor stays read-only.
   const live = editable && !!content.doc;
@@ -203,6 +221,10 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
   useEffect(() => {
     if (s.commentsNonce > 0) reloadThreads();
   }, [s.commentsNonce, reloadThreads]);
+
+  useEffect(() => {
+    if (s.signInExpired) onSignInExpired?.();
+  }, [s.signInExpired, onSignInExpired]);
 
   useEffect(() => {
     if (!s.lastReject) return;
@@ -269,7 +291,7 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
   // ---- actions
 
   const applySuggestion = (suggestion: string) => {
-    if (!editor || !checkerCard) return;
+    if (!editor || !checkerCard || !live) return;
     const { from, to } = checkerCard.hit;
     const chain = editor.chain().focus().setMeta('provenanceSource', 'autocorrect');
     (suggestion ? chain.insertContentAt({ from, to }, suggestion) : chain.deleteRange({ from, to })).run();
@@ -448,15 +470,17 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
             onForce={s.forceEdit}
           />
         )}
-        {s.unsent ? (
-          <UnsentTextBar
-            text={s.unsent.text}
-            onCopy={() => {
-              void writeSystemClipboard({ text: s.unsent!.text, html: '' }).then((ok) => ok && push('Copied.', 'info'));
-            }}
-            onDismiss={s.dismissUnsent}
-          />
-        ) : null}
+        <UnsentTextBar
+          items={s.unsent}
+          canPutBack={live}
+          onPutBack={(id) => {
+            if (s.putBack(id)) editor?.commands.focus();
+          }}
+          onCopy={(text) => {
+            void writeSystemClipboard({ text, html: '' }).then((ok) => ok && push('Copied.', 'info'));
+          }}
+          onDismiss={s.dismissUnsent}
+        />
         {reviewNote ? (
           <div className="flex shrink-0 items-start gap-2 border-b bg-warning/10 px-4 py-2 text-sm" data-review-note>
             <Undo2 className="mt-0.5 h-4 w-4 shrink-0 text-warning" aria-hidden />
@@ -588,7 +612,7 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
         {managing && docTitle !== null ? (
           <MoveToBinDialog docId={docId} title={title} wordCount={words} open={binOpen} onOpenChange={setBinOpen} onMoved={onBack} />
         ) : null}
-        {overlay ? <ConnectionOverlay locked={s.locked} error={s.error} onRetry={s.retry} /> : null}
+        {overlay ? <ConnectionOverlay locked={s.locked} error={s.error} onRetry={s.retry} onLeave={onBack} /> : null}
         <ToastStack toasts={toasts} />
       </div>
     </TooltipProvider>
