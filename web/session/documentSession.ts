@@ -437,9 +437,11 @@ export class DocumentSession {
     const base = getVersion(state);
     const steps = unconfirmedSteps(state);
     const tracker = trackerOf(editor as any);
+    const carried = (n: number) => this.deps.webLog(`[sync] carried ${n} unconfirmed steps into the new session`);
     if (target.version === base && confirmed.eq(next)) {
       // the lost envelope never arrived: its steps go out again with their own typing record
       if (uncertain > 0 && uncertainWindow) tracker?.restore(uncertainWindow);
+      carried(steps.length);
       return true;
     }
     const applied = Math.min(uncertain, steps.length);
@@ -453,6 +455,7 @@ export class DocumentSession {
     if (!doc.eq(next)) return false;
     const tr = receiveTransaction(state, steps.slice(0, applied), steps.slice(0, applied).map(() => this.clientID), { mapSelectionBackward: true });
     editor.view.dispatch(tr);
+    carried(steps.length - applied);
     return true;
   }
 
