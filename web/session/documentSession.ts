@@ -328,7 +328,7 @@ export class DocumentSession {
     if (this.disposed) return;
     const generation = ++this.openGeneration;
     this.cancelBackoff();
-    if (this.current.status !== 'locked' || !this.revoked) this.setStatus('connecting');
+    this.setStatus('connecting');
     this.deps
       .apiRequest(`/docs/${encodeURIComponent(this.docId)}/session`, { method: 'POST' })
       .then((reply: SessionReply) => {
@@ -533,6 +533,7 @@ export class DocumentSession {
   // The sign-in is over: what is not confirmed waits in the page's storage, for this
   // user and document only, until the document opens again.
   private signInEnded() {
+    if (this.current.signInExpired) return;
     const userId = this.reply?.userId;
     if (userId) {
       const editor = this.usableEditor() ?? this.carry?.from ?? null;
@@ -834,7 +835,9 @@ export class DocumentSession {
     } catch (e) {
       // all or nothing: a batch that cannot be read or applied is not applied in part
       this.deps.webLog(`[sync] remote steps could not be applied (${e instanceof Error ? e.message : String(e)}), resyncing`);
-      this.resync();
+      // with an envelope in flight a snapshot could not tell whether it holds it: a new session can
+      if (this.pending) this.dropSocket();
+      else this.resync();
       return;
     }
     editor.view.dispatch(tr);
