@@ -70,7 +70,7 @@ test('keys typed while the socket is closed all reach the server as keyboard inp
   });
   await waitFor(async () => (await control(`doc/${DOC}`)).text.length >= 8, { timeout: 20000, message: 'the first words on the server' });
   const first = (await control(`doc/${DOC}`)).sessions.find((s) => s.connected);
-  assert.ok((await control('script', { action: 'close_socket', docId: DOC })).closed >= 1);
+  assert.ok((await control('script', { action: 'close_socket', docId: DOC })).results[0].closed >= 1);
   await typed;
 
   await waitFor(async () => (await control(`doc/${DOC}`)).text === TEXT, { timeout: 40000, message: 'every key on the server' });
