@@ -88,7 +88,10 @@ while (Date.now() < settleEnd) {
 }
 
 const server = await control(`doc/${DOCS.empty}`);
-const bar = await page.evaluate(() => [...document.querySelectorAll('[data-unsent-item] em')].map((e) => e.textContent ?? ''));
+const barItems = await page.evaluate(() =>
+  [...document.querySelectorAll('[data-unsent-item]')].map((e) => ({ why: e.querySelector('.font-medium')?.textContent ?? '', text: e.querySelector('em')?.textContent ?? '' })),
+);
+const bar = barItems.map((b) => b.text);
 const log = await control('log');
 let failing = 0;
 const problems = [];
@@ -115,6 +118,8 @@ console.log(`document sessions: ${server.sessions.length}, envelopes accepted: $
 console.log(`envelopes failing verification: ${failing}`);
 console.log(`accepted envelopes not recorded as keyboard with their keys: ${mislabelled.length}`);
 console.log(`final status: ${await page.evaluate(() => document.querySelector('[data-save-status]')?.dataset.saveStatus)}`);
+for (const b of barItems) console.log(`  bar: ${b.why} (${b.text.length} characters)`);
+if (process.env.SOAK_VERBOSE) console.log(JSON.stringify({ typed: typedText, server: serverText, bar }, null, 1));
 if (problems.length) console.log(`first problems: ${problems.join('; ')}`);
 if (app.errors.length) console.log(`page errors: ${app.errors.slice(0, 5).join(' | ')}`);
 

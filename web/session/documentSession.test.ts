@@ -198,7 +198,7 @@ describe('reconnecting', () => {
     expect(gaps[0]).toBeLessThan(1300);
     expect(gaps[1]).toBeGreaterThanOrEqual(2000);
     expect(gaps[2]).toBeGreaterThanOrEqual(4000);
-    expect(client.session.view.status).toBe('connecting');
+    expect(client.session.view.status).toBe('reconnecting');
   });
 
   it('revoke then close schedules nothing; retry opens at once', async () => {

@@ -328,7 +328,8 @@ export class DocumentSession {
     if (this.disposed) return;
     const generation = ++this.openGeneration;
     this.cancelBackoff();
-    this.setStatus('connecting');
+    // a re-open is part of reconnecting: the wait for the overlay does not start again
+    if (this.current.status !== 'reconnecting') this.setStatus('connecting');
     this.deps
       .apiRequest(`/docs/${encodeURIComponent(this.docId)}/session`, { method: 'POST' })
       .then((reply: SessionReply) => {
@@ -338,7 +339,8 @@ export class DocumentSession {
       .catch((e: unknown) => {
         if (generation !== this.openGeneration || this.disposed) return;
         this.deps.webLog(`[sync] opening the document failed: ${e instanceof Error ? e.message : String(e)}`);
-        this.set({ error: openFailureText(e), status: 'locked' });
+        // the first open has nothing to show; a failed re-open goes on reconnecting, the editor keeps its text
+        this.set({ error: openFailureText(e), status: this.reply && !signInOver(e) ? 'reconnecting' : 'locked' });
         if (signInOver(e)) this.signInEnded();
         // a server that is down for a moment is tried again on the back-off
         else this.scheduleBackoff();

@@ -224,7 +224,8 @@ const scenarios: Array<[string, (w: World) => Promise<void>]> = [
       server.failOpen = Object.assign(new Error('API 503'), { status: 503 });
       server.latest().close();
       await settle(1500);
-      expect(client.session.view.status).toBe('locked');
+      // still reconnecting, the editor still taking keys; the overlay says what failed
+      expect(client.session.view).toMatchObject({ status: 'reconnecting', error: 'The server could not open this document just now (error 503). Mirel keeps trying.' });
       server.failOpen = null;
       await settle(2500);
       expect(server.sessionsOpened).toHaveLength(2);

@@ -34,6 +34,11 @@ test('a refused text leaves the editor for the bar, and Put back saves it as res
   assert.equal(await page.locator('[data-unsent-item] em').textContent(), 'x');
   assert.match(await page.locator('[data-banner="unsent"]').textContent(), /The server refused this, so it was not saved\./);
   await saved(page);
+  // the rebuilt editor has the focus: the next key goes on where the refused one was
+  await page.keyboard.type('y');
+  await until(async () => (await serverDoc(rig, DOCS.empty)).text === 'Kept y', 'the next key on the server');
+  await page.keyboard.press('Backspace');
+  await until(async () => (await serverDoc(rig, DOCS.empty)).text.trim() === 'Kept', 'the key taken back');
   assert.equal((await page.locator('.ProseMirror').textContent()).trim(), 'Kept');
   assert.equal((await serverDoc(rig, DOCS.empty)).text.trim(), 'Kept');
 

@@ -15,6 +15,7 @@ import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } f
 import { Soon } from '@/ui/soon';
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from '@/ui/tooltip';
 import { randomClientID } from '@/session/collab';
+import { trackerOf } from '@/session/provenance';
 import { writeSystemClipboard } from '@/session/noPaste';
 import type { IntegrityFlag } from '@/session/noPaste';
 import { useDocumentSession } from '@/session/useDocumentSession';
@@ -50,6 +51,27 @@ function HeaderTip({ tip, soon, children }: { tip: string; soon?: boolean; child
       <TooltipContent side="bottom">{tip}</TooltipContent>
     </Tooltip>
   );
+}
+
+// Holds on to printable keys while no editor has the focus during a rebuild; never longer than a second.
+function catchGapKeys() {
+  const keys: Array<{ key: string; code: string }> = [];
+  const onKey = (ev: KeyboardEvent) => {
+    const target = ev.target as Element | null;
+    if (target && target !== document.body && target !== document.documentElement) return;
+    if (ev.key.length !== 1 || ev.ctrlKey || ev.metaKey || ev.altKey || ev.isComposing) return;
+    ev.preventDefault();
+    keys.push({ key: ev.key, code: ev.code });
+  };
+  window.addEventListener('keydown', onKey, true);
+  const timer = setTimeout(() => window.removeEventListener('keydown', onKey, true), 1000);
+  return {
+    keys,
+    stop: () => {
+      clearTimeout(timer);
+      window.removeEventListener('keydown', onKey, true);
+    },
+  };
 }
 
 function statusToast(status: string): string {
@@ -133,6 +155,15 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   const editorKey = s.editorKey;
   // the caret and focus of an editor that is being replaced, given to its successor
   const handOver = useRef<{ focused: boolean; anchor: number; head: number } | null>(null);
+  // keys pressed in the moment between one editor going and the next taking the focus
+  const gapKeys = useRef<{ keys: Array<{ key: string; code: string }>; stop: () => void } | null>(null);
+  const leaving = useRef(false);
+  useEffect(
+    () => () => {
+      leaving.current = true;
+    },
+    [],
+  );
 
   useEffect(() => {
     const e = new Editor({
@@ -159,6 +190,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
     if (content.doc) sessionRef.current.attachEditor(e as unknown as SessionEditor, editorKey);
     return () => {
       if (!e.isDestroyed) handOver.current = { focused: e.isFocused, anchor: e.state.selection.anchor, head: e.state.selection.head };
+      if (handOver.current?.focused && !leaving.current) gapKeys.current = catchGapKeys();
       sessionRef.current.attachEditor(null, '');
       e.destroy();
     };
@@ -169,6 +201,9 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   useEffect(() => {
     const from = handOver.current;
     handOver.current = null;
+    const gap = gapKeys.current;
+    gapKeys.current = null;
+    gap?.stop();
     if (!editor || editor.isDestroyed || !from) return;
     const size = editor.state.doc.content.size;
     const clamp = (n: number) => Math.max(0, Math.min(n, size));
@@ -177,6 +212,16 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
       (from.focused ? chain.focus(undefined, { scrollIntoView: false }) : chain).run();
     } catch {
       if (from.focused) editor.commands.focus('end');
+    }
+    // typed as the writer pressed them, once the new editor takes input
+    if (gap?.keys.length && editor.isEditable) {
+      const tracker = trackerOf(editor);
+      for (const k of gap.keys) {
+        tracker?.keyDown(k);
+        tracker?.input('insertText');
+        editor.view.dispatch(editor.state.tr.insertText(k.key).scrollIntoView());
+        tracker?.keyUp(k);
+      }
     }
   }, [editor]);
 
