@@ -46,10 +46,19 @@ const control = async (what, body) => {
 await rig.reset();
 const app = await openEditorPage(rig, { doc: DOCS.empty });
 const page = app.page;
+const webLog = [];
+const invoke = app.shell.invoke.bind(app.shell);
+app.shell.invoke = (cmd, args) => {
+  if (cmd === 'log_line') webLog.push([Date.now(), String(args?.line ?? args?.message ?? JSON.stringify(args))]);
+  return invoke(cmd, args);
+};
 await page.click('.ProseMirror');
 
 let typed = '';
 let keys = 0;
+let refusedReadOnly = 0;
+// what happened when, to find the moment of any key that went missing
+const timeline = [];
 const injected = {};
 const end = Date.now() + minutes * 60_000;
 let nextFault = Date.now() + 3000 + random() * 5000;
@@ -65,14 +74,26 @@ while (Date.now() < end) {
     const focused = await page.evaluate(() => document.activeElement?.classList.contains('ProseMirror'));
     if (!focused) await page.click('.ProseMirror');
     await page.keyboard.press('End');
+    const before = await page.evaluate(() => document.querySelector('.ProseMirror')?.textContent?.length ?? 0);
     await page.keyboard.type(ch);
-    typed += ch;
     keys++;
+    // the overlay came up between the look and the key: a read-only editor takes no key, in plain view
+    const after = await page.evaluate(() => ({
+      length: document.querySelector('.ProseMirror')?.textContent?.length ?? 0,
+      editable: document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true',
+    }));
+    if (!after.editable && after.length === before) {
+      refusedReadOnly++;
+      continue;
+    }
+    if (process.env.SOAK_VERBOSE) timeline.push([Date.now(), 'key', typed.length, ch]);
+    typed += ch;
     await sleep(60 + random() * 80);
   }
   if (Date.now() > nextFault) {
     const name = pick(Object.keys(faults));
     injected[name] = (injected[name] ?? 0) + 1;
+    timeline.push([Date.now(), 'fault', name]);
     await faults[name](control).catch((e) => console.error(`fault ${name}: ${e.message}`));
     nextFault = Date.now() + 3000 + random() * 7000;
   }
@@ -111,6 +132,7 @@ const lost = Math.max(0, typedText.replace(/ /g, '').length - serverText.replace
 console.log(`soak: ${minutes} min, seed ${seed}`);
 console.log(`faults injected: ${JSON.stringify(injected)}`);
 console.log(`characters typed: ${typedText.length} (${keys} keys)`);
+console.log(`keys pressed just as the editor turned read-only (overlay up), so not typed: ${refusedReadOnly}`);
 console.log(`characters on the server: ${serverText.length}`);
 console.log(`characters offered in the bar: ${barChars} (${bar.length} texts)`);
 console.log(`characters lost: ${lost}`);
@@ -119,7 +141,7 @@ console.log(`envelopes failing verification: ${failing}`);
 console.log(`accepted envelopes not recorded as keyboard with their keys: ${mislabelled.length}`);
 console.log(`final status: ${await page.evaluate(() => document.querySelector('[data-save-status]')?.dataset.saveStatus)}`);
 for (const b of barItems) console.log(`  bar: ${b.why} (${b.text.length} characters)`);
-if (process.env.SOAK_VERBOSE) console.log(JSON.stringify({ typed: typedText, server: serverText, bar }, null, 1));
+if (process.env.SOAK_VERBOSE) console.log(JSON.stringify({ typed: typedText, server: serverText, bar, timeline, webLog }, null, 1));
 if (problems.length) console.log(`first problems: ${problems.join('; ')}`);
 if (app.errors.length) console.log(`page errors: ${app.errors.slice(0, 5).join(' | ')}`);
 
