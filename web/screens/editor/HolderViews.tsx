@@ -1,6 +1,6 @@
 import { Eye, LoaderCircle, Lock, MonitorSmartphone, PenLine, ShieldAlert } from 'lucide-react';
 import type { Holder } from '@/contract';
-import type { UnsentCause, UnsentText } from './documentSession';
+import type { UnsentCause, UnsentText } from '@/session/documentSession';
 import { Badge } from '@/ui/badge';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
