@@ -219,6 +219,23 @@ const scenarios: Array<[string, (w: World) => Promise<void>]> = [
     },
   ],
   [
+    'a snapshot cut off counts as a failed resync: nothing shown as saved, the text goes out through a new session',
+    async ({ server, client }) => {
+      let n = 0;
+      server.onEnvelope = () => (n++ < 3 ? { reject: 'stale_version' } : 'apply');
+      server.snapshotAnswer = { version: 3, doc: { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text' }] }] } };
+      client.typeKeys('cut');
+      await settle();
+      expect(client.session.view.status).not.toBe('synced');
+      expect(server.log.some((l) => l.startsWith('[sync] the snapshot could not be used'))).toBe(true);
+      server.snapshotAnswer = null;
+      await settle(1500);
+      expect(server.sessionsOpened).toHaveLength(2);
+      expect(server.text()).toBe('cut');
+      expect(client.session.view.status).toBe('synced');
+    },
+  ],
+  [
     '9. a failed re-open is tried again on the back-off',
     async ({ server, client }) => {
       server.failOpen = Object.assign(new Error('API 503'), { status: 503 });
