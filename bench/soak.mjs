@@ -73,7 +73,7 @@ while (Date.now() < end) {
     }
     const focused = await page.evaluate(() => document.activeElement?.classList.contains('ProseMirror'));
     if (!focused) await page.click('.ProseMirror');
-    await page.keyboard.press('End');
+    await page.keyboard.press('Control+End');
     const before = await page.evaluate(() => document.querySelector('.ProseMirror')?.textContent?.length ?? 0);
     await page.keyboard.type(ch);
     keys++;
@@ -135,7 +135,12 @@ console.log(`characters typed: ${typedText.length} (${keys} keys)`);
 console.log(`keys pressed just as the editor turned read-only (overlay up), so not typed: ${refusedReadOnly}`);
 console.log(`characters on the server: ${serverText.length}`);
 console.log(`characters offered in the bar: ${barChars} (${bar.length} texts)`);
-console.log(`characters lost: ${lost}`);
+// each letter typed is on the server or in the bar, once
+const count = (t) => [...t.replace(/\s/g, '')].reduce((m, c) => m.set(c, (m.get(c) ?? 0) + 1), new Map());
+const typedCount = count(typedText);
+const keptCount = count(serverText + bar.join(''));
+const differ = [...new Set([...typedCount.keys(), ...keptCount.keys()])].filter((c) => typedCount.get(c) !== keptCount.get(c));
+console.log(`characters lost: ${lost}${differ.length ? ` (letters whose count differs: ${differ.join('')})` : ''}`);
 console.log(`document sessions: ${server.sessions.length}, envelopes accepted: ${applied.length}`);
 console.log(`envelopes failing verification: ${failing}`);
 console.log(`accepted envelopes not recorded as keyboard with their keys: ${mislabelled.length}`);
