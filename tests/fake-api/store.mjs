@@ -16,6 +16,8 @@ export const DEFAULT_SETTINGS = {
   cooldownMs: 120_000,
   idleMs: 60_000,
   hbSkewMs: 0,
+  // how long a dropped socket's session keeps holding its document when no heartbeat set a lease
+  leaseMs: LEASE_MS,
   heartbeats: true,
   confirmSignups: false,
 };

@@ -47,6 +47,8 @@ export function openSession(store, d, user, { role, desktop, canEdit }) {
     canEdit,
     lastSeq: -1,
     socket: null,
+    // the version this session's client has: the answer's, then every step it was sent or had confirmed
+    version: d.version,
     createdAt: Date.now(),
   };
   store.sessions.set(session.id, session);
@@ -127,6 +129,43 @@ function transfer(store, d, to, lostReason, outcome) {
   setHolder(store, d, to);
   result(store, to, outcome, old?.name ? { byName: old.name } : {});
   broadcastHolder(store, d);
+}
+
+// A dropped socket's session keeps its document until its lease runs out; a reopened
+// session of the same person takes over from it, as a reconnect does.
+function keepUntilLeaseEnds(store, d, session) {
+  if (!d.holder || isFree(d) || d.holder.sessionId !== session.id) return false;
+  store.cancel(d.holder.leaseTimer);
+  const lease = session.leaseUntil ? session.leaseUntil - Date.now() : store.settings.leaseMs;
+  const left = Math.max(0, Math.min(lease, store.settings.leaseMs));
+  d.holder.leaseTimer = store.later(left, () => {
+    if (!d.holder || d.holder.sessionId !== session.id || session.socket) return;
+    delete d.holder.leaseTimer;
+    letGo(store, d, session, 'disconnected');
+    store.broadcast(d.id, { t: 'participants', participants: participants(store, d) });
+  });
+  return true;
+}
+
+function resumeFromDropped(store, d, session) {
+  const h = d.holder;
+  if (!h || isFree(d) || h.sessionId === session.id || h.userId !== session.userId || !session.canEdit) return false;
+  const old = store.sessions.get(h.sessionId);
+  if (old?.socket) return false;
+  store.cancel(h.leaseTimer);
+  delete h.leaseTimer;
+  h.sessionId = session.id;
+  if (h.pending?.requesterSessionId === session.id) clearPending(store, d);
+  return true;
+}
+
+// The steps accepted since the session's version, as the remote steps they are, for a socket that has just opened.
+function catchUp(store, d, session) {
+  for (const e of d.envelopes) {
+    if (e.version <= session.version || e.sessionId === session.id || !e.steps.length) continue;
+    store.sendFrame(session, { t: 'remote_ops', steps: e.steps, authorId: e.userId, version: e.version });
+  }
+  session.version = d.version;
 }
 
 function liveSession(store, id) {
@@ -346,7 +385,8 @@ function accept(store, d, session, env, node) {
     broadcastHolder(store, d);
   }
   touchHolder(store, d);
-  if (env.steps.length) store.broadcast(d.id, { t: 'remote_ops', steps: env.steps, authorId: session.userId, version: d.version }, session);
+  session.version = d.version;
+  if (env.steps.length) broadcastSteps(store, d, { t: 'remote_ops', steps: env.steps, authorId: session.userId, version: d.version }, session);
 }
 
 function onOps(store, d, session, env) {
@@ -364,6 +404,14 @@ function onOps(store, d, session, env) {
   const delay = store.takeRule((r) => r.kind === 'delay_acks');
   if (delay) store.later(delay.ms ?? 0, () => store.sendFrame(session, answer));
   else store.sendFrame(session, answer);
+}
+
+// Steps to every other open socket, each of whose sessions then has them.
+function broadcastSteps(store, d, frame, except = null) {
+  for (const s of store.sessions.values()) {
+    if (s.docId !== d.id || s === except || !s.socket) continue;
+    if (store.sendFrame(s, frame)) s.version = frame.version;
+  }
 }
 
 // ---- the socket ----
@@ -417,7 +465,15 @@ function onConnection(store, session, ws) {
   session.socket = ws;
   store.sendFrame(session, { t: 'hello', participants: participants(store, d), sessionId: session.id, userId: session.userId, version: d.version });
   store.broadcast(d.id, { t: 'participants', participants: participants(store, d) }, session);
-  if (claimsOnConnect(store, d, session)) {
+  catchUp(store, d, session);
+  if (d.holder?.sessionId === session.id && d.holder.leaseTimer) {
+    // the session's own socket came back within its lease
+    store.cancel(d.holder.leaseTimer);
+    delete d.holder.leaseTimer;
+    broadcastHolder(store, d);
+  } else if (resumeFromDropped(store, d, session)) {
+    broadcastHolder(store, d);
+  } else if (claimsOnConnect(store, d, session)) {
     setHolder(store, d, session);
     broadcastHolder(store, d);
   } else {
@@ -443,7 +499,7 @@ function onConnection(store, session, ws) {
     session.socket = null;
     const doc = store.document(session.docId);
     if (!doc) return;
-    letGo(store, doc, session, 'disconnected');
+    if (!keepUntilLeaseEnds(store, doc, session)) letGo(store, doc, session, 'disconnected');
     store.broadcast(doc.id, { t: 'participants', participants: participants(store, doc) });
   });
 }
@@ -482,7 +538,7 @@ export function applyRestore(store, d, user, version) {
   d.steps.push(json);
   d.version += 1;
   d.envelopes.push({ at: Date.now(), sessionId: null, userId: user.id, seq: null, v: d.version - 1, version: d.version, steps: [json], meta: { src: 'restore' }, chars: plainText(r.doc).length });
-  store.broadcast(d.id, { t: 'remote_ops', steps: [json], authorId: user.id, version: d.version });
+  broadcastSteps(store, d, { t: 'remote_ops', steps: [json], authorId: user.id, version: d.version });
 }
 
 // Closes (or, with drop, cuts without a close frame) the sockets a control call names.

@@ -528,12 +528,41 @@ test('socket faults: dropped and delayed answers, muted heartbeats, revoke, a cu
 
     await script({ action: 'revoke', docId: WEEKEND, reason: 'Access changed.' });
     assert.equal((await sock.next('revoke')).reason, 'Access changed.');
+    await call('POST', '/__control/settings', { body: { leaseMs: 300 } });
     await script({ action: 'drop_socket', sessionId: reply.sessionId });
     assert.equal(await sock.closed, 1006);
+    // the dropped session holds on until its lease runs out
+    const kept = (await call('GET', `/__control/doc/${WEEKEND}`)).body;
+    assert.deepEqual([kept.holder.state, kept.holderSessionId], ['active', reply.sessionId]);
+    await new Promise((r) => setTimeout(r, 500));
     const state = (await call('GET', `/__control/doc/${WEEKEND}`)).body;
     assert.equal(state.holder.state, 'disconnected');
   } finally {
     sock.close();
+  }
+});
+
+test('a reconnect: the same person\'s new session takes over the dropped one, and a late socket hears the steps it missed', async () => {
+  const first = await openDoc(WEEKEND, 'writer2@demo.mirel.test');
+  const env = { docId: WEEKEND, v: 0, seq: 1, steps: [insert(1, 'W')], meta };
+  first.sock.close();
+  await first.sock.closed;
+  assert.equal((await call('GET', `/__control/doc/${WEEKEND}`)).body.holderSessionId, first.reply.sessionId);
+  const open = () => call('POST', `/docs/${WEEKEND}/session`, { token: first.token, desktop: true });
+  const [again, late] = [await open(), await open()];
+  const second = new Sock(again.body.sessionId);
+  let third;
+  try {
+    assert.equal((await second.next('holder')).youHold, true);
+    assert.equal((await second.ask({ t: 'ops', env: { ...env, sig: sign(again.body.sessionKey, env) } }, 'ops_ack')).version, 1);
+    // opened at version 0, its socket only now: it is sent the step accepted meanwhile
+    third = new Sock(late.body.sessionId);
+    const missed = await third.next('remote_ops');
+    assert.deepEqual([missed.steps, missed.version], [env.steps, 1]);
+    assert.equal((await third.next('holder')).youHold, false);
+  } finally {
+    second.close();
+    third?.close();
   }
 });
 

@@ -140,6 +140,22 @@ export function App({ boot, desktop }: AppProps) {
     if (!desktop && documentRouteOf(window.location.pathname)) window.history.replaceState(null, '', '/');
   }, [desktop, gate]);
 
+  // A sign-in that ended under an open document: sign in again, then back to it, for the same user only.
+  const [returnTo, setReturnTo] = useState<{ docId: string; userId: string } | null>(null);
+  const onSignInExpired = useCallback(() => {
+    const userId = me?.user.id;
+    if (openDocument && userId) setReturnTo({ docId: openDocument, userId });
+    onSignOut();
+  }, [me, openDocument, onSignOut]);
+  useEffect(() => {
+    if (!me || !returnTo) return;
+    setReturnTo(null);
+    if (me.user.id === returnTo.userId) {
+      setOpenDocument(returnTo.docId);
+      push(documentPath(returnTo.docId));
+    }
+  }, [me, returnTo, push]);
+
   const onChanged = useCallback(() => loadMe(true), [loadMe]);
 
   const signInWith = useCallback(
@@ -194,7 +210,7 @@ export function App({ boot, desktop }: AppProps) {
     }
     if (me) {
       if (reviewTarget) return ['ReviewPage', <S.ReviewPage key={reviewTarget.id} docId={reviewTarget.id} title={reviewTarget.title} onBack={onBack} />];
-      if (openDocument) return ['EditorPage', <S.EditorPage key={openDocument} docId={openDocument} onBack={onBack} onWorkspace={setWorkspaceId} />];
+      if (openDocument) return ['EditorPage', <S.EditorPage key={openDocument} docId={openDocument} onBack={onBack} onWorkspace={setWorkspaceId} onSignInExpired={onSignInExpired} />];
       return [
         'WorkspaceBrowser',
         <S.WorkspaceBrowser

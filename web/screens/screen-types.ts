@@ -45,6 +45,8 @@ export interface EditorPageProps {
   docId: string;
   onBack: () => void;
   onWorkspace: (workspaceId: string) => void;
+  // the sign-in is over: sign in again, then back to this document
+  onSignInExpired?: () => void;
 }
 
 export interface ReviewPageProps {

@@ -1,7 +1,7 @@
 import { getVersion, sendableSteps } from '@tiptap/pm/collab';
 import type { Node as PMNode, Schema } from '@tiptap/pm/model';
 import type { EditorState } from '@tiptap/pm/state';
-import { ReplaceAroundStep, ReplaceStep } from '@tiptap/pm/transform';
+import { ReplaceAroundStep, ReplaceStep, Transform } from '@tiptap/pm/transform';
 import type { Step } from '@tiptap/pm/transform';
 
 // The text that unconfirmed steps insert, block boundaries as single spaces.
@@ -23,36 +23,70 @@ interface Rebaseable {
   inverted: Step;
 }
 
+function unconfirmedOf(state: EditorState): Rebaseable[] | null {
+  const plugin = state.plugins.find((p) => (p as unknown as { key: string }).key.startsWith('collab$'));
+  const collabState = plugin?.getState(state) as { unconfirmed?: Rebaseable[] } | undefined;
+  return collabState?.unconfirmed ?? null;
+}
+
 // The document as the server last confirmed it: the editor's document with every
 // unconfirmed step undone.
 export function confirmedDocOf(state: EditorState): PMNode | null {
-  const plugin = state.plugins.find((p) => (p as unknown as { key: string }).key.startsWith('collab$'));
-  const collabState = plugin?.getState(state) as { unconfirmed?: Rebaseable[] } | undefined;
-  if (!collabState?.unconfirmed) return null;
+  const unconfirmed = unconfirmedOf(state);
+  if (!unconfirmed) return null;
   let doc = state.doc;
-  for (let i = collabState.unconfirmed.length - 1; i >= 0; i--) {
-    const result = collabState.unconfirmed[i].inverted.apply(doc);
+  for (let i = unconfirmed.length - 1; i >= 0; i--) {
+    const result = unconfirmed[i].inverted.apply(doc);
     if (!result.doc) return null;
     doc = result.doc;
   }
   return doc;
 }
 
+// The unconfirmed steps without the first `refused` of them: the later ones mapped
+// onto the confirmed document as if the refused ones had never been typed. A later
+// step that only made sense inside the refused text is given up with it.
+export function withoutRefused(state: EditorState, refused: number): { kept: Step[]; lost: Step[] } | null {
+  const unconfirmed = unconfirmedOf(state);
+  const steps = unconfirmedSteps(state);
+  if (!unconfirmed || unconfirmed.length !== steps.length) return null;
+  const tr = new Transform(state.doc);
+  for (let i = unconfirmed.length - 1; i >= 0; i--) if (tr.maybeStep(unconfirmed[i].inverted).failed) return null;
+  const kept: Step[] = [];
+  const lost: Step[] = steps.slice(0, refused);
+  let mapFrom = steps.length;
+  for (let i = 0; i < steps.length; i++) {
+    const mapped = i < refused ? null : steps[i].map(tr.mapping.slice(mapFrom));
+    mapFrom--;
+    if (mapped && !tr.maybeStep(mapped).failed) {
+      (tr.mapping as unknown as { setMirror: (a: number, b: number) => void }).setMirror(mapFrom, tr.steps.length - 1);
+      kept.push(mapped);
+    } else if (i >= refused) {
+      lost.push(steps[i]);
+    }
+  }
+  return { kept, lost };
+}
+
 export type CarryPlan =
-  | { kind: 'none' }
-  | { kind: 'carry'; steps: unknown[]; includesUncertain: boolean }
-  | { kind: 'unsent'; text: string };
+  | { kind: 'none'; refusedText?: string }
+  | { kind: 'carry'; steps: unknown[]; includesUncertain: boolean; refusedText?: string }
+  | { kind: 'unsent'; text: string; refusedText?: string };
 
 // Decides what becomes of the editor's unconfirmed steps when it is replaced by a
 // new document (a reopened session or a snapshot). When the new document is exactly
 // the confirmed one, with or without the envelope whose answer never came, the rest
 // is replayed onto it; otherwise the text is offered to the writer to copy.
+// With `refused`, the first steps were refused by the server: they are left out and
+// their text is given back as `refusedText`; the new document is then the confirmed one.
 export function planCarry(
   state: EditorState,
   uncertainCount: number,
   next: { version: number; doc: unknown },
   schema: Schema,
+  refused = 0,
 ): CarryPlan {
+  if (refused > 0) return planWithoutRefused(state, refused, next, schema);
   const steps = unconfirmedSteps(state);
   if (!steps.length) return { kind: 'none' };
   const unsent = (): CarryPlan => {
@@ -85,4 +119,27 @@ export function planCarry(
     }
   }
   return unsent();
+}
+
+function planWithoutRefused(state: EditorState, refused: number, next: { version: number; doc: unknown }, schema: Schema): CarryPlan {
+  const steps = unconfirmedSteps(state);
+  const split = withoutRefused(state, Math.min(refused, steps.length));
+  const confirmed = confirmedDocOf(state);
+  if (!split || !confirmed) {
+    const text = unsentTextOf(steps);
+    return text ? { kind: 'unsent', text } : { kind: 'none' };
+  }
+  const refusedText = unsentTextOf(split.lost);
+  let nextDoc: PMNode | null = null;
+  try {
+    nextDoc = schema.nodeFromJSON(next.doc);
+  } catch {
+    nextDoc = null;
+  }
+  if (!nextDoc || next.version !== getVersion(state) || !confirmed.eq(nextDoc)) {
+    const text = unsentTextOf(split.kept);
+    return text ? { kind: 'unsent', text, refusedText } : { kind: 'none', refusedText };
+  }
+  if (!split.kept.length) return { kind: 'none', refusedText };
+  return { kind: 'carry', steps: split.kept.map((s) => s.toJSON()), includesUncertain: false, refusedText };
 }

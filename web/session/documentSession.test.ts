@@ -113,16 +113,17 @@ describe('refusals and resyncs', () => {
     expect(client.session.view.status).toBe('pending');
   });
 
-  it('rate refusal fetches a snapshot and offers the refused text', async () => {
+  it('rate refusal takes the refused text out of the editor at once and offers it', async () => {
     const server = new MemoryServer();
     const client = await connected(server);
     server.onEnvelope = () => ({ reject: 'rate' });
     client.type('lost words');
     await settle();
-    expect(server.snapshots).toHaveLength(1);
+    expect(server.snapshots).toHaveLength(0);
     expect(client.session.view.resync).not.toBeNull();
-    expect(client.session.view.unsent?.text).toBe('lost words');
-    expect(client.rebuilds).toBe(2);
+    expect(client.session.view.unsent.map((u) => [u.text, u.cause])).toEqual([['lost words', { kind: 'refused', reason: 'rate' }]]);
+    // the first key was refused alone, the rest typed meanwhile in the next envelope
+    expect(client.rebuilds).toBe(3);
     expect(client.editor!.getText()).toBe('');
   });
 
@@ -142,7 +143,7 @@ describe('refusals and resyncs', () => {
     expect(server.snapshots).toHaveLength(2);
   });
 
-  it('an answer-less envelope after 20 s resyncs and replays what the server lacks', async () => {
+  it('an answer-less envelope after 20 s ends its socket and the new session replays what the server lacks', async () => {
     const server = new MemoryServer();
     const client = await connected(server);
     server.onEnvelope = () => 'hold';
@@ -152,7 +153,8 @@ describe('refusals and resyncs', () => {
     server.onEnvelope = () => 'apply';
     await vi.advanceTimersByTimeAsync(26000);
     await settle();
-    expect(client.session.view.resync).not.toBeNull();
+    expect(server.sessionsOpened).toHaveLength(2);
+    expect(client.rebuilds).toBe(1);
     expect(server.log.some((l) => l.startsWith('[sync] degraded - no answer to an operation for '))).toBe(true);
     expect(server.text()).toBe('kept');
   });
@@ -196,7 +198,7 @@ describe('reconnecting', () => {
     expect(gaps[0]).toBeLessThan(1300);
     expect(gaps[1]).toBeGreaterThanOrEqual(2000);
     expect(gaps[2]).toBeGreaterThanOrEqual(4000);
-    expect(client.session.view.status).toBe('connecting');
+    expect(client.session.view.status).toBe('reconnecting');
   });
 
   it('revoke then close schedules nothing; retry opens at once', async () => {
@@ -235,10 +237,12 @@ describe('reconnecting', () => {
     expect(client.editor!.getText()).toBe('Hello world');
     const conn = server.latest();
     expect(opsOf(conn.frames).every((e) => server.verify(conn, e))).toBe(true);
-    expect(client.session.view.unsent).toBeNull();
+    expect(client.session.view.unsent).toEqual([]);
+    // the document was the one the editor stood on: the same editor carried on
+    expect(client.rebuilds).toBe(1);
   });
 
-  it('keeps what is typed between the new reply and the rebuilt editor', async () => {
+  it('keeps what is typed while the new session opens', async () => {
     const server = new MemoryServer();
     const client = startClient(server, 'u1', {}, { deferRebuild: true });
     clients.push(client);
@@ -253,34 +257,33 @@ describe('reconnecting', () => {
     const old = client.editor!;
     old.view.dispatch(old.state.tr.insertText('c', old.state.doc.content.size - 1));
     await settle();
-    expect(client.editor).not.toBe(old);
+    expect(client.editor).toBe(old);
     expect(server.text()).toBe('abc');
   });
 
-  it('resets youHold on a new reply and waits for the holder frame', async () => {
+  it('keeps youHold across a new session', async () => {
     const server = new MemoryServer();
     const client = await connected(server);
-    server.latest().deliver({ t: 'holder', holder: { userId: 'u1', name: 'U', state: 'active' }, youHold: true });
-    await settle();
     expect(client.session.view.youHold).toBe(true);
+    server.holdOnConnect = false;
     server.latest().close();
     await settle(1500);
     expect(server.sessionsOpened).toHaveLength(2);
-    expect(client.session.view.youHold).toBe(false);
+    expect(client.session.view.youHold).toBe(true);
   });
 
-  it('drops a snapshot when a newer session reply arrives', async () => {
+  it('rebuilds from a new reply whose document differs from the editor\'s', async () => {
     const server = new MemoryServer();
     const client = await connected(server);
-    server.onEnvelope = () => ({ reject: 'forbidden' });
-    client.type('q');
-    await settle();
-    expect(client.session.view.resync).not.toBeNull();
-    server.onEnvelope = () => 'apply';
     server.latest().close();
+    await settle(100);
+    // somebody else wrote while this page was away
+    const other = await connected(server, 'u2');
+    other.type('x');
     await settle(1500);
-    expect(client.session.view.resync).toBeNull();
-    expect(client.session.view.editorKey).toBe('s-2:0');
+    expect(server.sessionsOpened).toHaveLength(3);
+    expect(client.session.view.editorKey).toBe('s-3:0');
+    expect(client.editor!.getText()).toBe('x');
   });
 });
 
@@ -295,6 +298,10 @@ describe('heartbeats, lease and log', () => {
     expect(server.log.filter((l) => l.startsWith('[sync] locked - lease elapsed: no hb_ack for '))).toHaveLength(1);
     expect(server.log.at(-1)).toMatch(/socket open$/);
     expect(client.session.view.status).toBe('locked');
+    // the server has let the session go: a new one opens on the back-off and the page is Saved again
+    await settle(1500);
+    expect(server.sessionsOpened).toHaveLength(2);
+    expect(client.session.view.status).toBe('synced');
     server.latest().deliver({ t: 'hb_ack', expiresAt: Date.now() + 45000 });
     await settle();
     expect(server.log.at(-1)).toBe('[sync] synced - hb_ack received again');
@@ -346,8 +353,10 @@ describe('holding', () => {
     server.latest().deliver({ t: 'holder_lost', reason: 'admin', byName: 'Ada' });
     await settle();
     expect(client.session.view.holderLost).toMatchObject({ reason: 'admin', byName: 'Ada' });
-    expect(client.session.view.unsent?.text).toBe('unsaved bit');
+    expect(client.session.view.unsent.map((u) => [u.text, u.cause])).toEqual([['unsaved bit', { kind: 'handed', byName: 'Ada' }]]);
     expect(client.session.view.youHold).toBe(false);
+    // out of the editor, which stands on what the server has
+    expect(client.editor!.getText()).toBe('');
   });
 
   it('holder_lost moved offers nothing; release goes out on close even when not holding', async () => {
@@ -358,7 +367,7 @@ describe('holding', () => {
     await settle();
     server.latest().deliver({ t: 'holder_lost', reason: 'moved' });
     await settle();
-    expect(client.session.view.unsent).toBeNull();
+    expect(client.session.view.unsent).toEqual([]);
     const conn = server.latest();
     client.session.dispose();
     expect(conn.frames.at(-1)).toEqual({ t: 'release' });
@@ -383,17 +392,19 @@ describe('holding', () => {
 });
 
 describe('opening', () => {
-  it('a failed open locks with the message and schedules nothing', async () => {
+  it.each([
+    [Object.assign(new Error('API 403'), { status: 403 }), 'You do not have access to this document any more.'],
+    [Object.assign(new Error('API 503'), { status: 503 }), 'The server could not open this document just now (error 503). Mirel keeps trying.'],
+    [new Error('Failed to connect to 127.0.0.1 port 9 after 0 ms: Connection refused'), 'Could not reach the server. Mirel keeps trying.'],
+    ['strange', 'Could not open document'],
+  ])('a failed open locks and says in words what failed (%s)', async (failure, text) => {
     const server = new MemoryServer();
-    server.failOpen = new Error('API 403');
+    server.failOpen = failure;
     const client = startClient(server);
     clients.push(client);
     await settle();
-    expect(client.session.view).toMatchObject({ status: 'locked', error: 'API 403' });
-    server.failOpen = 'strange';
-    client.session.retry();
-    await settle();
-    expect(client.session.view.error).toBe('Could not open document');
+    expect(client.session.view).toMatchObject({ status: 'locked', error: text });
+    expect(server.log.some((l) => l.startsWith('[sync] opening the document failed'))).toBe(true);
   });
 });
 

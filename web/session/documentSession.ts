@@ -1,14 +1,16 @@
-import { receiveTransaction, sendableSteps } from '@tiptap/pm/collab';
-import type { Schema } from '@tiptap/pm/model';
+import { getVersion, receiveTransaction, sendableSteps } from '@tiptap/pm/collab';
+import type { Node as PMNode, Schema } from '@tiptap/pm/model';
 import type { EditorState, Transaction } from '@tiptap/pm/state';
 import { Step } from '@tiptap/pm/transform';
 import { DEGRADED_AFTER_MS, LEASE_MS, TICK_MS } from '@/contract';
 import type { Envelope, Holder, IntegrityFlag, KeyEvent } from '@/contract';
-import { planCarry, unconfirmedSteps, unsentTextOf } from './carryOver';
+import { confirmedDocOf, planCarry, unconfirmedSteps, unsentTextOf } from './carryOver';
 import type { CarryPlan } from './carryOver';
 import { charDeltaOf, maxStepsPerEnvelope, metaFromWindow, signEnvelope } from './envelope';
-import { trackerOf } from './provenance';
+import { isFree } from './holder';
+import { mergeWindows, trackerOf } from './provenance';
 import type { TypingWindow } from './provenance';
+import { forgetKeptText, keepText, keptTextOf } from './keptText';
 import type { SyncTransport, TransportCallbacks } from './transport';
 import { checkedTransaction, readSteps } from '@/editor/bounds';
 
@@ -42,6 +44,21 @@ export interface HolderLost {
   at: number;
 }
 
+// Why a text did not reach the server: a refusal (with its reason), the document
+// changing on the server first, the document passing to somebody else, the sign-in ending.
+export type UnsentCause =
+  | { kind: 'refused'; reason: string }
+  | { kind: 'changed' }
+  | { kind: 'handed'; byName: string | null }
+  | { kind: 'signin' };
+
+export interface UnsentText {
+  id: number;
+  text: string;
+  cause: UnsentCause;
+  at: number;
+}
+
 export interface SessionView {
   session: SessionReply | null;
   status: SessionStatus;
@@ -56,10 +73,12 @@ export interface SessionView {
   takeoverResult: TakeoverResult | null;
   holderLost: HolderLost | null;
   socketOpen: boolean;
-  // text that could not be carried into a rebuilt editor, offered to the writer
-  unsent: { text: string; at: number } | null;
+  // every text that could not be saved, kept until the writer dismisses it
+  unsent: UnsentText[];
   // which document the current editor must be built from: the session id and the snapshot
   editorKey: string;
+  // the account's sign-in is over: the page sends the writer to sign in again
+  signInExpired: boolean;
 }
 
 // What the session needs of an editor: TipTap's Editor satisfies it.
@@ -69,6 +88,7 @@ export interface SessionEditor {
   view: { dispatch: (tr: Transaction) => void };
   storage: Record<string, any>;
   isDestroyed?: boolean;
+  isEditable?: boolean;
 }
 
 export interface SessionDeps {
@@ -80,6 +100,8 @@ export interface SessionDeps {
   webLog: (line: string) => void;
   now?: () => number;
   monotonic?: () => number;
+  // where text not yet confirmed waits while the writer signs in again
+  storage?: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'> | null;
 }
 
 export const integrityPerFrame = 100;
@@ -89,6 +111,8 @@ const awarenessGapMs = 3000;
 const maxBackoffMs = 15000;
 // Refusals for a stale version in a row before the document is fetched afresh.
 const staleRetryLimit = 3;
+const unsentLimit = 50;
+const mergeUnsentMs = 10_000;
 
 function initialView(): SessionView {
   return {
@@ -105,13 +129,58 @@ function initialView(): SessionView {
     takeoverResult: null,
     holderLost: null,
     socketOpen: false,
-    unsent: null,
+    unsent: [],
     editorKey: '',
+    signInExpired: false,
   };
 }
 
-function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : 'Could not open document';
+function statusOf(e: unknown): number | null {
+  const status = (e as { status?: unknown } | null)?.status;
+  return e instanceof Error && typeof status === 'number' ? status : null;
+}
+
+const signInOver = (e: unknown) => statusOf(e) === 401;
+
+// What failed, in words a writer can act on; transport detail goes to the log only.
+export function openFailureText(e: unknown): string {
+  const status = statusOf(e);
+  if (status === 401) return 'Your sign-in has ended. Sign in again to carry on.';
+  if (status === 403) return 'You do not have access to this document any more.';
+  if (status === 404) return 'This document could not be found. It may have been moved to the bin.';
+  if (status !== null && status >= 500) return `The server could not open this document just now (error ${status}). Mirel keeps trying.`;
+  if (status !== null) return `The server would not open this document (error ${status}).`;
+  if (e instanceof Error) return 'Could not reach the server. Mirel keeps trying.';
+  return 'Could not open document';
+}
+
+// A snapshot is used only when it is whole: a version and a document of the editor's schema.
+function readSnapshot(snap: unknown, schema: Schema | null): { version: number; doc: unknown } | null {
+  const s = snap as { version?: unknown; doc?: unknown } | null;
+  if (!s || typeof s !== 'object' || !Number.isInteger(s.version) || (s.version as number) < 0) return null;
+  if (!s.doc || typeof s.doc !== 'object' || (s.doc as { type?: unknown }).type !== 'doc') return null;
+  if (schema) {
+    try {
+      schema.nodeFromJSON(s.doc).check();
+    } catch {
+      return null;
+    }
+  }
+  return { version: s.version as number, doc: s.doc };
+}
+
+interface Carry {
+  key: string;
+  from: SessionEditor;
+  state: EditorState | null;
+  window: TypingWindow | null;
+  uncertainWindow: TypingWindow | null;
+  uncertain: number;
+  refused: number;
+  refusedReason: string;
+  target: { version: number; doc: unknown };
+  // everything unconfirmed leaves the editor and is offered under this cause
+  giveUp?: UnsentCause | null;
 }
 
 export class DocumentSession {
@@ -122,14 +191,23 @@ export class DocumentSession {
   private editor: SessionEditor | null = null;
   private attachedKey = '';
   private transport: SyncTransport | null = null;
+  // every transport gets a number; frames of any other transport than the current one are not heard
+  private transportGeneration = 0;
   private socketOpen = false;
+  // the current document session's own `holder` frame said it holds: only then does it send steps
+  private holdsHere = false;
   private pending = false;
   private pendingSteps: Step[] = [];
+  private pendingSeq = 0;
   private pendingSentAt = 0;
   private pendingWindow: TypingWindow | null = null;
+  // the editor gave the envelope in flight up (the document passed on); an answer only brings it in line
+  private pendingOrphaned = false;
   // steps sent in an envelope whose answer never came: the server may or may not hold them
   private uncertainCount = 0;
+  private uncertainWindow: TypingWindow | null = null;
   private staleRejects = 0;
+  private resyncing = false;
   private lastHeard: number;
   private leaseDeadline: number;
   private integrity: IntegrityFlag[] = [];
@@ -142,18 +220,12 @@ export class DocumentSession {
   private tickTimer: ReturnType<typeof setInterval> | null = null;
   private openGeneration = 0;
   private resyncGeneration = 0;
+  private unsentIds = 0;
   // What becomes of the replaced editor's unconfirmed steps is decided when its
   // successor attaches, so that nothing typed in between is left behind.
-  private carry: {
-    key: string;
-    from: SessionEditor;
-    state: EditorState | null;
-    window: TypingWindow | null;
-    pendingWindow: TypingWindow | null;
-    uncertain: number;
-    target: { version: number; doc: unknown };
-    replay: boolean;
-  } | null = null;
+  private carry: Carry | null = null;
+  // other authors' steps that arrive while the editor is being rebuilt
+  private heldRemote: any[] = [];
   private disposed = false;
   private readonly now: () => number;
   private readonly monotonic: () => number;
@@ -196,10 +268,16 @@ export class DocumentSession {
 
   // "Saved" only once every step the editor holds is confirmed.
   private settledStatus(): SessionStatus {
+    if (this.pending || this.carry || this.resyncing) return 'pending';
     const editor = this.usableEditor();
-    if (this.pending) return 'pending';
     if (editor && unconfirmedSteps(editor.state).length) return 'pending';
     return 'synced';
+  }
+
+  // The status once something settled, while the socket is up and nothing locks the page.
+  private refreshStatus() {
+    if (this.current.status === 'locked' || !this.socketOpen) return;
+    this.setStatus(this.settledStatus());
   }
 
   private log(state: string, detail: string) {
@@ -210,6 +288,19 @@ export class DocumentSession {
 
   private send(frame: object) {
     if (this.transport && this.socketOpen) this.transport.send(frame);
+  }
+
+  private addUnsent(text: string, cause: UnsentCause) {
+    if (!text) return;
+    const list = this.current.unsent;
+    const last = list[list.length - 1];
+    // one refusal after another of one kind reads as one stretch of text
+    if (last && JSON.stringify(last.cause) === JSON.stringify(cause) && this.now() - last.at < mergeUnsentMs) {
+      this.set({ unsent: [...list.slice(0, -1), { ...last, text: last.text + text, at: this.now() }] });
+      return;
+    }
+    const entry: UnsentText = { id: ++this.unsentIds, text, cause, at: this.now() };
+    this.set({ unsent: [...this.current.unsent, entry].slice(-unsentLimit) });
   }
 
   // ---- lifecycle
@@ -228,6 +319,7 @@ export class DocumentSession {
     if (this.disposed) return;
     this.disposed = true;
     this.closeTransport();
+    this.stopTick();
     this.cancelBackoff();
     this.listeners.clear();
   }
@@ -235,7 +327,9 @@ export class DocumentSession {
   private open() {
     if (this.disposed) return;
     const generation = ++this.openGeneration;
-    this.setStatus('connecting');
+    this.cancelBackoff();
+    // a re-open is part of reconnecting: the wait for the overlay does not start again
+    if (this.current.status !== 'reconnecting') this.setStatus('connecting');
     this.deps
       .apiRequest(`/docs/${encodeURIComponent(this.docId)}/session`, { method: 'POST' })
       .then((reply: SessionReply) => {
@@ -244,8 +338,18 @@ export class DocumentSession {
       })
       .catch((e: unknown) => {
         if (generation !== this.openGeneration || this.disposed) return;
-        this.set({ error: errorText(e), status: 'locked' });
+        this.deps.webLog(`[sync] opening the document failed: ${e instanceof Error ? e.message : String(e)}`);
+        // the first open has nothing to show; a failed re-open goes on reconnecting, the editor keeps its text
+        this.set({ error: openFailureText(e), status: this.reply && !signInOver(e) ? 'reconnecting' : 'locked' });
+        if (signInOver(e)) this.signInEnded();
+        // a server that is down for a moment is tried again on the back-off
+        else this.scheduleBackoff();
       });
+  }
+
+  private stopTick() {
+    if (this.tickTimer !== null) clearInterval(this.tickTimer);
+    this.tickTimer = null;
   }
 
   private closeTransport() {
@@ -254,43 +358,121 @@ export class DocumentSession {
     this.transport.close();
     this.transport = null;
     this.socketOpen = false;
-    if (this.tickTimer !== null) clearInterval(this.tickTimer);
-    this.tickTimer = null;
+  }
+
+  // Ends the current socket without giving the document up, and goes the reconnect path.
+  private dropSocket() {
+    if (!this.transport) return;
+    this.transport.close();
+    this.transport = null;
+    this.transportGeneration++;
+    this.onSocketClosed();
   }
 
   private onReply(reply: SessionReply) {
     const editor = this.usableEditor();
-    const uncertain = this.uncertainCount + (this.pending ? this.pendingSteps.length : 0);
+    const inFlight = this.pending && !this.pendingOrphaned;
+    const uncertain = this.uncertainCount + (inFlight ? this.pendingSteps.length : 0);
+    const uncertainWindow = inFlight ? mergeWindows(this.uncertainWindow, this.pendingWindow) : this.uncertainWindow;
     this.closeTransport();
-    const key = `${reply.sessionId}:0`;
-    this.prepareCarry(key, editor, uncertain, { version: reply.version, doc: reply.doc }, true);
+    this.stopTick();
     this.pending = false;
+    this.pendingOrphaned = false;
     this.pendingSteps = [];
+    this.pendingWindow = null;
     this.uncertainCount = 0;
+    this.uncertainWindow = null;
     this.staleRejects = 0;
+    this.resyncing = false;
+    this.holdsHere = false;
     this.reply = reply;
     this.overlay = null;
+    this.revoked = false;
     // a snapshot from before this reply is older than it: never rebuild from it
     this.resyncGeneration++;
+    const target = { version: reply.version, doc: reply.doc };
+    const kept = editor && !this.carry ? this.keepEditor(editor, uncertain, uncertainWindow, target) : false;
+    let editorKey = this.current.editorKey;
+    let resync = this.current.resync;
+    if (!kept) {
+      editorKey = `${reply.sessionId}:0`;
+      resync = null;
+      const from = this.carry?.from ?? editor;
+      this.carry = from
+        ? { key: editorKey, from, state: null, window: null, uncertainWindow: uncertain > 0 ? uncertainWindow : null, uncertain, refused: 0, refusedReason: '', target }
+        : null;
+    }
     this.set({
       session: reply,
       holder: reply.holder ?? null,
       cooldownUntil: reply.cooldownUntil ?? null,
-      youHold: false,
-      resync: null,
-      editorKey: key,
+      resync,
+      editorKey,
       socketOpen: false,
+      error: null,
+      signInExpired: false,
     });
-    this.transport = this.deps.openTransport(reply.sessionId, this.handlers(reply.sessionId));
+    this.offerKeptText(reply.userId);
+    const generation = ++this.transportGeneration;
+    this.transport = this.deps.openTransport(reply.sessionId, this.handlers(generation));
     this.tickTimer = setInterval(() => this.tick(), TICK_MS);
   }
 
-  private handlers(sessionId: string): TransportCallbacks {
-    const mine = () => this.reply?.sessionId === sessionId && !this.disposed;
+  // A new session whose document is the one the editor already stands on keeps the
+  // editor (its focus, caret and undo history); an envelope the server took without
+  // answering is confirmed in place.
+  private keepEditor(
+    editor: SessionEditor,
+    uncertain: number,
+    uncertainWindow: TypingWindow | null,
+    target: { version: number; doc: unknown },
+  ): boolean {
+    const state = editor.state;
+    let next: PMNode;
+    try {
+      next = editor.schema.nodeFromJSON(target.doc);
+    } catch {
+      return false;
+    }
+    const confirmed = confirmedDocOf(state);
+    if (!confirmed) return false;
+    const base = getVersion(state);
+    const steps = unconfirmedSteps(state);
+    const tracker = trackerOf(editor as any);
+    const carried = (n: number) => this.deps.webLog(`[sync] carried ${n} unconfirmed steps into the new session`);
+    if (target.version === base && confirmed.eq(next)) {
+      // the lost envelope never arrived: its steps go out again with their own typing record
+      if (uncertain > 0 && uncertainWindow) tracker?.restore(uncertainWindow);
+      carried(steps.length);
+      return true;
+    }
+    const applied = Math.min(uncertain, steps.length);
+    if (applied === 0 || target.version !== base + applied) return false;
+    let doc = confirmed;
+    for (let i = 0; i < applied; i++) {
+      const r = steps[i].apply(doc);
+      if (!r.doc) return false;
+      doc = r.doc;
+    }
+    if (!doc.eq(next)) return false;
+    const tr = receiveTransaction(state, steps.slice(0, applied), steps.slice(0, applied).map(() => this.clientID), { mapSelectionBackward: true });
+    editor.view.dispatch(tr);
+    carried(steps.length - applied);
+    return true;
+  }
+
+  private handlers(generation: number): TransportCallbacks {
+    const mine = () => this.transportGeneration === generation && !this.disposed;
     return {
       onOpen: () => mine() && this.onSocketOpen(),
       onMessage: (text) => mine() && this.onFrame(text),
-      onClose: () => mine() && this.onSocketClosed(),
+      onClose: () => {
+        if (!mine()) return;
+        this.transport?.close();
+        this.transport = null;
+        this.transportGeneration++;
+        this.onSocketClosed();
+      },
     };
   }
 
@@ -308,9 +490,15 @@ export class DocumentSession {
 
   private onSocketClosed() {
     this.socketOpen = false;
-    if (this.pending) this.uncertainCount += this.pendingSteps.length;
+    this.holdsHere = false;
+    if (this.pending && !this.pendingOrphaned) {
+      this.uncertainCount += this.pendingSteps.length;
+      this.uncertainWindow = mergeWindows(this.uncertainWindow, this.pendingWindow);
+    }
+    this.pendingOrphaned = false;
     this.pending = false;
     this.pendingSteps = [];
+    this.pendingWindow = null;
     this.set({ socketOpen: false });
     if (this.current.status !== 'locked') this.setStatus('reconnecting');
     this.scheduleBackoff();
@@ -322,7 +510,7 @@ export class DocumentSession {
   }
 
   private scheduleBackoff() {
-    if (this.revoked || this.backoffTimer !== null || this.disposed) return;
+    if (this.revoked || this.backoffTimer !== null || this.disposed || this.current.signInExpired) return;
     const delay = Math.min(1000 * 2 ** this.backoffAttempts, maxBackoffMs);
     this.backoffAttempts++;
     this.backoffTimer = setTimeout(() => {
@@ -338,51 +526,72 @@ export class DocumentSession {
     this.open();
   };
 
+  // ---- sign-in
+
+  private storageKey(userId: string) {
+    return { storage: this.deps.storage ?? null, userId, docId: this.docId };
+  }
+
+  // The sign-in is over: what is not confirmed waits in the page's storage, for this
+  // user and document only, until the document opens again.
+  private signInEnded() {
+    if (this.current.signInExpired) return;
+    const userId = this.reply?.userId;
+    if (userId) {
+      const editor = this.usableEditor() ?? this.carry?.from ?? null;
+      const texts = this.current.unsent.map((u) => u.text);
+      const pending = editor ? unsentTextOf(unconfirmedSteps(editor.state)) : '';
+      if (pending) texts.push(pending);
+      keepText(this.storageKey(userId), texts);
+    }
+    this.cancelBackoff();
+    this.set({ signInExpired: true, status: 'locked', error: openFailureText(Object.assign(new Error('API 401'), { status: 401 })) });
+  }
+
+  private offerKeptText(userId: string) {
+    const key = this.storageKey(userId);
+    const texts = keptTextOf(key);
+    if (!texts.length) return;
+    forgetKeptText(key);
+    for (const text of texts) this.addUnsent(text, { kind: 'signin' });
+  }
+
   // ---- the editor
 
   // The page builds its editor from `editorKey` and attaches it with that key;
   // only an editor built from the current document may send.
   attachEditor(editor: SessionEditor | null, key: string) {
     const carry = this.carry;
-    if (carry && !carry.state && this.editor === carry.from && editor !== carry.from) this.snapshotCarry();
+    if (carry && !carry.state && this.editor === carry.from && editor !== carry.from) this.snapshotCarry(carry);
     this.editor = editor;
     this.attachedKey = editor ? key : '';
     if (!editor || key !== this.current.editorKey) return;
     if (carry && carry.key === key) {
       this.carry = null;
       this.settleCarry(editor, carry);
+      for (const frame of this.heldRemote.splice(0)) this.onRemoteOps(frame);
     }
+    this.refreshStatus();
     queueMicrotask(() => this.flush());
   }
 
-  private prepareCarry(
-    key: string,
-    from: SessionEditor | null,
-    uncertain: number,
-    target: { version: number; doc: unknown },
-    replay: boolean,
-  ) {
-    this.carry = from
-      ? { key, from, state: null, window: null, pendingWindow: uncertain > 0 ? this.pendingWindow : null, uncertain, target, replay }
-      : null;
-  }
-
-  private snapshotCarry() {
-    const carry = this.carry!;
+  private snapshotCarry(carry: Carry) {
     carry.state = carry.from.state;
-    carry.window = this.carriedWindow(carry.from, carry.pendingWindow);
+    const w = trackerOf(carry.from as any)?.window ?? null;
+    carry.window = carry.uncertain > 0 ? mergeWindows(carry.uncertainWindow, w) : w ? mergeWindows(null, w) : null;
   }
 
-  private settleCarry(editor: SessionEditor, carry: NonNullable<DocumentSession['carry']>) {
-    if (!carry.state) this.snapshotCarry();
+  private settleCarry(editor: SessionEditor, carry: Carry) {
+    if (!carry.state) this.snapshotCarry(carry);
     const state = carry.state!;
-    // read against the old editor's schema: documents of two schemas never compare equal
-    let plan = planCarry(state, carry.uncertain, carry.target, state.schema);
-    // refused steps are never sent again: only an envelope lost in silence is replayed
-    if (plan.kind === 'carry' && !carry.replay && !plan.includesUncertain) {
-      plan = { kind: 'unsent', text: unsentTextOf(plan.steps.map((j) => Step.fromJSON(editor.schema, j))) };
+    if (carry.giveUp) {
+      this.addUnsent(unsentTextOf(unconfirmedSteps(state)), carry.giveUp);
+      return;
     }
-    if (plan.kind === 'unsent' && plan.text) this.set({ unsent: { text: plan.text, at: this.now() } });
+    // read against the old editor's schema: documents of two schemas never compare equal
+    const plan = planCarry(state, carry.uncertain, carry.target, state.schema, carry.refused);
+    if (plan.refusedText) this.addUnsent(plan.refusedText, { kind: 'refused', reason: carry.refusedReason });
+    if (plan.kind === 'unsent') this.addUnsent(plan.text, carry.refused ? { kind: 'refused', reason: carry.refusedReason } : { kind: 'changed' });
     this.replayCarry(editor, plan, carry.window);
   }
 
@@ -392,38 +601,56 @@ export class DocumentSession {
     return e;
   }
 
-  private carriedWindow(editor: SessionEditor, pending: TypingWindow | null): TypingWindow | null {
-    const w = trackerOf(editor as any)?.window;
-    const p = pending;
-    if (!w && !p) return null;
-    const base = w ?? p!;
-    return {
-      keyCount: (w?.keyCount ?? 0) + (p?.keyCount ?? 0),
-      inputTypes: [...new Set([...(p?.inputTypes ?? []), ...(w?.inputTypes ?? [])])],
-      tsFirst: p?.tsFirst || w?.tsFirst || 0,
-      tsLast: w?.tsLast || p?.tsLast || 0,
-      composing: false,
-      source: base.source ?? p?.source ?? null,
-      moveSrc: w?.moveSrc ?? p?.moveSrc ?? null,
-    };
-  }
-
   private replayCarry(editor: SessionEditor, plan: CarryPlan, window: TypingWindow | null) {
     if (plan.kind !== 'carry') return;
     try {
       const tr = editor.state.tr;
       for (const json of plan.steps) tr.step(Step.fromJSON(editor.schema, json));
       tr.setMeta('addToHistory', false);
-      if (window) trackerOf(editor as any)?.adopt(window);
+      const tracker = trackerOf(editor as any);
+      if (window && tracker) tracker.adopt(mergeWindows(window, tracker.window));
       editor.view.dispatch(tr);
       this.deps.webLog(`[sync] carried ${plan.steps.length} unconfirmed steps into the new session`);
     } catch {
       const text = unsentTextOf(plan.steps.map((s) => Step.fromJSON(editor.schema, s)));
-      if (text) this.set({ unsent: { text, at: this.now() } });
+      this.addUnsent(text, { kind: 'changed' });
     }
   }
 
-  dismissUnsent = () => this.set({ unsent: null });
+  // Rebuilds the editor on the document the server last confirmed, leaving out the
+  // first `refused` unconfirmed steps (all of them when null); what is left out is offered.
+  private rebuildWithout(refused: number | null, reason: string, cause: UnsentCause) {
+    const editor = this.usableEditor();
+    const reply = this.reply;
+    if (!editor || !reply) return;
+    const confirmed = confirmedDocOf(editor.state);
+    const steps = unconfirmedSteps(editor.state);
+    if (!confirmed || !steps.length) return;
+    const count = refused === null ? steps.length : Math.min(refused, steps.length);
+    if (count === 0) return;
+    const nonce = Math.max(this.now(), (this.current.resync?.nonce ?? 0) + 1);
+    const key = `${reply.sessionId}:${nonce}`;
+    const version = getVersion(editor.state);
+    this.carry = {
+      key, from: editor, state: null, window: null, uncertainWindow: null, uncertain: 0,
+      refused: count, refusedReason: reason, target: { version, doc: confirmed.toJSON() },
+      giveUp: cause.kind === 'refused' ? null : cause,
+    };
+    this.set({ resync: { nonce, version, doc: confirmed.toJSON() }, editorKey: key });
+  }
+
+  dismissUnsent = (id?: number) => this.set({ unsent: id === undefined ? [] : this.current.unsent.filter((u) => u.id !== id) });
+
+  // Puts a text that did not save back at the caret, recorded as restored, not as typed or pasted.
+  putBack = (id: number): boolean => {
+    const entry = this.current.unsent.find((u) => u.id === id);
+    const editor = this.usableEditor();
+    if (!entry || !editor || editor.isEditable === false) return false;
+    const tr = editor.state.tr.insertText(entry.text).setMeta('provenanceSource', 'restore').scrollIntoView();
+    editor.view.dispatch(tr);
+    this.set({ unsent: this.current.unsent.filter((u) => u.id !== id) });
+    return true;
+  };
 
   // ---- frames
 
@@ -439,7 +666,7 @@ export class DocumentSession {
     switch (frame.t) {
       case 'hello':
       case 'participants':
-        this.set({ participants: Array.isArray(frame.participants) ? frame.participants : [] });
+        this.set({ participants: Array.isArray(frame.participants) ? frame.participants.slice(0, 500) : [] });
         break;
       case 'hb_ack': {
         if (this.lastLogState !== '' && this.lastLogState !== 'synced') this.log('synced', 'hb_ack received again');
@@ -456,13 +683,14 @@ export class DocumentSession {
         break;
       }
       case 'ops_ack':
-        this.onAck(now);
+        this.onAck(frame, now);
         break;
       case 'ops_reject':
-        this.onReject(String(frame.reason), now);
+        this.onReject(frame, now);
         break;
       case 'remote_ops':
-        this.onRemoteOps(frame);
+        if (this.carry) this.heldRemote.push(frame);
+        else this.onRemoteOps(frame);
         break;
       case 'revoke':
         this.revoked = true;
@@ -470,29 +698,23 @@ export class DocumentSession {
         this.set({ status: 'locked', error: String(frame.reason) });
         break;
       case 'holder':
-        this.set({
-          holder: frame.holder ?? null,
-          youHold: Boolean(frame.youHold),
-          cooldownUntil: typeof frame.cooldownUntil === 'number' ? frame.cooldownUntil : null,
-        });
+        this.onHolder(frame);
         break;
       case 'takeover_result': {
         const cooldown = typeof frame.cooldownUntil === 'number' ? frame.cooldownUntil : null;
         this.set({
-          takeoverResult: { outcome: String(frame.outcome), byName: frame.byName ?? null, cooldownUntil: cooldown, at: now },
+          takeoverResult: { outcome: String(frame.outcome), byName: typeof frame.byName === 'string' ? frame.byName : null, cooldownUntil: cooldown, at: now },
           ...(cooldown !== null ? { cooldownUntil: cooldown } : {}),
         });
         break;
       }
       case 'holder_lost': {
         const reason = String(frame.reason);
-        const editor = this.usableEditor();
-        const text = reason !== 'moved' && editor ? unsentTextOf(unconfirmedSteps(editor.state)) : '';
-        this.set({
-          holderLost: { reason, byName: frame.byName ?? null, at: now },
-          youHold: false,
-          ...(text ? { unsent: { text, at: now } } : {}),
-        });
+        const byName = typeof frame.byName === 'string' ? frame.byName : null;
+        this.holdsHere = false;
+        this.set({ holderLost: { reason, byName, at: now }, youHold: false });
+        // moved to another window of the same writer: the text stays and goes out from here once editing moves back
+        if (reason !== 'moved') this.giveUpUnconfirmed({ kind: 'handed', byName });
         break;
       }
       case 'comments':
@@ -501,8 +723,8 @@ export class DocumentSession {
       case 'document':
         this.overlay = {
           status: String(frame.status),
-          reviewNote: frame.reviewNote ?? undefined,
-          reviewNoteByName: frame.reviewNoteByName ?? undefined,
+          reviewNote: typeof frame.reviewNote === 'string' ? frame.reviewNote : undefined,
+          reviewNoteByName: typeof frame.reviewNoteByName === 'string' ? frame.reviewNoteByName : undefined,
         };
         this.publishDocument();
         break;
@@ -511,12 +733,54 @@ export class DocumentSession {
     }
   }
 
-  private onAck(now: number) {
+  private onHolder(frame: any) {
+    const holder: Holder | null = frame.holder && typeof frame.holder === 'object' ? frame.holder : null;
+    const youHold = Boolean(frame.youHold);
+    this.holdsHere = youHold;
+    this.set({ holder, youHold, cooldownUntil: typeof frame.cooldownUntil === 'number' ? frame.cooldownUntil : null });
+    if (youHold) {
+      queueMicrotask(() => this.flush());
+      return;
+    }
+    // somebody else has it now: what this page could not send leaves the editor and is offered
+    const userId = this.reply?.userId;
+    if (holder && !isFree(holder) && holder.userId !== userId) this.giveUpUnconfirmed({ kind: 'handed', byName: holder.name ?? null });
+  }
+
+  // Unconfirmed text this page can no longer send: out of the editor, into the bar.
+  private giveUpUnconfirmed(cause: UnsentCause) {
+    // an envelope still in flight keeps waiting for its answer: its steps are no longer in the editor
+    if (this.pending) this.pendingOrphaned = true;
+    this.rebuildWithout(null, '', cause);
+    this.refreshStatus();
+  }
+
+  // An answer belongs to the envelope in flight on this socket; with none in flight it answers nothing.
+  private answers(frame: any): boolean {
+    if (!this.pending) {
+      this.deps.webLog(`[sync] an answer (${String(frame.t)}) came with no envelope in flight, ignored`);
+      return false;
+    }
+    if (typeof frame.seq === 'number' && frame.seq !== this.pendingSeq) {
+      this.deps.webLog(`[sync] an answer for envelope ${frame.seq} came while ${this.pendingSeq} is in flight, ignored`);
+      return false;
+    }
+    return true;
+  }
+
+  private onAck(frame: any, now: number) {
+    if (!this.answers(frame)) return;
     this.lastHeard = now;
     this.pending = false;
     this.staleRejects = 0;
     const editor = this.usableEditor();
-    if (editor && this.pendingSteps.length) {
+    if (this.pendingOrphaned) {
+      // saved after all: the editor that no longer holds them takes them as the server's
+      this.pendingOrphaned = false;
+      const frame = { t: 'remote_ops', steps: this.pendingSteps.map((st) => st.toJSON()), authorId: `${this.clientID}:saved` };
+      if (this.carry) this.heldRemote.push(frame);
+      else this.onRemoteOps(frame);
+    } else if (editor && this.pendingSteps.length) {
       const tr = receiveTransaction(
         editor.state,
         this.pendingSteps,
@@ -528,28 +792,35 @@ export class DocumentSession {
     this.pendingSteps = [];
     this.pendingWindow = null;
     // confirming never lifts a lock: only a new session does
-    if (this.current.status !== 'locked') this.setStatus(this.settledStatus());
+    this.refreshStatus();
     queueMicrotask(() => this.flush());
   }
 
-  private onReject(reason: string, now: number) {
+  private onReject(frame: any, now: number) {
+    if (!this.answers(frame)) return;
+    const reason = String(frame.reason);
+    const refused = this.pendingOrphaned ? 0 : this.pendingSteps.length;
+    this.pendingOrphaned = false;
     this.pending = false;
     this.pendingSteps = [];
+    this.pendingWindow = null;
     this.set({ lastReject: { reason, at: now } });
     if (reason === 'stale_version') {
       // The steps stay in the editor and go out again once the remote steps have come in.
       this.staleRejects++;
-      if (this.current.status !== 'locked') this.setStatus(this.settledStatus());
+      this.refreshStatus();
       if (this.staleRejects >= staleRetryLimit) {
         this.staleRejects = 0;
-        this.resync(0);
+        this.resync();
       } else {
         setTimeout(() => this.flush(), 0);
       }
       return;
     }
-    if (this.current.status !== 'locked') this.setStatus('synced');
-    this.resync(0);
+    // Refused steps are never sent again: they leave the editor at once, and what was
+    // typed after them stays and goes out on its own.
+    this.rebuildWithout(refused, reason, { kind: 'refused', reason });
+    this.refreshStatus();
   }
 
   private onRemoteOps(frame: any) {
@@ -566,30 +837,50 @@ export class DocumentSession {
     } catch (e) {
       // all or nothing: a batch that cannot be read or applied is not applied in part
       this.deps.webLog(`[sync] remote steps could not be applied (${e instanceof Error ? e.message : String(e)}), resyncing`);
-      this.resync(0);
+      // with an envelope in flight a snapshot could not tell whether it holds it: a new session can
+      if (this.pending) this.dropSocket();
+      else this.resync();
       return;
     }
     editor.view.dispatch(tr);
   }
 
-  private resync(uncertain: number) {
+  // Fetches the document afresh. Nothing is sent meanwhile; a snapshot that fails or
+  // comes back cut off counts as a lost connection, never as saved.
+  private resync() {
     const generation = ++this.resyncGeneration;
     const replyAtStart = this.reply;
+    this.resyncing = true;
+    this.refreshStatus();
+    const failed = (why: string) => {
+      if (generation !== this.resyncGeneration || this.disposed) return;
+      this.resyncing = false;
+      this.deps.webLog(`[sync] the snapshot could not be used (${why}), reconnecting`);
+      this.dropSocket();
+      if (this.current.status !== 'locked') this.setStatus('reconnecting');
+    };
     this.deps
       .apiRequest(`/docs/${encodeURIComponent(this.docId)}/snapshot`)
-      .then((snap: { version: number; doc: unknown }) => {
+      .then((answer: unknown) => {
         if (generation !== this.resyncGeneration || this.disposed || replyAtStart !== this.reply || !this.reply) return;
+        const editor = this.usableEditor();
+        const snap = readSnapshot(answer, editor?.schema ?? null);
+        if (!snap) return failed('incomplete answer');
+        this.resyncing = false;
         const nonce = Math.max(this.now(), (this.current.resync?.nonce ?? 0) + 1);
         const key = `${this.reply.sessionId}:${nonce}`;
-        this.prepareCarry(key, this.usableEditor(), uncertain, snap, uncertain > 0);
-        this.pending = false;
-        this.pendingSteps = [];
-        this.uncertainCount = 0;
+        this.carry = editor
+          ? { key, from: editor, state: null, window: null, uncertainWindow: null, uncertain: 0, refused: 0, refusedReason: '', target: snap }
+          : null;
         this.set({ resync: { nonce, version: snap.version, doc: snap.doc }, editorKey: key });
       })
-      .catch(() => {
+      .catch((e: unknown) => {
         if (generation !== this.resyncGeneration || this.disposed) return;
-        if (this.current.status !== 'locked') this.setStatus('reconnecting');
+        if (signInOver(e)) {
+          this.resyncing = false;
+          return this.signInEnded();
+        }
+        failed(e instanceof Error ? e.message : String(e));
       });
   }
 
@@ -612,11 +903,10 @@ export class DocumentSession {
   tick() {
     const now = this.now();
     if (this.pending && now - this.pendingSentAt > DEGRADED_AFTER_MS) {
-      this.log('degraded', `no answer to an operation for ${Math.round((now - this.pendingSentAt) / 1000)}s, resyncing`);
-      const lost = this.pendingSteps.length;
-      this.pending = false;
-      this.pendingSteps = [];
-      this.resync(lost);
+      // The answer may still come, but it could no longer be told from a later one's:
+      // the socket ends here and the reconnect's carry-over keeps the text.
+      this.log('degraded', `no answer to an operation for ${Math.round((now - this.pendingSentAt) / 1000)}s, reconnecting`);
+      this.dropSocket();
     }
     if (this.socketOpen) {
       this.send({ t: 'hb', seq: this.counter.seq });
@@ -627,6 +917,8 @@ export class DocumentSession {
     if (now > this.leaseDeadline) {
       this.log('locked', `lease elapsed: no hb_ack for ${Math.round((now - this.lastHeard) / 1000)}s, socket ${socket}`);
       this.setStatus('locked');
+      // the server has let this session go: a new one is opened on the back-off
+      if (this.socketOpen) this.dropSocket();
     } else if (now - this.lastHeard > DEGRADED_AFTER_MS) {
       this.log(
         'degraded',
@@ -638,7 +930,7 @@ export class DocumentSession {
 
   onFocus = () => {
     if (this.socketOpen) this.send({ t: 'hb', seq: this.counter.seq });
-    if (this.now() > this.leaseDeadline) this.open();
+    if (this.now() > this.leaseDeadline && !this.revoked && !this.current.signInExpired) this.open();
   };
 
   // ---- sending
@@ -646,21 +938,26 @@ export class DocumentSession {
   flush = () => {
     const editor = this.usableEditor();
     const reply = this.reply;
-    if (!this.transport || !this.socketOpen || !editor || !reply || this.pending || this.current.status === 'locked') return;
+    if (!this.transport || !this.socketOpen || !editor || !reply || this.pending || this.resyncing || this.carry) return;
+    // only a session that holds the document sends; until its own holder frame says so the text waits here
+    if (!this.holdsHere || this.current.status === 'locked') return;
     const sendable = sendableSteps(editor.state);
     if (!sendable || !sendable.steps.length) return;
-    const steps = (sendable.steps as Step[]).slice(0, maxStepsPerEnvelope);
+    const all = sendable.steps as Step[];
+    const steps = all.slice(0, maxStepsPerEnvelope);
     const charDelta = charDeltaOf(steps);
     const tracker = trackerOf(editor as any);
-    const { meta, move } = metaFromWindow(tracker, charDelta, this.monotonic);
+    // a batch cut in parts takes its share of the typing record with it
+    const window = tracker ? tracker.take(steps.length / all.length) : null;
+    const { meta, move } = metaFromWindow(window, charDelta, this.monotonic);
     this.pending = true;
     this.pendingSteps = steps;
     this.pendingSentAt = this.now();
-    this.pendingWindow = tracker ? { ...tracker.window, inputTypes: [...tracker.window.inputTypes] } : null;
+    this.pendingWindow = window;
     this.setStatus('pending');
-    tracker?.reset();
     const transport = this.transport;
     const seq = ++this.counter.seq;
+    this.pendingSeq = seq;
     const version = sendable.version;
     void (async () => {
       if (move) {

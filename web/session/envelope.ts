@@ -1,6 +1,7 @@
 import type { Step } from '@tiptap/pm/transform';
 import type { Envelope, EnvelopeMeta } from '@/contract';
-import type { ProvenanceTracker, MoveCapture } from './provenance';
+import { sourceOf } from './provenance';
+import type { MoveCapture, TypingWindow } from './provenance';
 
 export type { Envelope, EnvelopeMeta };
 
@@ -16,19 +17,20 @@ export function charDeltaOf(steps: readonly Step[]): number {
   return total;
 }
 
+// The meta of an envelope from the typing window of its own steps.
 export function metaFromWindow(
-  tracker: ProvenanceTracker | null,
+  tracker: { window: Readonly<TypingWindow> } | Readonly<TypingWindow> | null,
   charDelta: number,
   monotonic: () => number,
 ): { meta: EnvelopeMeta; move: MoveCapture | null } {
-  const w = tracker?.window;
+  const w = tracker && 'window' in tracker ? tracker.window : (tracker as Readonly<TypingWindow> | null) ?? undefined;
   const stamp = (t: number | undefined) => {
     const rounded = Math.round(t ?? 0);
     return rounded === 0 ? Math.round(monotonic()) : rounded;
   };
   return {
     meta: {
-      src: tracker ? tracker.resolveSource(charDelta) : 'keyboard',
+      src: w ? sourceOf(w, charDelta) : 'keyboard',
       inputTypes: w ? [...w.inputTypes].slice(0, 64) : [],
       keyCount: w?.keyCount ?? 0,
       charDelta,

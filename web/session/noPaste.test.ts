@@ -133,3 +133,23 @@ describe('moves across a rebuilt editor', () => {
     expect(b.getText()).toBe('alpha betaalpha');
   });
 });
+
+describe('a read-only editor', () => {
+  it.each(['paste', 'cut', 'beforeinput'])('%s changes nothing', (type) => {
+    const editor = makeEditor('d1');
+    editor.commands.setTextSelection({ from: 1, to: 4 });
+    // the writer's own text waits on the clipboard, which an editable editor would take in
+    captureWithin(editor);
+    editor.setEditable(false);
+    const event = type === 'beforeinput'
+      ? new InputEvent('beforeinput', { bubbles: true, cancelable: true, inputType: 'insertFromPaste' })
+      : clipboardEvent(type).event;
+    fire(editor, event);
+    expect(editor.getText()).toBe('one two three');
+    expect(event.defaultPrevented || type === 'beforeinput').toBe(true);
+  });
+});
+
+function captureWithin(editor: Editor) {
+  fire(editor, clipboardEvent('copy').event);
+}

@@ -149,13 +149,15 @@ export const noPaste = Extension.create<NoPasteOptions>({
           handleDOMEvents: {
             paste: (view, event) => {
               // Handled here so no other handler (the editor's own paste included) ever sees it.
+              event.preventDefault();
+              // a read-only editor takes nothing in: not while reconnecting, not without holding
+              if (!view.editable) return true;
               const taken = InternalMoveClipboard.waitingFor(options.docId) ? InternalMoveClipboard.take(options.docId) : null;
               if (taken) {
                 taken.apply(view);
               } else {
                 block(flag('paste_blocked', 'low', { hasFiles: (event.clipboardData?.files?.length ?? 0) > 0 }));
               }
-              event.preventDefault();
               return true;
             },
             dragover: (_view, event) => {
@@ -201,10 +203,15 @@ export const noPaste = Extension.create<NoPasteOptions>({
             },
             cut: (view, event) => {
               const captured = captureSelectionForMove(view, options.docId);
-              if (!captured) return false;
+              if (!captured) {
+                if (!view.editable) event.preventDefault();
+                return !view.editable;
+              }
               event.clipboardData?.setData('text/html', captured.html);
               event.clipboardData?.setData('text/plain', captured.text);
               event.preventDefault();
+              // read-only: a cut copies and removes nothing
+              if (!view.editable) return true;
               view.dispatch(view.state.tr.deleteSelection().setMeta('provenanceSource', 'internal_move').scrollIntoView());
               return true;
             },

@@ -33,6 +33,29 @@ function emptyWindow(): TypingWindow {
   return { keyCount: 0, inputTypes: [], tsFirst: 0, tsLast: 0, composing: false, source: null, moveSrc: null };
 }
 
+export function sourceOf(w: Readonly<TypingWindow>, charDelta: number): ProvenanceSource {
+  if (w.source && !((w.source === 'toolbar' || w.source === 'autocorrect') && w.keyCount > 0)) return w.source;
+  if (w.composing) return 'ime';
+  if (charDelta > 0 && w.keyCount === 0) return 'dictation';
+  return 'keyboard';
+}
+
+// One window for two stretches of typing that go out in one envelope, the earlier first.
+export function mergeWindows(a: Readonly<TypingWindow> | null, b: Readonly<TypingWindow> | null): TypingWindow {
+  if (!a && !b) return emptyWindow();
+  if (!a) return { ...b!, inputTypes: [...b!.inputTypes] };
+  if (!b) return { ...a, inputTypes: [...a.inputTypes] };
+  return {
+    keyCount: a.keyCount + b.keyCount,
+    inputTypes: [...new Set([...a.inputTypes, ...b.inputTypes])].slice(0, inputTypeLimit),
+    tsFirst: a.tsFirst || b.tsFirst,
+    tsLast: b.tsLast || a.tsLast,
+    composing: b.composing,
+    source: a.source ?? b.source,
+    moveSrc: a.moveSrc ?? b.moveSrc,
+  };
+}
+
 export class ProvenanceTracker {
   private current: TypingWindow = emptyWindow();
   private held = new Map<string, number>();
@@ -101,12 +124,30 @@ export class ProvenanceTracker {
     this.current = { ...window, inputTypes: [...window.inputTypes], composing: false };
   }
 
+  // Puts an envelope's window back in front of what was typed since, when its steps go out again.
+  restore(earlier: TypingWindow) {
+    this.current = mergeWindows(earlier, this.current);
+  }
+
   resolveSource(charDelta: number): ProvenanceSource {
+    return sourceOf(this.current, charDelta);
+  }
+
+  // Hands over the part of the window that belongs to the first `share` (0..1) of the
+  // steps being sent, and keeps the rest for the steps that go out later.
+  take(share: number): TypingWindow {
     const w = this.current;
-    if (w.source && !((w.source === 'toolbar' || w.source === 'autocorrect') && w.keyCount > 0)) return w.source;
-    if (w.composing) return 'ime';
-    if (charDelta > 0 && w.keyCount === 0) return 'dictation';
-    return 'keyboard';
+    if (share >= 1) {
+      this.current = emptyWindow();
+      this.current.composing = w.composing;
+      return { ...w, inputTypes: [...w.inputTypes] };
+    }
+    const keys = Math.round(w.keyCount * share);
+    const span = w.tsFirst && w.tsLast ? w.tsLast - w.tsFirst : 0;
+    const cut = w.tsFirst ? w.tsFirst + span * share : 0;
+    const part: TypingWindow = { ...w, inputTypes: [...w.inputTypes], keyCount: keys, tsLast: cut || w.tsLast, composing: false };
+    this.current = { ...w, inputTypes: [...w.inputTypes], keyCount: w.keyCount - keys, tsFirst: cut || w.tsFirst, moveSrc: null };
+    return part;
   }
 
   reset() {
@@ -140,12 +181,10 @@ export const provenance = Extension.create<ProvenanceOptions, ProvenanceStorage>
     return { onKeyStream: () => {} };
   },
 
+  // made with the editor, so a window can be handed to it before the editor has finished starting
   addStorage() {
-    return { tracker: null };
-  },
-
-  onCreate() {
-    this.storage.tracker ??= new ProvenanceTracker((events) => this.options.onKeyStream(events));
+    const options = this.options;
+    return { tracker: new ProvenanceTracker((events) => options.onKeyStream(events)) };
   },
 
   onDestroy() {

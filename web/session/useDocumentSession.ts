@@ -15,7 +15,16 @@ export const liveSessionDeps: SessionDeps = {
   envelopeSigningText,
   sha256Hex,
   webLog,
+  storage: typeof window !== 'undefined' ? safeLocalStorage() : null,
 };
+
+function safeLocalStorage(): Storage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}
 
 const idleView: SessionView = new DocumentSession('', '', liveSessionDeps).view;
 const noop = () => {};
@@ -33,7 +42,8 @@ export type DocumentSessionApi = SessionView & {
   claimEdit: () => void;
   forceEdit: () => void;
   clearTakeoverResult: () => void;
-  dismissUnsent: () => void;
+  dismissUnsent: (id?: number) => void;
+  putBack: (id: number) => boolean;
   attachEditor: (editor: SessionEditor | null, key: string) => void;
 };
 
@@ -88,7 +98,8 @@ export function useDocumentSession(
     claimEdit: () => s?.claimEdit(),
     forceEdit: () => s?.forceEdit(),
     clearTakeoverResult: () => s?.clearTakeoverResult(),
-    dismissUnsent: () => s?.dismissUnsent(),
+    dismissUnsent: (id) => s?.dismissUnsent(id),
+    putBack: (id) => s?.putBack(id) ?? false,
     attachEditor: (editor, key) => {
       editorRef.current = editor;
       s?.attachEditor(editor, key);

@@ -126,12 +126,15 @@ test('cutting and pasting own text is an internal move with the hash of the move
   assert.equal(withSource.meta.moveSrc.contentHash, '3fc4ccfe745870e2c0d99f71f30ff0656c8dedd41cc1d7d3d376b0dbe685e2f3');
 });
 
-test('a refused change shows its message, fetches a snapshot and offers the text', async (t) => {
+test('a refused change shows its message, leaves the editor and is offered in the bar', async (t) => {
   const app = await desktopEditor(t);
   if (!app) return;
   await rig.api('/__control/script', { method: 'POST', body: { action: 'reject_ops', reason: 'rate' } });
   await app.page.keyboard.type('x');
   await app.page.getByText('That was more text than the server accepts in one stretch, so it was not saved. Give it a moment and carry on.').waitFor();
-  await until(async () => (await rig.requests(`/docs/${DOC}/snapshot`)).length === 1, 'the snapshot request');
   await app.page.locator('[data-banner="unsent"]').waitFor();
+  assert.equal(await app.page.locator('[data-unsent-item] em').textContent(), 'x');
+  assert.equal((await app.page.locator('.ProseMirror').textContent()).trim(), '');
+  // the page rebuilt on the document the server confirmed: nothing to fetch
+  assert.equal((await rig.requests(`/docs/${DOC}/snapshot`)).length, 0);
 });

@@ -15,6 +15,7 @@ import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } f
 import { Soon } from '@/ui/soon';
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from '@/ui/tooltip';
 import { randomClientID } from '@/session/collab';
+import { trackerOf } from '@/session/provenance';
 import { writeSystemClipboard } from '@/session/noPaste';
 import type { IntegrityFlag } from '@/session/noPaste';
 import { useDocumentSession } from '@/session/useDocumentSession';
@@ -52,13 +53,34 @@ function HeaderTip({ tip, soon, children }: { tip: string; soon?: boolean; child
   );
 }
 
+// Holds on to printable keys while no editor has the focus during a rebuild; never longer than a second.
+function catchGapKeys() {
+  const keys: Array<{ key: string; code: string }> = [];
+  const onKey = (ev: KeyboardEvent) => {
+    const target = ev.target as Element | null;
+    if (target && target !== document.body && target !== document.documentElement) return;
+    if (ev.key.length !== 1 || ev.ctrlKey || ev.metaKey || ev.altKey || ev.isComposing) return;
+    ev.preventDefault();
+    keys.push({ key: ev.key, code: ev.code });
+  };
+  window.addEventListener('keydown', onKey, true);
+  const timer = setTimeout(() => window.removeEventListener('keydown', onKey, true), 1000);
+  return {
+    keys,
+    stop: () => {
+      clearTimeout(timer);
+      window.removeEventListener('keydown', onKey, true);
+    },
+  };
+}
+
 function statusToast(status: string): string {
   if (status === 'in_review') return 'Sent for review.';
   if (status === 'approved') return 'Approved.';
   return 'Back with the writer.';
 }
 
-export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
+export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: EditorPageProps) {
   const [clientID] = useState(randomClientID);
   const editorRef = useRef<SessionEditor | null>(null);
   const s = useDocumentSession(docId, editorRef, clientID);
@@ -131,6 +153,17 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
   editableRef.current = editable;
   const startCommentRef = useRef<() => void>(() => {});
   const editorKey = s.editorKey;
+  // the caret and focus of an editor that is being replaced, given to its successor
+  const handOver = useRef<{ focused: boolean; anchor: number; head: number } | null>(null);
+  // keys pressed in the moment between one editor going and the next taking the focus
+  const gapKeys = useRef<{ keys: Array<{ key: string; code: string }>; stop: () => void } | null>(null);
+  const leaving = useRef(false);
+  useEffect(
+    () => () => {
+      leaving.current = true;
+    },
+    [],
+  );
 
   useEffect(() => {
     const e = new Editor({
@@ -156,11 +189,41 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
     setHasSelection(false);
     if (content.doc) sessionRef.current.attachEditor(e as unknown as SessionEditor, editorKey);
     return () => {
+      if (!e.isDestroyed) handOver.current = { focused: e.isFocused, anchor: e.state.selection.anchor, head: e.state.selection.head };
+      if (handOver.current?.focused && !leaving.current) gapKeys.current = catchGapKeys();
       sessionRef.current.attachEditor(null, '');
       e.destroy();
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editorKey, docId]);
+
+  // A rebuilt editor takes over the caret and, when its predecessor had it, the focus.
+  useEffect(() => {
+    const from = handOver.current;
+    handOver.current = null;
+    const gap = gapKeys.current;
+    gapKeys.current = null;
+    gap?.stop();
+    if (!editor || editor.isDestroyed || !from) return;
+    const size = editor.state.doc.content.size;
+    const clamp = (n: number) => Math.max(0, Math.min(n, size));
+    try {
+      const chain = editor.chain().setTextSelection({ from: clamp(from.anchor), to: clamp(from.head) });
+      (from.focused ? chain.focus(undefined, { scrollIntoView: false }) : chain).run();
+    } catch {
+      if (from.focused) editor.commands.focus('end');
+    }
+    // typed as the writer pressed them, once the new editor takes input
+    if (gap?.keys.length && editor.isEditable) {
+      const tracker = trackerOf(editor);
+      for (const k of gap.keys) {
+        tracker?.keyDown(k);
+        tracker?.input('insertText');
+        editor.view.dispatch(editor.state.tr.insertText(k.key).scrollIntoView());
+        tracker?.keyUp(k);
+      }
+    }
+  }, [editor]);
 
   // A document that does not fit the editor stays read-only.
   const live = editable && !!content.doc;
@@ -203,6 +266,10 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
   useEffect(() => {
     if (s.commentsNonce > 0) reloadThreads();
   }, [s.commentsNonce, reloadThreads]);
+
+  useEffect(() => {
+    if (s.signInExpired) onSignInExpired?.();
+  }, [s.signInExpired, onSignInExpired]);
 
   useEffect(() => {
     if (!s.lastReject) return;
@@ -269,7 +336,7 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
   // ---- actions
 
   const applySuggestion = (suggestion: string) => {
-    if (!editor || !checkerCard) return;
+    if (!editor || !checkerCard || !live) return;
     const { from, to } = checkerCard.hit;
     const chain = editor.chain().focus().setMeta('provenanceSource', 'autocorrect');
     (suggestion ? chain.insertContentAt({ from, to }, suggestion) : chain.deleteRange({ from, to })).run();
@@ -448,15 +515,17 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
             onForce={s.forceEdit}
           />
         )}
-        {s.unsent ? (
-          <UnsentTextBar
-            text={s.unsent.text}
-            onCopy={() => {
-              void writeSystemClipboard({ text: s.unsent!.text, html: '' }).then((ok) => ok && push('Copied.', 'info'));
-            }}
-            onDismiss={s.dismissUnsent}
-          />
-        ) : null}
+        <UnsentTextBar
+          items={s.unsent}
+          canPutBack={live}
+          onPutBack={(id) => {
+            if (s.putBack(id)) editor?.commands.focus();
+          }}
+          onCopy={(text) => {
+            void writeSystemClipboard({ text, html: '' }).then((ok) => ok && push('Copied.', 'info'));
+          }}
+          onDismiss={s.dismissUnsent}
+        />
         {reviewNote ? (
           <div className="flex shrink-0 items-start gap-2 border-b bg-warning/10 px-4 py-2 text-sm" data-review-note>
             <Undo2 className="mt-0.5 h-4 w-4 shrink-0 text-warning" aria-hidden />
@@ -588,7 +657,7 @@ export function EditorPage({ docId, onBack, onWorkspace }: EditorPageProps) {
         {managing && docTitle !== null ? (
           <MoveToBinDialog docId={docId} title={title} wordCount={words} open={binOpen} onOpenChange={setBinOpen} onMoved={onBack} />
         ) : null}
-        {overlay ? <ConnectionOverlay locked={s.locked} error={s.error} onRetry={s.retry} /> : null}
+        {overlay ? <ConnectionOverlay locked={s.locked} error={s.error} onRetry={s.retry} onLeave={onBack} /> : null}
         <ToastStack toasts={toasts} />
       </div>
     </TooltipProvider>

@@ -85,9 +85,19 @@ describe('holder banner', () => {
     expect(isEditingElsewhere({ ...c, youHold: true })).toBe(false);
   });
 
-  it('renders unsent text as text, never as markup', () => {
-    render(<UnsentTextBar text="<b>x</b>" onCopy={() => {}} onDismiss={() => {}} />);
+  it('lists every unsent text as text, never as markup, each with its own reason and remedies', () => {
+    const put: number[] = [];
+    const items = [
+      { id: 1, text: '<b>x</b>', cause: { kind: 'refused', reason: 'rate' }, at: 0 },
+      { id: 2, text: 'second', cause: { kind: 'handed', byName: 'Ada' }, at: 0 },
+    ] as const;
+    const { rerender } = render(<UnsentTextBar items={[...items]} canPutBack onPutBack={(id) => put.push(id)} onCopy={() => {}} onDismiss={() => {}} />);
     expect(screen.getByText('<b>x</b>').tagName).toBe('EM');
+    expect(screen.getByText('This did not save before the document passed to Ada.')).toBeTruthy();
+    screen.getAllByRole('button', { name: 'Put back' })[1].click();
+    expect(put).toEqual([2]);
+    rerender(<UnsentTextBar items={[...items]} canPutBack={false} onPutBack={() => {}} onCopy={() => {}} onDismiss={() => {}} />);
+    expect(screen.getAllByRole('button', { name: 'Put back' }).every((b) => (b as HTMLButtonElement).disabled)).toBe(true);
   });
 });
 

@@ -1,5 +1,6 @@
 import { Eye, LoaderCircle, Lock, MonitorSmartphone, PenLine, ShieldAlert } from 'lucide-react';
 import type { Holder } from '@/contract';
+import type { UnsentCause, UnsentText } from '@/session/documentSession';
 import { Badge } from '@/ui/badge';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
@@ -154,16 +155,53 @@ export function WebReadOnlyBar() {
   );
 }
 
-export function UnsentTextBar({ text, onCopy, onDismiss }: { text: string; onCopy: () => void; onDismiss: () => void }) {
+// Why a text did not save, in the words of what happened.
+export function unsentReason(cause: UnsentCause): string {
+  switch (cause.kind) {
+    case 'refused':
+      return 'The server refused this, so it was not saved.';
+    case 'handed':
+      return `This did not save before the document passed to ${cause.byName || 'somebody else'}.`;
+    case 'changed':
+      return 'This did not save: the document changed on the server before it could be sent.';
+    case 'signin':
+      return 'This did not save before your sign-in ended.';
+  }
+}
+
+export interface UnsentTextBarProps {
+  items: UnsentText[];
+  // put back only while the editor accepts input
+  canPutBack: boolean;
+  onPutBack: (id: number) => void;
+  onCopy: (text: string) => void;
+  onDismiss: (id: number) => void;
+}
+
+// Every text that did not save, each until the writer dismisses it.
+export function UnsentTextBar({ items, canPutBack, onPutBack, onCopy, onDismiss }: UnsentTextBarProps) {
+  if (!items.length) return null;
   return (
-    <div className="flex items-start gap-2 border-b bg-warning/10 px-4 py-2 text-sm" data-banner="unsent">
-      <p className="min-w-0 flex-1">
-        <span className="font-medium">This did not save before the document changed hands.</span>
-        {' Copy anything you need: '}
-        <em className="break-words">{text}</em>
-      </p>
-      <Button size="sm" onMouseDown={preventFocusLoss} onClick={onCopy}>Copy</Button>
-      <Button size="sm" variant="secondary" onMouseDown={preventFocusLoss} onClick={onDismiss}>Dismiss</Button>
+    <div className="max-h-48 shrink-0 overflow-y-auto border-b bg-warning/10 text-sm" data-banner="unsent" role="region" aria-label="Text that did not save">
+      {items.map((item) => (
+        <div key={item.id} className="flex items-start gap-2 px-4 py-2" data-unsent-item={item.id}>
+          <p className="min-w-0 flex-1">
+            <span className="font-medium">{unsentReason(item.cause)}</span>{' '}
+            <em className="break-words">{item.text}</em>
+          </p>
+          <Button
+            size="sm"
+            onMouseDown={preventFocusLoss}
+            onClick={() => onPutBack(item.id)}
+            disabled={!canPutBack}
+            title={canPutBack ? 'Put this text back at the caret' : 'You can put it back once the document is open for your editing'}
+          >
+            Put back
+          </Button>
+          <Button size="sm" variant="secondary" onMouseDown={preventFocusLoss} onClick={() => onCopy(item.text)}>Copy</Button>
+          <Button size="sm" variant="ghost" onMouseDown={preventFocusLoss} onClick={() => onDismiss(item.id)}>Dismiss</Button>
+        </div>
+      ))}
     </div>
   );
 }

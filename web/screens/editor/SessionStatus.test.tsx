@@ -35,6 +35,14 @@ describe('connection overlay', () => {
     expect(screen.getByText('API 503')).toBeTruthy();
   });
 
+  it('offers a way out: the button and Escape both leave', () => {
+    let left = 0;
+    render(<ConnectionOverlay locked error={null} onRetry={() => {}} onLeave={() => left++} />);
+    screen.getByRole('button', { name: 'Back to documents' }).click();
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    expect(left).toBe(2);
+  });
+
   it.each([
     ['connecting', 'Connecting'],
     ['synced', 'Saved'],

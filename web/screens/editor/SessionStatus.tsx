@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { Check, CloudOff, LoaderCircle, RefreshCw, WifiOff } from 'lucide-react';
+import { ArrowLeft, Check, CloudOff, LoaderCircle, RefreshCw, WifiOff } from 'lucide-react';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
 import type { SessionStatus } from '@/session/documentSession';
@@ -43,7 +43,25 @@ export function useConnectionOverlay(status: SessionStatus): boolean {
   return shown;
 }
 
-export function ConnectionOverlay({ locked, error, onRetry }: { locked: boolean; error: string | null; onRetry: () => void }) {
+export interface ConnectionOverlayProps {
+  locked: boolean;
+  error: string | null;
+  onRetry: () => void;
+  // the way out to the document list; Escape takes it too
+  onLeave?: () => void;
+}
+
+export function ConnectionOverlay({ locked, error, onRetry, onLeave }: ConnectionOverlayProps) {
+  useEffect(() => {
+    if (!onLeave) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      onLeave();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [onLeave]);
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40">
       <div
@@ -60,11 +78,17 @@ export function ConnectionOverlay({ locked, error, onRetry }: { locked: boolean;
           Mirel keeps a record of your writing as you type, so it cannot accept changes while the server is unreachable.{' '}
           <strong>Everything already saved is safe</strong>, and editing resumes the moment the connection is back.
         </p>
-        {error ? <p className="font-mono text-xs text-muted-foreground">{error}</p> : null}
+        {error ? <p className="text-sm text-muted-foreground" data-overlay-detail>{error}</p> : null}
         <Button className="w-full" onClick={onRetry}>
           <RefreshCw aria-hidden />
           Try again
         </Button>
+        {onLeave ? (
+          <Button className="w-full" variant="secondary" onClick={onLeave}>
+            <ArrowLeft aria-hidden />
+            Back to documents
+          </Button>
+        ) : null}
       </div>
     </div>
   );

@@ -10,12 +10,14 @@ import { documentExtensions, documentSchema } from '@/editor/extensions';
 import { collab } from '../collab';
 import { DocumentSession } from '../documentSession';
 import type { SessionDeps, SessionEditor } from '../documentSession';
-import { provenance } from '../provenance';
+import { provenance, trackerOf } from '../provenance';
 import type { SyncTransport, TransportCallbacks } from '../transport';
 
 export interface ServerConnection {
   sessionId: string;
   userId: string;
+  // this socket was told it holds the document; a socket that was not is refused
+  holds: boolean;
   frames: any[];
   open: boolean;
   callbacks: TransportCallbacks;
@@ -34,8 +36,13 @@ export class MemoryServer {
   // what to do with each arriving envelope: apply and acknowledge, hold the answer, refuse
   onEnvelope: (conn: ServerConnection, env: any) => 'apply' | 'hold' | { reject: string } = () => 'apply';
   autoOpen = true;
+  // a newly opened socket is told it holds the document, as the account API tells its holder
+  holdOnConnect = true;
   failOpen: unknown = null;
   lastSeq = new Map<string, number>();
+  // a snapshot request waits for this, and is answered with snapshotAnswer when set
+  snapshotGate: Promise<void> | null = null;
+  snapshotAnswer: unknown = null;
   held: Array<{ conn: ServerConnection; env: any }> = [];
 
   text(): string {
@@ -63,6 +70,8 @@ export class MemoryServer {
           };
         }
         if (path.endsWith('/snapshot')) {
+          if (this.snapshotGate) await this.snapshotGate;
+          if (this.snapshotAnswer) return this.snapshotAnswer;
           this.snapshots.push(this.version);
           return { version: this.version, doc: this.doc.toJSON() };
         }
@@ -84,6 +93,7 @@ export class MemoryServer {
     const conn: ServerConnection = {
       sessionId,
       userId,
+      holds: false,
       frames: [],
       open: false,
       callbacks,
@@ -98,10 +108,7 @@ export class MemoryServer {
     };
     this.connections.push(conn);
     if (this.autoOpen) {
-      setTimeout(() => {
-        conn.open = true;
-        callbacks.onOpen();
-      }, 0);
+      setTimeout(() => this.openConnection(conn), 0);
     }
     return {
       send: (frame) => {
@@ -109,11 +116,24 @@ export class MemoryServer {
         const copy = JSON.parse(JSON.stringify(frame));
         conn.frames.push(copy);
         if (copy.t === 'ops') this.receive(conn, copy.env);
+        if (copy.t === 'claim') this.grant(conn);
       },
       close: () => {
         conn.open = false;
       },
     };
+  }
+
+  // Opens a socket as the server does: the open, then its holder frame.
+  openConnection(conn: ServerConnection) {
+    conn.open = true;
+    conn.callbacks.onOpen();
+    if (this.holdOnConnect) this.grant(conn);
+  }
+
+  grant(conn: ServerConnection) {
+    conn.holds = true;
+    conn.deliver({ t: 'holder', holder: { userId: conn.userId, name: conn.userId, state: 'active' }, youHold: true });
   }
 
   verify(conn: ServerConnection, env: any): boolean {
@@ -136,6 +156,7 @@ export class MemoryServer {
 
   apply(conn: ServerConnection, env: any, answer = true) {
     if (!this.verify(conn, env)) return conn.deliver({ t: 'ops_reject', reason: 'sig_invalid' });
+    if (!conn.holds) return conn.deliver({ t: 'ops_reject', reason: 'forbidden' });
     if (env.v !== this.version) return conn.deliver({ t: 'ops_reject', reason: 'stale_version' });
     for (const json of env.steps) {
       const result = Step.fromJSON(documentSchema, json).apply(this.doc);
@@ -158,12 +179,16 @@ export class MemoryServer {
   }
 }
 
+export const memoryDocId = '11111111-1111-4111-8111-111111111111';
+
 export interface TestClient {
   session: DocumentSession;
   editor: Editor | null;
   clientID: string;
   rebuilds: number;
   type: (text: string) => void;
+  // as type, with each character pressed as a key first
+  typeKeys: (text: string) => void;
   dispose: () => void;
 }
 
@@ -176,7 +201,7 @@ export function startClient(
   { deferRebuild = false } = {},
 ): TestClient {
   const clientID = String(Math.floor(Math.random() * 4294967295));
-  const session = new DocumentSession('11111111-1111-4111-8111-111111111111', clientID, server.deps(userId, extra));
+  const session = new DocumentSession(memoryDocId, clientID, server.deps(userId, extra));
   const client: TestClient = {
     session,
     editor: null,
@@ -186,6 +211,16 @@ export function startClient(
       const editor = client.editor!;
       // always at the end of the text, wherever remote steps left the caret
       for (const ch of text) editor.view.dispatch(editor.state.tr.insertText(ch, editor.state.doc.content.size - 1));
+    },
+    typeKeys: (text) => {
+      for (const ch of text) {
+        const editor = client.editor!;
+        const tracker = trackerOf(editor);
+        tracker?.keyDown({ key: ch, code: `Key${ch}` });
+        tracker?.input('insertText');
+        editor.view.dispatch(editor.state.tr.insertText(ch, editor.state.doc.content.size - 1));
+        tracker?.keyUp({ key: ch, code: `Key${ch}` });
+      }
     },
     dispose: () => {
       session.dispose();
