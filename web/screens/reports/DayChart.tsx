@@ -9,6 +9,8 @@ const GAP = 2;
 const RADIUS = 3;
 const STUB = 2;
 const GROUP = SERIES.length * BAR + (SERIES.length - 1) * GAP;
+// Room for the last day's label, which is centred on its column.
+const SLACK = 16;
 
 // A bar standing on the base line with its two top corners rounded.
 function barPath(x: number, h: number): string {
@@ -21,7 +23,7 @@ function barPath(x: number, h: number): string {
 export function DayChart({ daily }: { daily: DayRow[] }) {
   const top = Math.max(1, ...daily.flatMap((d) => SERIES.map((s) => d[s.key])));
   const labelled = labelledDays(daily.length);
-  const width = daily.length * COLUMN;
+  const width = daily.length * COLUMN + SLACK;
   return (
     <div className="scroll-slim overflow-x-auto pb-1" data-testid="day-chart">
       <svg width={width} height={PLOT + LABELS} viewBox={`0 0 ${width} ${PLOT + LABELS}`} role="img" aria-label="Day by day" className="block">

@@ -68,7 +68,7 @@ function Hint({ label, text }: { label: string; text: string }) {
   return (
     <Tooltip>
       <TooltipTrigger asChild>
-        <button type="button" className="rounded-sm text-muted-foreground/70 hover:text-foreground focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-ring" aria-label={`What ${label} means`}>
+        <button type="button" className="shrink-0 rounded-sm text-muted-foreground/70 hover:text-foreground focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-ring" aria-label={`What ${label} means`}>
           <Info className="h-3.5 w-3.5" aria-hidden />
         </button>
       </TooltipTrigger>
@@ -92,11 +92,11 @@ function Cells({ w }: { w: WriterRow }) {
   const nothing = w.delivered === 0;
   return (
     <>
-      <td className="px-3 py-2 text-right tabular-nums">{formatNumber(w.assigned)}</td>
-      <td className="px-3 py-2 text-right tabular-nums">{formatNumber(w.inProgress)}</td>
-      <td className="px-3 py-2 text-right tabular-nums">{formatNumber(w.inReview)}</td>
-      <td className="border-l px-3 py-2 text-right tabular-nums">{formatNumber(w.delivered)}</td>
-      <td className="whitespace-nowrap px-3 py-2 text-right tabular-nums">
+      <td className="px-2.5 py-2 text-right tabular-nums">{formatNumber(w.assigned)}</td>
+      <td className="px-2.5 py-2 text-right tabular-nums">{formatNumber(w.inProgress)}</td>
+      <td className="px-2.5 py-2 text-right tabular-nums">{formatNumber(w.inReview)}</td>
+      <td className="border-l px-2.5 py-2 text-right tabular-nums">{formatNumber(w.delivered)}</td>
+      <td className="whitespace-nowrap px-2.5 py-2 text-right tabular-nums">
         {pct === null ? (
           <Missing why={nothing ? NOTHING_DELIVERED : 'None of these briefs set a word range.'} />
         ) : (
@@ -108,14 +108,14 @@ function Cells({ w }: { w: WriterRow }) {
           </>
         )}
       </td>
-      <td className="whitespace-nowrap px-3 py-2 text-right tabular-nums">
+      <td className="whitespace-nowrap px-2.5 py-2 text-right tabular-nums">
         {w.activeMs > 0 ? activeTime(w.activeMs) : <Missing why={nothing ? NOTHING_DELIVERED : 'No writing was recorded against these documents.'} />}
       </td>
-      <td className="px-3 py-2 text-right tabular-nums">
+      <td className="px-2.5 py-2 text-right tabular-nums">
         {w.wpm === null ? <Missing why="Under half a minute of recorded typing - too little to measure a pace from." /> : formatNumber(w.wpm)}
       </td>
-      <td className="px-3 py-2 text-right tabular-nums">{w.submitsPerDoc === null ? <Missing why={NOTHING_DELIVERED} /> : formatOneDecimal(w.submitsPerDoc)}</td>
-      <td className="px-3 py-2 text-right tabular-nums">{w.commentsPerDoc === null ? <Missing why={NOTHING_DELIVERED} /> : formatOneDecimal(w.commentsPerDoc)}</td>
+      <td className="px-2.5 py-2 text-right tabular-nums">{w.submitsPerDoc === null ? <Missing why={NOTHING_DELIVERED} /> : formatOneDecimal(w.submitsPerDoc)}</td>
+      <td className="px-2.5 py-2 text-right tabular-nums">{w.commentsPerDoc === null ? <Missing why={NOTHING_DELIVERED} /> : formatOneDecimal(w.commentsPerDoc)}</td>
     </>
   );
 }
@@ -148,17 +148,20 @@ export function WriterTable({ rows, deliveredUnattributed }: { rows: WriterRow[]
         key={c.key}
         scope="col"
         aria-sort={active ? (sort.dir === 'asc' ? 'ascending' : 'descending') : 'none'}
-        className={cn('whitespace-nowrap px-3 py-2 font-medium', c.key === 'name' ? 'text-left' : 'text-right', first && 'border-l')}
+        className={cn('px-2.5 py-2 align-bottom font-medium', c.key === 'name' ? 'text-left' : 'text-right', first && 'border-l')}
       >
-        <span className={cn('inline-flex items-center gap-1', c.key !== 'name' && 'flex-row-reverse')}>
+        <span className={cn('inline-flex items-end gap-1', c.key !== 'name' && 'flex-row-reverse')}>
           {hint && <Hint label={c.label} text={hint} />}
           <button
             type="button"
-            className="inline-flex items-center gap-1 rounded-sm hover:text-foreground focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-ring"
+            className={cn(
+              'inline-flex items-center gap-1 rounded-sm hover:text-foreground focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-ring',
+              c.key === 'name' ? 'text-left' : 'text-right',
+            )}
             onClick={() => setSort((s) => nextSort(s, c.key))}
           >
             {c.label}
-            <ArrowUpDown className={cn('h-3.5 w-3.5', active ? 'opacity-100' : 'opacity-30')} aria-hidden />
+            <ArrowUpDown className={cn('h-3.5 w-3.5 shrink-0', active ? 'opacity-100' : 'opacity-30')} aria-hidden />
           </button>
         </span>
       </th>
@@ -192,7 +195,7 @@ export function WriterTable({ rows, deliveredUnattributed }: { rows: WriterRow[]
           <tbody>
             {p.rows.map((w, i) => (
               <tr key={w.userId || i} className="border-t">
-                <td className="max-w-[14rem] truncate px-3 py-2 font-medium">{w.name}</td>
+                <td className="max-w-[14rem] truncate px-2.5 py-2 font-medium">{w.name}</td>
                 <Cells w={w} />
               </tr>
             ))}
