@@ -176,3 +176,20 @@ describe('reading the answer', () => {
     expect(safeColour(value)).toBe(safe);
   });
 });
+
+describe('a filter trigger', async () => {
+  const { triggerText } = await import('./ReportFilter');
+  const options = [
+    { id: 'a', name: 'Alpha' },
+    { id: 'b', name: 'Beta' },
+  ];
+  it.each([
+    ['no options', [], [], 'None you run'],
+    ['nothing chosen', options, [], 'All you run'],
+    ['one chosen', options, ['b'], 'Beta'],
+    ['one chosen that is not offered', options, ['gone'], '1 selected'],
+    ['several chosen', options, ['b', 'a'], '2 selected'],
+  ])('%s', (_, opts, chosen, text) => {
+    expect(triggerText(opts, chosen, 'All you run', 'None you run')).toBe(text);
+  });
+});
