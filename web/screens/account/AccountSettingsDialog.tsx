@@ -295,12 +295,6 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
                   maxLength={200}
                   value={typed}
                   onChange={(e) => setTyped(e.target.value)}
-                  onKeyDown={(e) => {
-                    if (e.key === 'Enter') {
-                      e.preventDefault();
-                      close();
-                    }
-                  }}
                 />
               </div>
               <div className="flex flex-wrap items-center gap-2">
