@@ -35,6 +35,7 @@ export const permissions = {
   'document.reassignEditor': ['admin'],
   'document.delete': ['admin', 'editor'],
   'document.restore': ['admin', 'editor'],
+  'reports.read': ['admin', 'editor'],
 };
 export const hasPermission = (role, p) => role != null && permissions[p].includes(role);
 export const grantable = { admin: ['admin', 'editor', 'writer'], editor: ['writer'], writer: [] };

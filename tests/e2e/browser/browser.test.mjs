@@ -91,7 +91,8 @@ describe('document list', () => {
     const admin = await openAs('admin@demo.mirel.test');
     const a = admin.page;
     await a.getByTestId('document-count').waitFor();
-    for (const name of ['New document', 'Workspace settings', 'Reports', 'Bin']) {
+    assert.equal(await a.getByRole('button', { name: 'Reports', exact: true }).isDisabled(), false);
+    for (const name of ['New document', 'Workspace settings', 'Bin']) {
       assert.equal(await a.getByRole('button', { name, exact: true }).first().isDisabled(), true, `"${name}" is shown disabled`);
     }
     const firstRow = rows(a).first();
@@ -157,7 +158,7 @@ describe('document list', () => {
     await page.getByText('Create a document, then assign it to a writer.').waitFor();
   });
 
-  it('signs out from the account menu, where account settings are shown but not here yet', async () => {
+  it('signs out from the account menu, which offers the account settings', async () => {
     const app = await rig.open('/', { desktop: true });
     await app.page.getByLabel('Email').fill('editor@demo.mirel.test');
     await app.page.getByLabel('Password').fill('demo-password-1');
@@ -167,7 +168,7 @@ describe('document list', () => {
     await page.getByTestId('sidebar').getByRole('button', { name: /^Eddie Editor/ }).click();
     const menu = page.getByRole('menu');
     await menu.getByText('editor@demo.mirel.test').waitFor();
-    assert.equal(await menu.getByRole('menuitem', { name: /Account settings/ }).getAttribute('aria-disabled'), 'true');
+    assert.equal(await menu.getByRole('menuitem', { name: /Account settings/ }).getAttribute('aria-disabled'), null);
     await screenshot(page, 'browser-account-menu');
     await menu.getByRole('menuitem', { name: 'Sign out' }).click();
     await page.getByText('Welcome back').waitFor();

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { BarChart3, ChevronsUpDown, LogOut, Plus, Settings, Trash2 } from 'lucide-react';
 import { Wordmark } from '@/screens/Wordmark';
 import { isDesktop } from '@/services/bridge';
@@ -54,6 +54,8 @@ export function Sidebar({
   onSwitchView,
   onOpenDocument,
   onSignOut,
+  onAccountSettings,
+  accountButtonRef,
 }: {
   me: Me;
   workspaceId: string | null;
@@ -67,18 +69,20 @@ export function Sidebar({
   onSwitchView: (view: MainView) => void;
   onOpenDocument: (id: string) => void;
   onSignOut: () => void;
+  onAccountSettings: () => void;
+  accountButtonRef?: RefObject<HTMLButtonElement>;
 }) {
   const workspaceNames = Object.fromEntries(me.workspaces.map((w) => [w.id, w.name]));
   const [menuOpen, setMenuOpen] = useState(false);
   const [accountTip, setAccountTip] = useState(false);
   const desktop = isDesktop();
-  const switchButton = (target: MainView, label: string, icon: ReactNode) => (
+  const switchButton = (target: MainView, label: string, icon: ReactNode, enabled = false) => (
     <Button
       variant="ghost"
       size="sm"
       className={cn('w-full justify-start text-muted-foreground', view === target && 'bg-background text-foreground shadow-sm')}
       aria-pressed={view === target}
-      disabled
+      disabled={!enabled}
       onClick={() => onSwitchView(view === target ? 'documents' : target)}
     >
       {icon}
@@ -157,9 +161,7 @@ export function Sidebar({
           </Soon>
         )}
         {workspaceId && manager && (
-          <Soon className="flex w-full" label="Reports">
-            {switchButton('reports', 'Reports', <BarChart3 />)}
-          </Soon>
+          switchButton('reports', 'Reports', <BarChart3 />, true)
         )}
         <DropdownMenu open={menuOpen} onOpenChange={setMenuOpen}>
           {/* the tip sits beside the button and stays away while the menu is open, so it never covers an entry */}
@@ -167,6 +169,7 @@ export function Sidebar({
             <TooltipTrigger asChild>
             <DropdownMenuTrigger asChild>
               <button
+                ref={accountButtonRef}
                 type="button"
                 className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left transition-colors hover:bg-background/70"
               >
@@ -186,11 +189,9 @@ export function Sidebar({
               <p className="truncate text-xs text-muted-foreground">{me.user.email}</p>
             </div>
             <DropdownMenuSeparator />
-            <Soon className="flex w-full" label="Account settings">
-              <DropdownMenuItem disabled className="w-full">
-                <Settings className="h-4 w-4" /> Account settings
-              </DropdownMenuItem>
-            </Soon>
+            <DropdownMenuItem onSelect={onAccountSettings}>
+              <Settings className="h-4 w-4" /> Account settings
+            </DropdownMenuItem>
             <DropdownMenuSeparator />
             <DropdownMenuItem className="text-destructive focus:text-destructive" onSelect={onSignOut}>
               <LogOut className="h-4 w-4" /> Sign out

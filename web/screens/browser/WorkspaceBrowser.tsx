@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { FolderOpen, Plus, Search, Settings } from 'lucide-react';
 import { hasPermission, isManagingRole } from '@/contract';
 import { usePolling } from '@/hooks/usePolling';
@@ -8,6 +8,8 @@ import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@
 import { Skeleton } from '@/ui/skeleton';
 import { TooltipProvider } from '@/ui/tooltip';
 import { statusLabels } from '../workflow/statusLabels';
+import { AccountSettingsDialog } from '../account/AccountSettingsDialog';
+import { ReportsScreen } from '../reports/ReportsScreen';
 import { useNotifications } from '../notifications/useNotifications';
 import { DocumentTable } from './DocumentTable';
 import { EmptyState } from './EmptyState';
@@ -77,6 +79,8 @@ export function WorkspaceBrowser({
   const [view, setView] = useState<MainView>('documents');
   const [inboxOpen, setInboxOpen] = useState(false);
   const [newWorkspaceOpen, setNewWorkspaceOpen] = useState(false);
+  const [accountOpen, setAccountOpen] = useState(false);
+  const accountButton = useRef<HTMLButtonElement>(null);
 
   // The writer and editor filters belong to one workspace's members.
   const [filtersFor, setFiltersFor] = useState(selectedId);
@@ -115,7 +119,9 @@ export function WorkspaceBrowser({
   ];
 
   let main: JSX.Element;
-  if (!workspace) {
+  if (view === 'reports' && workspace && manager) {
+    main = <ReportsScreen />;
+  } else if (!workspace) {
     main = (
       <EmptyState
         icon={<FolderOpen className="h-8 w-8" />}
@@ -230,10 +236,19 @@ export function WorkspaceBrowser({
           onSwitchView={setView}
           onOpenDocument={onOpenDocument}
           onSignOut={onSignOut}
+          onAccountSettings={() => setAccountOpen(true)}
+          accountButtonRef={accountButton}
         />
         <main className="flex min-w-0 flex-1 flex-col">{main}</main>
       </div>
       <NewWorkspaceDialog open={newWorkspaceOpen} onOpenChange={setNewWorkspaceOpen} onCreated={onChanged} />
+      <AccountSettingsDialog
+        open={accountOpen}
+        onOpenChange={setAccountOpen}
+        onSaved={onChanged}
+        onClosed={onSignOut}
+        returnFocus={() => accountButton.current?.focus()}
+      />
     </TooltipProvider>
   );
 }

@@ -1,0 +1,315 @@
+import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { AlertTriangle, Building2, Loader2, Trash2 } from 'lucide-react';
+import { useLatestRequest } from '@/hooks/useLatestRequest';
+import { apiRequest } from '@/services/api';
+import { Button } from '@/ui/button';
+import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '@/ui/dialog';
+import { Input } from '@/ui/input';
+import { Label } from '@/ui/label';
+import { Separator } from '@/ui/separator';
+import { Textarea } from '@/ui/textarea';
+import { describeFailure } from '../failure';
+import { useBusyAction } from '../useBusyAction';
+import {
+  deletedHeading,
+  documentCount,
+  formFrom,
+  keepAdvice,
+  keptHeading,
+  readBusiness,
+  readPreview,
+  takesOver,
+  updateBody,
+  type Business,
+  type BusinessForm,
+  type DeletionPreview,
+} from './preview';
+
+const EMPTY_FORM: BusinessForm = { name: '', billingPhone: '', billingAddress: '', taxId: '' };
+const SAVED_MS = 1800;
+
+export interface AccountSettingsDialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  /** After the details were saved (the browser reloads the person's data). */
+  onSaved: () => Promise<void> | void;
+  /** After the account was closed (the browser signs the person out). */
+  onClosed: () => void;
+  /** Where the focus goes when the dialog closes (its opener is a menu that is gone by then). */
+  returnFocus?: () => void;
+}
+
+export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, returnFocus }: AccountSettingsDialogProps) {
+  const [business, setBusiness] = useState<Business | null>(null);
+  const [form, setForm] = useState<BusinessForm>(EMPTY_FORM);
+  const [busy, run] = useBusyAction();
+  const [saved, setSaved] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [preview, setPreview] = useState<DeletionPreview | null>(null);
+  const [previewLoading, setPreviewLoading] = useState(false);
+  const [typed, setTyped] = useState('');
+  const beginLoad = useLatestRequest();
+  const beginPreview = useLatestRequest();
+  const savedTimer = useRef<ReturnType<typeof setTimeout>>();
+
+  // Returns whether the account could be read; an older answer never fills the form.
+  const load = async (): Promise<boolean> => {
+    const isLatest = beginLoad();
+    try {
+      const b = readBusiness(await apiRequest('/business'));
+      if (isLatest()) {
+        setBusiness(b);
+        setForm(formFrom(b));
+      }
+      return true;
+    } catch {
+      return false;
+    }
+  };
+
+  useEffect(() => {
+    if (!open) return;
+    setError(null);
+    setSaved(false);
+    setPreview(null);
+    setTyped('');
+    // A preview still on its way belongs to the last opening.
+    beginPreview();
+    setPreviewLoading(false);
+    void load().then((ok) => {
+      if (!ok) setError('We could not load your account settings. Please try again in a moment.');
+    });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [open]);
+
+  useEffect(() => () => clearTimeout(savedTimer.current), []);
+
+  const set = (key: keyof BusinessForm) => (value: string) => setForm((f) => ({ ...f, [key]: value }));
+
+  const save = (e?: FormEvent) => {
+    e?.preventDefault();
+    void run(async () => {
+      setError(null);
+      const body = updateBody(form);
+      try {
+        await apiRequest('/business', { method: 'PATCH', body });
+      } catch {
+        setError('Those details could not be saved. Please try again in a moment.');
+        return;
+      }
+      // The save stands on its own answer: a failed reload or refresh afterwards is not its failure.
+      setSaved(true);
+      clearTimeout(savedTimer.current);
+      savedTimer.current = setTimeout(() => setSaved(false), SAVED_MS);
+      setBusiness((b) => (b ? { ...b, ...body } : b));
+      await load();
+      try {
+        await onSaved();
+      } catch {
+        /* the browser's next poll catches up */
+      }
+    });
+  };
+
+  const showPreview = async () => {
+    if (previewLoading) return;
+    const isLatest = beginPreview();
+    setPreviewLoading(true);
+    setError(null);
+    try {
+      const p = readPreview(await apiRequest('/business/deletion-preview'));
+      if (isLatest()) setPreview(p);
+    } catch {
+      if (isLatest()) setError('We could not work out what closing the account would affect.');
+    } finally {
+      if (isLatest()) setPreviewLoading(false);
+    }
+  };
+
+  const accountName = business?.name.trim() ?? '';
+  const confirmed = accountName !== '' && typed.trim() === accountName;
+
+  const close = () => {
+    if (!confirmed) return;
+    void run(async () => {
+      setError(null);
+      try {
+        await apiRequest('/business', { method: 'DELETE', body: { confirm: typed.trim() } });
+      } catch (err) {
+        setError(
+          describeFailure(err).code === 'name_mismatch'
+            ? 'That is not the account name. Please type it exactly as it appears above.'
+            : 'We could not close the account. Please try again in a moment.',
+        );
+        return;
+      }
+      onOpenChange(false);
+      onClosed();
+    });
+  };
+
+  const keep = () => {
+    setPreview(null);
+    setTyped('');
+  };
+
+  return (
+    <Dialog open={open} onOpenChange={onOpenChange}>
+      <DialogContent
+        className="max-h-[85vh] overflow-y-auto sm:max-w-lg"
+        data-testid="account-settings"
+        onCloseAutoFocus={(e) => {
+          if (!returnFocus) return;
+          e.preventDefault();
+          returnFocus();
+        }}
+      >
+        <DialogHeader>
+          <DialogTitle className="flex items-center gap-2">
+            <Building2 className="h-5 w-5 shrink-0 text-muted-foreground" aria-hidden />
+            <span className="min-w-0 truncate">{business?.name || 'Account'}</span>
+          </DialogTitle>
+          <DialogDescription>What this account is called, and where the bill goes.</DialogDescription>
+        </DialogHeader>
+
+        {error && (
+          <p role="alert" className="rounded-md border border-destructive/30 bg-destructive/10 px-3 py-2 text-sm text-destructive">
+            {error}
+          </p>
+        )}
+
+        <form onSubmit={save} className="grid min-w-0 gap-4">
+          <div className="space-y-1.5">
+            <Label htmlFor="account-name">Account name</Label>
+            <Input id="account-name" value={form.name} maxLength={200} onChange={(e) => set('name')(e.target.value)} />
+          </div>
+          <div className="grid gap-4 sm:grid-cols-2">
+            <div className="space-y-1.5">
+              <Label htmlFor="account-phone">Billing phone</Label>
+              <Input
+                id="account-phone"
+                type="tel"
+                inputMode="tel"
+                autoComplete="tel"
+                placeholder="+44 20 7946 0958"
+                maxLength={40}
+                value={form.billingPhone}
+                onChange={(e) => set('billingPhone')(e.target.value)}
+              />
+            </div>
+            <div className="space-y-1.5">
+              <Label htmlFor="account-email">Billing email</Label>
+              <Input id="account-email" type="email" disabled readOnly value={business?.billingEmail ?? ''} />
+              <p className="text-xs text-muted-foreground">Your account email. Invoices go here.</p>
+            </div>
+          </div>
+          <div className="space-y-1.5">
+            <Label htmlFor="account-address">Billing address</Label>
+            <Textarea
+              id="account-address"
+              rows={3}
+              className="resize-none"
+              maxLength={2000}
+              value={form.billingAddress}
+              onChange={(e) => set('billingAddress')(e.target.value)}
+            />
+          </div>
+          <div className="space-y-1.5">
+            <Label htmlFor="account-tax">GST number</Label>
+            <Input id="account-tax" placeholder="22AAAAA0000A1Z5" maxLength={60} value={form.taxId} onChange={(e) => set('taxId')(e.target.value)} />
+            <p className="text-xs text-muted-foreground">Leave it blank if you are not registered.</p>
+          </div>
+          <div className="flex items-center justify-end gap-3">
+            {saved && (
+              <span className="text-sm font-medium text-success" role="status">
+                Saved
+              </span>
+            )}
+            <Button type="submit" disabled={busy || !business || form.name.trim() === ''}>
+              {busy && <Loader2 className="animate-spin" aria-hidden />}
+              Save details
+            </Button>
+          </div>
+        </form>
+
+        <Separator />
+
+        <section className="min-w-0 space-y-3 rounded-lg border border-destructive/40 p-4" data-testid="close-account">
+          <div className="flex gap-2">
+            <AlertTriangle className="mt-0.5 h-4 w-4 shrink-0 text-destructive" aria-hidden />
+            <div className="space-y-1">
+              <p className="text-sm font-medium">Close this account</p>
+              <p className="text-sm text-muted-foreground">
+                Workspaces with another admin carry on under them. Workspaces where you are the only admin have nobody left to run them, so they go - along
+                with every document in them and the record of how each was written.
+              </p>
+            </div>
+          </div>
+          {!preview ? (
+            <Button variant="outline" size="sm" onClick={() => void showPreview()} disabled={previewLoading || !business}>
+              {previewLoading && <Loader2 className="animate-spin" aria-hidden />}
+              Show me what this would delete
+            </Button>
+          ) : (
+            <div className="space-y-3 text-sm" data-testid="deletion-preview">
+              {preview.deleted.length === 0 && preview.kept.length === 0 && <p>There are no workspaces attached to this account.</p>}
+              {preview.deleted.length > 0 && (
+                <div className="space-y-1.5">
+                  <p className="font-medium text-destructive">{deletedHeading(preview.deleted.length)}</p>
+                  <ul className="space-y-0.5" data-testid="deleted-workspaces">
+                    {preview.deleted.map((w, i) => (
+                      <li key={w.id || i} className="flex justify-between gap-3">
+                        <span className="min-w-0 truncate">{w.name}</span>
+                        <span className="shrink-0 text-muted-foreground">{documentCount(w.documents)}</span>
+                      </li>
+                    ))}
+                  </ul>
+                  <p className="text-muted-foreground">{keepAdvice(preview.deleted.length)}</p>
+                </div>
+              )}
+              {preview.kept.length > 0 && (
+                <div className="space-y-1.5">
+                  <p className="font-medium">{keptHeading(preview.kept.length)}</p>
+                  <ul className="space-y-0.5" data-testid="kept-workspaces">
+                    {preview.kept.map((w, i) => (
+                      <li key={w.id || i} className="flex justify-between gap-3">
+                        <span className="min-w-0 truncate">{w.name}</span>
+                        <span className="shrink-0 text-muted-foreground">{takesOver(w.admins)}</span>
+                      </li>
+                    ))}
+                  </ul>
+                </div>
+              )}
+              <p className="text-muted-foreground">
+                Your name stays on work in the workspaces that carry on - that record is the point of the product, and rewriting it on the way out would make it
+                untrue. What ends is your ability to sign in.
+              </p>
+              <div className="space-y-1.5">
+                <Label htmlFor="account-confirm" className="font-normal leading-normal">
+                  Type <span className="font-mono font-medium">{business?.name ?? ''}</span> to confirm
+                </Label>
+                <Input
+                  id="account-confirm"
+                  autoComplete="off"
+                  placeholder={business?.name ?? ''}
+                  maxLength={200}
+                  value={typed}
+                  onChange={(e) => setTyped(e.target.value)}
+                />
+              </div>
+              <div className="flex flex-wrap items-center gap-2">
+                <Button variant="destructive" size="sm" disabled={busy || !confirmed} onClick={close}>
+                  {busy ? <Loader2 className="animate-spin" aria-hidden /> : <Trash2 aria-hidden />}
+                  Close account
+                </Button>
+                <Button variant="ghost" size="sm" onClick={keep} disabled={busy}>
+                  Keep it
+                </Button>
+              </div>
+            </div>
+          )}
+        </section>
+      </DialogContent>
+    </Dialog>
+  );
+}
