@@ -5,6 +5,8 @@ file(GLOB_RECURSE MIREL_WEB_INPUTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.svg ${CMAKE_SOURCE_DIR}/web/*.js
   ${CMAKE_SOURCE_DIR}/web/*.json ${CMAKE_SOURCE_DIR}/assets/*)
 list(FILTER MIREL_WEB_INPUTS EXCLUDE REGEX "\\.test\\.tsx?$")
+# web/node_modules holds tool caches (vitest writes its results there), not inputs.
+list(FILTER MIREL_WEB_INPUTS EXCLUDE REGEX "/web/node_modules/")
 
 set(MIREL_WEB_OUT ${CMAKE_BINARY_DIR}/web)
 set(MIREL_GEN ${CMAKE_BINARY_DIR}/generated)

@@ -51,11 +51,9 @@ for (const file of files) {
 fs.mkdirSync(outDir, { recursive: true });
 const write = (name, data) => {
   const target = path.join(outDir, name);
-  // Leave unchanged outputs alone so the native build does not redo work.
-  if (fs.existsSync(target) && Buffer.compare(fs.readFileSync(target), Buffer.from(data)) === 0) {
-    fs.utimesSync(target, new Date(), new Date());
-    return;
-  }
+  // Leave unchanged outputs untouched, timestamps included: the build re-checks
+  // them after this step and re-links only what a changed output feeds.
+  if (fs.existsSync(target) && Buffer.compare(fs.readFileSync(target), Buffer.from(data)) === 0) return;
   fs.writeFileSync(target, data);
 };
 write('assets.bin', Buffer.concat(chunks));
