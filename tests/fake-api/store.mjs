@@ -3,8 +3,12 @@
 import crypto from 'node:crypto';
 import { createSeed, makeId } from './seed.mjs';
 import { readDocument, plainText, wordCount } from './schema.mjs';
+import { LEASE_MS, grantableRoles, hasPermission, isManagingRole } from './client.mjs';
 
-export const LEASE_MS = 45_000;
+// The client's rules, under the names the routes use.
+export { LEASE_MS, hasPermission };
+export const grantable = grantableRoles;
+export const isManaging = isManagingRole;
 const LOG_LIMIT = 5000;
 
 export const DEFAULT_SETTINGS = {
@@ -21,25 +25,6 @@ export const DEFAULT_SETTINGS = {
   heartbeats: true,
   confirmSignups: false,
 };
-
-export const permissions = {
-  'workspace.rename': ['admin'],
-  'workspace.delete': ['admin'],
-  'workspace.members': ['admin'],
-  'workspace.labels': ['admin', 'editor'],
-  'document.create': ['admin', 'editor'],
-  'document.settings': ['admin', 'editor'],
-  'document.approve': ['admin', 'editor'],
-  'document.editAny': ['admin', 'editor'],
-  'document.reassignWriter': ['admin', 'editor'],
-  'document.reassignEditor': ['admin'],
-  'document.delete': ['admin', 'editor'],
-  'document.restore': ['admin', 'editor'],
-  'reports.read': ['admin', 'editor'],
-};
-export const hasPermission = (role, p) => role != null && permissions[p].includes(role);
-export const grantable = { admin: ['admin', 'editor', 'writer'], editor: ['writer'], writer: [] };
-export const isManaging = (role) => role === 'admin' || role === 'editor';
 
 // A refusal with the account API's error body.
 export class ApiFail extends Error {

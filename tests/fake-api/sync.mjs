@@ -7,22 +7,11 @@ import { Step, ReplaceStep } from '@tiptap/pm/transform';
 import { Slice } from '@tiptap/pm/model';
 import { documentSchema, readDocument, plainText } from './schema.mjs';
 import { LEASE_MS, hasPermission, makeSessionId } from './store.mjs';
+import { canonicalJson, envelopeSigningText } from './client.mjs';
+
+export { canonicalJson, envelopeSigningText };
 
 const MAX_STEPS = 256;
-
-// Object keys sorted by UTF-16 code units, undefined dropped, no white space.
-export function canonicalJson(value) {
-  if (value === null || typeof value !== 'object') return JSON.stringify(value) ?? 'null';
-  if (Array.isArray(value)) return `[${value.map((v) => canonicalJson(v)).join(',')}]`;
-  const keys = Object.keys(value)
-    .filter((k) => value[k] !== undefined)
-    .sort();
-  return `{${keys.map((k) => `${JSON.stringify(k)}:${canonicalJson(value[k])}`).join(',')}}`;
-}
-
-export function envelopeSigningText(env) {
-  return canonicalJson({ docId: env.docId, v: env.v, seq: env.seq, steps: env.steps, meta: env.meta });
-}
 
 export function signEnvelope(key, env) {
   return crypto.createHmac('sha256', Buffer.from(key, 'utf8')).update(envelopeSigningText(env), 'utf8').digest('hex');

@@ -10,6 +10,7 @@ import WebSocket from 'ws';
 import { Step } from '@tiptap/pm/transform';
 import { startFakeApi } from '../fake-api/server.mjs';
 import { documentSchema, plainText } from '../fake-api/schema.mjs';
+import { signInErrorStatus } from '../fake-api/client.mjs';
 
 const PASSWORD = 'demo-password-1';
 const WRITER = 'writer@demo.mirel.test';
@@ -190,6 +191,11 @@ test('the sign-in screens reach every error code', async () => {
   for (const [method, p, body, token, status, error] of cases) {
     const r = await call(method, p, { body, token });
     assert.deepEqual([r.status, r.body.error], [status, error], `${method} ${p} ${JSON.stringify(body)}`);
+  }
+  // Every code of the client's enumeration can be asked for by address, with its status.
+  for (const [code, status] of Object.entries(signInErrorStatus)) {
+    const r = await call('POST', '/auth/login', { body: { email: `fail-${code}@demo.mirel.test`, password: 'x' } });
+    assert.deepEqual([r.status, r.body.error], [status, code]);
   }
   assert.match((await call('POST', '/invitations/accept', { body: { token: 'inv-outsider-writer-0001' }, token: writer.accessToken })).body.message, /sent to/);
 

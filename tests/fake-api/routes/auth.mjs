@@ -1,31 +1,9 @@
 // Sign-in, sign-up, renewal, password reset, invitations and GET /me.
 import { ApiFail, reply } from '../store.mjs';
+import { isSignInErrorCode, passwordSchema, signInErrorStatus } from '../client.mjs';
 
 // An address whose local part (or a token) begins "fail-<code>" is answered
 // with that error code, so every message of the sign-in screens can be reached.
-const FAIL_CODES = {
-  over_email_send_rate_limit: 429,
-  email_address_invalid: 400,
-  weak_password: 400,
-  user_already_exists: 409,
-  email_taken: 409,
-  invalid_credentials: 400,
-  invalid_login_credentials: 400,
-  invalid_grant: 400,
-  invalid: 400,
-  auth_unavailable: 503,
-  too_many_attempts: 429,
-  account_exists: 409,
-  account_unconfirmed: 409,
-  wrong_account: 403,
-  profile_failed: 500,
-  unauthorized: 401,
-  same_password: 400,
-  not_found: 404,
-  accepted: 410,
-  revoked: 410,
-  expired: 410,
-};
 const FAIL_MESSAGES = {
   too_many_attempts: 'Too many attempts from this address. Wait five minutes.',
 };
@@ -33,7 +11,7 @@ const FAIL_MESSAGES = {
 function magic(...texts) {
   for (const t of texts) {
     const m = /^fail-([a-z_]+)/.exec(String(t ?? '').toLowerCase());
-    if (m && FAIL_CODES[m[1]]) throw new ApiFail(FAIL_CODES[m[1]], m[1], FAIL_MESSAGES[m[1]]);
+    if (m && isSignInErrorCode(m[1])) throw new ApiFail(signInErrorStatus[m[1]], m[1], FAIL_MESSAGES[m[1]]);
   }
 }
 
@@ -41,9 +19,7 @@ const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 const validEmail = (e) => typeof e === 'string' && e.length <= 320 && EMAIL.test(e.trim());
 
 // The password rules of the sign-up form, checked again here.
-export function isStrongPassword(p) {
-  return typeof p === 'string' && p.length >= 6 && p.length <= 200 && /[a-z]/.test(p) && /[A-Z]/.test(p) && /[0-9]/.test(p) && /[^A-Za-z0-9]/.test(p);
-}
+const isStrongPassword = (p) => passwordSchema.safeParse(p).success;
 
 function signedIn(store, user, extra = {}) {
   return { status: 'signed_in', user: store.publicUser(user), ...store.issueTokens(user.id), ...extra };

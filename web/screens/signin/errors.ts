@@ -1,6 +1,14 @@
 // Error texts of the sign-in, invitation and password-reset screens, chosen
 // by the `error` code of a failed answer's body.
+import { isSignInErrorCode, type SignInErrorCode } from '@/contract';
 import { describeFailure } from '../failure';
+
+type Texts = Partial<Record<SignInErrorCode, string>>;
+
+// The text a table holds for a code; none for codes outside the enumeration.
+function textFor(table: Texts, code: string | undefined): string | undefined {
+  return code !== undefined && isSignInErrorCode(code) ? table[code] : undefined;
+}
 
 const RATE_LIMIT =
   'We have sent a lot of email in the last hour, so this one has to wait. Please try again in a little while.';
@@ -18,7 +26,7 @@ export const CONFIRMED_NOTICE = 'Your email is confirmed. Sign in to continue.';
 export const INVITE_RESET_FAILED = 'We could not send that just now. Please try again in a moment.';
 export const RESET_MISMATCH = 'Those two do not match yet - worth another look.';
 
-const signInTexts: Record<string, string> = {
+const signInTexts: Texts = {
   over_email_send_rate_limit: RATE_LIMIT,
   email_address_invalid: 'We could not use that address. Please double-check it and try again.',
   weak_password: WEAK_PASSWORD,
@@ -35,11 +43,12 @@ const signInTexts: Record<string, string> = {
 export function signInErrorText(err: unknown): string {
   const f = describeFailure(err);
   if (!f.answered) return 'Could not reach the server.';
-  if (f.code && Object.hasOwn(signInTexts, f.code)) return signInTexts[f.code];
+  const text = textFor(signInTexts, f.code);
+  if (text) return text;
   return f.message ?? 'We could not reach the server. Please check your connection and try again.';
 }
 
-const loadTexts: Record<string, string> = {
+const loadTexts: Texts = {
   not_found: 'We do not recognise this link. Please ask whoever invited you for a fresh one.',
   accepted: 'This link has already been used to join.',
   revoked: 'This invitation was cancelled.',
@@ -48,11 +57,12 @@ const loadTexts: Record<string, string> = {
 
 export function invitationLoadErrorText(err: unknown): string {
   const { code } = describeFailure(err);
-  if (code && Object.hasOwn(loadTexts, code)) return loadTexts[code];
+  const text = textFor(loadTexts, code);
+  if (text) return text;
   return 'This link could not be checked. Try again in a moment.';
 }
 
-const joinTexts: Record<string, string> = {
+const joinTexts: Texts = {
   over_email_send_rate_limit: RATE_LIMIT,
   weak_password: WEAK_PASSWORD,
   invalid_credentials:
@@ -75,7 +85,8 @@ export function invitationJoinErrorText(err: unknown): string {
   if (!f.answered) return GENERIC_RETRY;
   if (f.code === 'too_many_attempts') return f.message ?? TOO_MANY;
   if (f.code === 'wrong_account') return f.message ?? 'That invitation was sent to a different address.';
-  if (f.code && Object.hasOwn(joinTexts, f.code)) return joinTexts[f.code];
+  const text = textFor(joinTexts, f.code);
+  if (text) return text;
   return GENERIC_RETRY;
 }
 
@@ -85,7 +96,7 @@ export function impliesExistingAccount(err: unknown): boolean {
   return code === 'account_exists' || code === 'account_unconfirmed';
 }
 
-const resetTexts: Record<string, string> = {
+const resetTexts: Texts = {
   invalid_credentials: 'This link has already been used, or it has expired. Please ask for a fresh one.',
   invalid_grant: 'This link has already been used, or it has expired. Please ask for a fresh one.',
   unauthorized: 'This link has already been used, or it has expired. Please ask for a fresh one.',
@@ -97,6 +108,7 @@ export function resetErrorText(err: unknown): string {
   const f = describeFailure(err);
   if (!f.answered) return GENERIC_RETRY;
   if (f.code === 'too_many_attempts') return f.message ?? TOO_MANY;
-  if (f.code && Object.hasOwn(resetTexts, f.code)) return resetTexts[f.code];
+  const text = textFor(resetTexts, f.code);
+  if (text) return text;
   return GENERIC_RETRY;
 }
