@@ -5,6 +5,7 @@ import { test, before, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import { Harness } from './harness.mjs';
+import { until } from '../lib/until.mjs';
 import { makeTestPki, startServer, logMessages } from './lib/loopback.mjs';
 
 const NO_PROXY = { no_proxy: '*', NO_PROXY: '*', https_proxy: '', http_proxy: '', all_proxy: '' };
@@ -240,7 +241,7 @@ test('two calls at once are answered independently, a sync command meanwhile at 
   };
   const order = [];
   const slow = h.call('api_call', { method: 'GET', path: '/slow' }).then((a) => { order.push('slow'); return a; });
-  while (api.requests.length < 1) await new Promise((r) => setTimeout(r, 10));
+  await until(() => api.requests.length >= 1, 'the slow request at the server', { interval: 10 });
   const fast = h.call('api_call', { method: 'GET', path: '/fast' }).then((a) => { order.push('fast'); return a; });
   assert.deepEqual((await fast).ok, { which: 'fast' });
   assert.equal(await h.invoke('log_line', { line: 'while waiting' }), null);

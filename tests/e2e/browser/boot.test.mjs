@@ -3,6 +3,7 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { until } from '../../lib/until.mjs';
 
 const NEWSROOM_DOC = '30000000-0000-4000-8000-000000000001';
 let rig;
@@ -147,8 +148,8 @@ describe('desktop mode (stub bridge)', () => {
       Promise.reject(new RangeError('nobody caught me'));
     });
     const lines = () => app.calls.filter((c) => c.cmd === 'log_line').map((c) => c.args.line);
-    await app.page.waitForFunction(() => true);
-    for (let i = 0; i < 100 && lines().length < 5; i++) await new Promise((r) => setTimeout(r, 50));
+    const logged = (prefix) => lines().some((l) => l.startsWith(prefix));
+    await until(() => logged('error: broke') && logged('uncaught: ') && logged('unhandled: '), 'the three errors in the shell log');
     assert.ok(lines().includes('error: broke TypeError: bad thing {"…":1}'), lines().join('\n'));
     assert.ok(lines().some((l) => /^uncaught: Uncaught Error: thrown late @ .*:\d+$|^uncaught: Error: thrown late @ /.test(l)), lines().join('\n'));
     assert.ok(lines().includes('unhandled: RangeError: nobody caught me'), lines().join('\n'));

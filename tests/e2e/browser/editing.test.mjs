@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { startBrowser } from '../lib/browser.mjs';
 import { addSocketCommands, closeStubSockets } from '../lib/socket-stub.mjs';
 import { checkEnvelopes } from '../lib/sync-check.mjs';
+import { until } from '../../lib/until.mjs';
 
 const DOC = '30000000-0000-4000-8000-00000000000a'; // #10, Wren's, empty
 let rig;
@@ -51,16 +52,6 @@ async function desktopEditor(t) {
   return { ...app, socket };
 }
 
-async function until(check, what, timeout = 20000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = await check();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
 test('the browser mode shows the document read-only and sends nothing', async (t) => {
   const token = await rig.signIn('writer@demo.mirel.test');
   const { page } = await rig.open(`/documents/${DOC}`, { token });
@@ -104,7 +95,7 @@ test('outside pastes are refused: first the long message, then the short one, an
   await paste();
   await app.page.getByText('Pasting is disabled in this document.').waitFor();
   assert.equal(await app.page.textContent('.ProseMirror'), '');
-  await until(async () => (await docState()).integrity?.filter((f) => f.type === 'paste_blocked').length >= 2, 'the flags at the server', 15000);
+  await until(async () => (await docState()).integrity?.filter((f) => f.type === 'paste_blocked').length >= 2, 'the flags at the server', { timeout: 15000 });
 });
 
 test('cutting and pasting own text is an internal move with the hash of the moved text', async (t) => {

@@ -89,7 +89,7 @@ test('toasts: the first paste notice, then warnings, never more than three, gone
   const toasts = page.locator('[data-toast]');
   await until(async () => (await toasts.count()) === 3 && (await page.locator('[data-toast="warn"]').count()) === 3, 'three warnings');
   assert.equal(await page.locator('[data-toast="info"]').count(), 0, 'the oldest went first');
-  await until(async () => (await toasts.count()) === 0, 'the toasts gone', 8000);
+  await until(async () => (await toasts.count()) === 0, 'the toasts gone', { timeout: 8000 });
   assert.equal((await serverDoc(rig, DOCS.empty)).text, '');
 });
 

@@ -1,8 +1,8 @@
 // Shared by the screen suites: one browser rig per file with the fake API
 // reset before each test, signing in, and waiting on the fake API's side.
-import assert from 'node:assert/strict';
 import { after, before, beforeEach } from 'node:test';
 import { startBrowser } from '../lib/browser.mjs';
+import { until } from '../../lib/until.mjs';
 
 // Starts the rig before the file's tests and hands it to `use`.
 export function useRig(use) {
@@ -22,10 +22,4 @@ export async function openSignedIn(rig, email, options = {}) {
   return opened;
 }
 
-export async function until(check, what) {
-  for (let i = 0; i < 100; i++) {
-    if (await check()) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  assert.fail(`timed out waiting for ${what}`);
-}
+export { until };

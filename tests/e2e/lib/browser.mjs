@@ -13,15 +13,13 @@
 //   await screenshot(page, 'boot-browser');      // $MIREL_BUILD/screenshots/boot-browser.png
 //   await rig.close();
 //
-// The desktop stub stands in for the shell: api_call goes to the fake API over
-// HTTP with "x-mirel-client: desktop" and keeps the tokens and signing keys out
-// of the page, as the shell does; sign_envelope signs with the captured key;
-// log_line, clear_session and every other command are recorded.
+// The desktop stub is the shell stand-in of shell-stub.mjs (socket commands
+// off unless addSocketCommands turns them on).
 import { chromium } from 'playwright-core';
-import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import { ShellStub, installShellStub } from './shell-stub.mjs';
 
 export const CHROMIUM = process.env.MIREL_CHROMIUM ?? '/usr/bin/chromium';
 const CHROMIUM_ARGS = [
@@ -116,85 +114,6 @@ export async function ensureFakeApi(origin = builtApiOrigin()) {
   return { url: origin, control, close: () => api.close() };
 }
 
-// The shell's part of a desktop page, run in Node.
-class ShellStub {
-  constructor(apiUrl) {
-    this.apiUrl = apiUrl;
-    this.calls = [];
-    this.accessToken = null;
-    this.keys = new Map();
-  }
-
-  async invoke(cmd, args) {
-    this.calls.push({ cmd, args });
-    switch (cmd) {
-      case 'api_call':
-        return this.apiCall(args);
-      case 'log_line':
-        return null;
-      case 'clear_session':
-        this.accessToken = null;
-        this.keys.clear();
-        return null;
-      case 'sign_envelope': {
-        const key = this.keys.get(args.sessionId);
-        if (!key) throw new Error('no signing key for that document session');
-        return crypto.createHmac('sha256', Buffer.from(key, 'utf8')).update(args.payload, 'utf8').digest('hex');
-      }
-      default:
-        throw new Error(`command ${cmd} not found`);
-    }
-  }
-
-  async apiCall({ method, path: p, body }) {
-    if (typeof p !== 'string' || !p.startsWith('/')) throw new Error('the path must begin with "/"');
-    const headers = { 'content-type': 'application/json', 'x-mirel-client': 'desktop' };
-    if (this.accessToken) headers.authorization = `Bearer ${this.accessToken}`;
-    const sendsBody = body !== null && body !== undefined && method !== 'GET';
-    const res = await fetch(this.apiUrl + p, { method, headers, body: sendsBody ? JSON.stringify(body) : undefined });
-    const text = await res.text();
-    let value;
-    try {
-      value = text ? JSON.parse(text) : {};
-    } catch {
-      value = {};
-    }
-    if (!res.ok) throw new Error(JSON.stringify({ __mirel_error: true, body: value, status: res.status }));
-    if (value && typeof value === 'object') {
-      if (typeof value.accessToken === 'string') this.accessToken = value.accessToken;
-      delete value.accessToken;
-      delete value.refreshToken;
-      if (typeof value.sessionKey === 'string' && typeof value.sessionId === 'string') this.keys.set(value.sessionId, value.sessionKey);
-      delete value.sessionKey;
-    }
-    return value;
-  }
-}
-
-// Runs in the page before its script: a frozen bridge that forwards to Node.
-function bridgeScript() {
-  const listeners = new Map();
-  Object.defineProperty(window, '__mirelEmit', {
-    value: (event, payload) => {
-      for (const handler of listeners.get(event) ?? []) handler({ event, payload });
-    },
-  });
-  const bridge = Object.freeze({
-    core: Object.freeze({
-      invoke: (cmd, args) =>
-        window.__mirelShell(cmd, args ?? {}).then((answer) => (answer.err !== undefined ? Promise.reject(answer.err) : answer.ok)),
-    }),
-    event: Object.freeze({
-      listen: (name, handler) => {
-        if (!listeners.has(name)) listeners.set(name, new Set());
-        listeners.get(name).add(handler);
-        return Promise.resolve(() => listeners.get(name)?.delete(handler));
-      },
-    }),
-  });
-  Object.defineProperty(window, '__MIREL__', { value: bridge, writable: false, configurable: false });
-}
-
 export async function startBrowser({ webDir } = {}) {
   const api = await ensureFakeApi();
   const web = await serveWeb(webDir);
@@ -209,17 +128,7 @@ export async function startBrowser({ webDir } = {}) {
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
     let shell;
-    if (desktop) {
-      shell = new ShellStub(api.url);
-      await page.exposeFunction('__mirelShell', async (cmd, args) => {
-        try {
-          return { ok: (await shell.invoke(cmd, args)) ?? null };
-        } catch (e) {
-          return { err: e instanceof Error ? e.message : String(e) };
-        }
-      });
-      await page.addInitScript(bridgeScript);
-    }
+    if (desktop) shell = await installShellStub(page, new ShellStub(api.url));
     if (token) {
       await page.addInitScript((t) => {
         if (!sessionStorage.getItem('__seeded')) {

@@ -29,6 +29,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
+import { until } from '../../lib/until.mjs';
 
 const execFileAsync = promisify(execFile);
 
@@ -73,21 +74,11 @@ export async function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function waitFor(check, { timeout = 20000, interval = 100, message = 'condition' } = {}) {
-  const deadline = Date.now() + timeout;
-  let last;
-  for (;;) {
-    try {
-      const value = await check();
-      if (value) return value;
-    } catch (e) {
-      last = e;
-    }
-    if (Date.now() > deadline) {
-      throw new Error(`timed out after ${timeout} ms waiting for ${message}${last ? `: ${last.message}` : ''}`);
-    }
-    await sleep(interval);
-  }
+export { until };
+
+// until() with the options of the desktop tests.
+export function waitFor(check, { timeout = 20000, interval = 100, message = 'condition' } = {}) {
+  return until(check, message, { timeout, interval });
 }
 
 class WebDriverError extends Error {

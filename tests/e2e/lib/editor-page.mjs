@@ -1,22 +1,15 @@
 // The editor page in the browser rig: a desktop-mode page signed in as one of
 // the demo accounts, with the shell's socket commands, opened on a document
 // from the list.
-import { addSocketCommands } from './socket-stub.mjs';
+import { until } from '../../lib/until.mjs';
+import { addSocketCommands } from './shell-stub.mjs';
 
 export const DOCS = {
   empty: '30000000-0000-4000-8000-00000000000a', // #10, Wren's, nothing written yet
   spring: '30000000-0000-4000-8000-000000000001', // #1, Wren's, a full brief
 };
 
-export async function until(check, what, timeout = 20000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = await check();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
+export { until };
 
 export async function openEditorPage(rig, { doc = DOCS.empty, email = 'writer@demo.mirel.test', viewport, editable = true, initScript } = {}) {
   const app = await rig.open('/', { desktop: true, viewport, initScript });

@@ -1,17 +1,12 @@
 // Checks of what a document session sent, read from the fake API's record:
 // envelopes one at a time, rising seq, signatures under the session's key.
 import crypto from 'node:crypto';
+import { canonicalJson, envelopeSigningText } from '../../fake-api/client.mjs';
 
-export function canonicalJson(value) {
-  if (value === null || typeof value !== 'object') return JSON.stringify(value) ?? 'null';
-  if (Array.isArray(value)) return `[${value.map((v) => (v === undefined ? 'null' : canonicalJson(v))).join(',')}]`;
-  const keys = Object.keys(value).filter((k) => value[k] !== undefined).sort();
-  return `{${keys.map((k) => `${JSON.stringify(k)}:${canonicalJson(value[k])}`).join(',')}}`;
-}
+export { canonicalJson };
 
 export function signatureOf(env, key) {
-  const { docId, v, seq, steps, meta } = env;
-  return crypto.createHmac('sha256', Buffer.from(key, 'utf8')).update(canonicalJson({ docId, v, seq, steps, meta }), 'utf8').digest('hex');
+  return crypto.createHmac('sha256', Buffer.from(key, 'utf8')).update(envelopeSigningText(env), 'utf8').digest('hex');
 }
 
 // The frames of one session in order: [{dir, frame}]. Throws on any breach.

@@ -6,17 +6,10 @@ import http from 'node:http';
 import https from 'node:https';
 import net from 'node:net';
 import { WebSocketServer } from 'ws';
+import { until as poll } from '../../lib/until.mjs';
 
-// Waits until `predicate()` holds, polling; rejects after `timeoutMs`.
-export async function until(predicate, what = 'condition', timeoutMs = 10000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const v = predicate();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 10));
-  }
-}
+// Waits until `predicate()` holds, polling closely: these waits are for loopback events.
+export const until = (predicate, what = 'condition', timeout = 10000) => poll(predicate, what, { timeout, interval: 10 });
 
 // Every connection: {ws, req, messages: [{data, binary}], pings: [ms], closed: {code, reason} | null,
 // servername (TLS: the SNI name, or false)}.
