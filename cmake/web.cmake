@@ -9,13 +9,19 @@ list(FILTER MIREL_WEB_INPUTS EXCLUDE REGEX "\\.test\\.tsx?$")
 list(FILTER MIREL_WEB_INPUTS EXCLUDE REGEX "/web/node_modules/")
 
 set(MIREL_WEB_OUT ${CMAKE_BINARY_DIR}/web)
+# The page of a test build takes its account API from the shell or the test rig.
+if(MIREL_TEST_BUILD)
+  set(MIREL_WEB_TEST_HOOKS 1)
+else()
+  set(MIREL_WEB_TEST_HOOKS 0)
+endif()
 set(MIREL_GEN ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${MIREL_GEN})
 
 add_custom_command(
   OUTPUT ${MIREL_GEN}/assets.bin ${MIREL_GEN}/asset_index.inc
   COMMAND ${CMAKE_COMMAND} -E env
-          MIREL_API_ORIGIN=${MIREL_API_ORIGIN} MIREL_WEB_ORIGIN=${MIREL_WEB_ORIGIN}
+          MIREL_API_ORIGIN=${MIREL_API_ORIGIN} MIREL_WEB_ORIGIN=${MIREL_WEB_ORIGIN} MIREL_TEST_HOOKS=${MIREL_WEB_TEST_HOOKS}
           npx vite build --config web/vite.config.ts --outDir ${MIREL_WEB_OUT} --emptyOutDir --logLevel warn
   COMMAND node scripts/embed-assets.mjs ${MIREL_WEB_OUT} ${MIREL_GEN}
   DEPENDS ${MIREL_WEB_INPUTS} ${CMAKE_SOURCE_DIR}/package-lock.json ${CMAKE_SOURCE_DIR}/scripts/embed-assets.mjs

@@ -36,6 +36,7 @@ export default defineConfig({
   define: {
     __MIREL_API_ORIGIN__: JSON.stringify(process.env.MIREL_API_ORIGIN ?? 'http://127.0.0.1:8787'),
     __MIREL_WEB_ORIGIN__: JSON.stringify(process.env.MIREL_WEB_ORIGIN ?? 'https://mirel.app'),
+    __MIREL_TEST_HOOKS__: JSON.stringify(process.env.MIREL_TEST_HOOKS === '1'),
   },
   css: { postcss: { plugins: [tailwindcss(tailwindConfig), autoprefixer()] } },
   build: {

@@ -11,6 +11,7 @@
 #include "config/app_config.hpp"
 #include "main/app.hpp"
 #include "main/assets.hpp"
+#include "main/commands.hpp"
 #include "main/log.hpp"
 #include "platform/folders.hpp"
 #include "platform/gtk_app.hpp"
@@ -66,6 +67,12 @@ mirel::platform::GuiOptions parse_options([[maybe_unused]] int argc, [[maybe_unu
     std::string arg = argv[i];
     if (arg == "--automation") options.automation = true;
     else if (arg == "--report-load") options.report_load = true;
+    else if (arg == "--api-origin") {
+      if (i + 1 >= argc) stop("failed to start Mirel: --api-origin needs an origin");
+      auto origin = mirel::check_base_url(argv[++i]);
+      if (!origin) stop("failed to start Mirel: --api-origin: " + origin.error());
+      options.api_origin = *origin;
+    }
   }
 #endif
   return options;
@@ -84,6 +91,9 @@ int main(int argc, char** argv) {
     app = std::make_unique<mirel::App>();
   } catch (const std::exception& e) {
     stop(std::string("failed to start Mirel: ") + e.what());
+  }
+  if (!options.api_origin.empty()) {
+    if (auto set = mirel::set_base_url(app->session, options.api_origin); !set) stop("failed to start Mirel: " + set.error());
   }
 
   static const mirel::config::AppContext context = assemble_context();

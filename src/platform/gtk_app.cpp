@@ -28,7 +28,7 @@ class GtkMainWindow final : public DesktopWindow {
 
   Result<void> build(App& app, const GuiOptions& options) {
     const config::WindowConfig& config = context_.windows.front();
-    auto made = make_app_web_view(app, context_, WebViewOptions{options.automation, options.report_load});
+    auto made = make_app_web_view(app, context_, WebViewOptions{options.automation, options.report_load, options.api_origin});
     if (!made) return fail(made.error());
     web_ = std::move(made.value());
 

@@ -2,6 +2,7 @@
 // The desktop side of the app: the window "main" with its web view, its
 // set-up step and the event loop. Free of GTK types so start-up can use it.
 #include <memory>
+#include <string>
 
 #include "config/app_config.hpp"
 #include "main/app.hpp"
@@ -15,6 +16,7 @@ namespace mirel::platform {
 struct GuiOptions {
   bool automation = false;
   bool report_load = false;
+  std::string api_origin;  // test builds: the account API the page talks to, when given
 };
 
 class DesktopWindow {

@@ -167,6 +167,8 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
   const fixed = (value) => ({ value, writable: false, configurable: false, enumerable: false });
   define(window, '__MIREL__', { ...fixed(bridge), enumerable: true });
   define(window, '__MIREL_EMIT__', fixed(emit));
+  const apiOrigin = @API_ORIGIN@;
+  if (apiOrigin) define(window, '__MIREL_API_ORIGIN__', fixed(apiOrigin));
   if (@REPORT_LOAD@) {
     const now = () => performance.timeOrigin + performance.now();
     const tell = (kind, a) => post(envelope(kind, '', stringify(a)));
@@ -427,6 +429,8 @@ Result<void> WebView::build() {
   g_signal_connect(ucm_, "script-message-with-reply-received::mirel", G_CALLBACK(&WebView::on_message), this);
   std::string source = replace_all(std::string(kBridgeScript), "@NONCE@", nonce_);
   source = replace_all(std::move(source), "@REPORT_LOAD@", options_.report_load ? "true" : "false");
+  source = replace_all(std::move(source), "@API_ORIGIN@",
+                       options_.api_origin.empty() ? "null" : Json(options_.api_origin).dump());
   std::string allow = scheme + "://" + std::string(config::kAssetHost) + "/*";
   const char* allow_list[] = {allow.c_str(), nullptr};
   WebKitUserScript* script =

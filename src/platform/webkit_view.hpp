@@ -17,6 +17,7 @@ namespace mirel::platform {
 struct WebViewOptions {
   bool automation = false;   // let WebKitWebDriver drive the view (test builds)
   bool report_load = false;  // print the page's DOMContentLoaded time (benchmarks)
+  std::string api_origin;    // handed to the page in place of its own copy (test builds)
 };
 
 class AppWebView {

@@ -3,7 +3,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot } from '../lib/browser.mjs';
-import { openSignedIn, until, useRig } from './screens-helpers.mjs';
+import { nextFrames, openSignedIn, until, useRig } from './screens-helpers.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 let rig;
@@ -65,6 +65,7 @@ describe('document list', () => {
     const ws = '20000000-0000-4000-8000-000000000001';
     await rig.api('/__control/script', { method: 'POST', body: { method: 'GET', path: `/workspaces/${ws}/documents`, delayMs: 2000 } });
     // A silent refresh of the unfiltered list starts and is held back...
+    const held = page.waitForResponse((r) => r.request().method() === 'GET' && new URL(r.url()).pathname === `/workspaces/${ws}/documents` && new URL(r.url()).search === '');
     await page.evaluate(() => window.dispatchEvent(new Event('focus')));
     await until(async () => (await listRequests()).filter((r) => r.query === '').length >= 2, 'the held refresh');
     // ...while the person filters; the held answer (all documents) must not land.
@@ -72,7 +73,9 @@ describe('document list', () => {
     await page.getByRole('option', { name: 'Approved' }).click();
     await page.getByTestId('document-count').filter({ hasText: /^\d+ documents?$/ }).waitFor();
     const approved = await page.getByTestId('document-count').textContent();
-    await new Promise((r) => setTimeout(r, 2500));
+    // ...and once it has come in whole and the page has drawn, nothing changed.
+    await (await held).finished();
+    await nextFrames(page);
     assert.equal(await page.getByTestId('document-count').textContent(), approved);
     assert.equal(await page.locator('[data-doc-status]:not([data-doc-status=approved])').count(), 0);
   });

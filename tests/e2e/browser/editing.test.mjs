@@ -4,7 +4,8 @@
 import { after, before, beforeEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from '../lib/browser.mjs';
-import { addSocketCommands, closeStubSockets } from '../lib/socket-stub.mjs';
+import { closeStubSockets } from '../lib/shell-stub.mjs';
+import { openEditorPage } from '../lib/editor-page.mjs';
 import { checkEnvelopes } from '../lib/sync-check.mjs';
 import { until } from '../../lib/until.mjs';
 
@@ -22,40 +23,18 @@ beforeEach(async () => rig.reset());
 
 const docState = async () => (await rig.api(`/__control/doc/${DOC}`)).body;
 
-async function editorOrSkip(t, page) {
-  await page.waitForSelector('.ProseMirror, [data-placeholder="EditorPage"]', { timeout: 30000 });
-  if (await page.$('[data-placeholder="EditorPage"]')) {
-    t.skip('the editor page is still the placeholder in web/app/screens.ts');
-    return false;
-  }
-  return true;
-}
-
-// A desktop page signed in as Wren on the document's address.
-async function desktopEditor(t) {
-  const app = await rig.open('/', { desktop: true });
-  const socket = addSocketCommands(app);
-  app.shell.accessToken = await rig.signIn('writer@demo.mirel.test');
-  await app.page.evaluate(() => localStorage.setItem('mirel.token', 'desktop'));
-  // the desktop mode never reads a document from the address: open it from the list
-  await app.page.reload();
-  const row = `tr[data-doc-id="${DOC}"] [data-testid="doc-title"]`;
-  await app.page.waitForSelector(`${row}, [data-placeholder="WorkspaceBrowser"]`, { timeout: 30000 });
-  if (await app.page.$('[data-placeholder="WorkspaceBrowser"]')) {
-    t.skip('the document browser is still the placeholder in web/app/screens.ts');
-    return null;
-  }
-  await app.page.click(row);
-  if (!(await editorOrSkip(t, app.page))) return null;
-  await app.page.waitForSelector('.ProseMirror[contenteditable="true"]', { timeout: 30000 });
+// A desktop page signed in as Wren, on the document (opened from the list:
+// the desktop mode never reads a document from the address), in the text.
+async function desktopEditor() {
+  const app = await openEditorPage(rig, { doc: DOC });
   await app.page.click('.ProseMirror');
-  return { ...app, socket };
+  return app;
 }
 
-test('the browser mode shows the document read-only and sends nothing', async (t) => {
+test('the browser mode shows the document read-only and sends nothing', async () => {
   const token = await rig.signIn('writer@demo.mirel.test');
   const { page } = await rig.open(`/documents/${DOC}`, { token });
-  if (!(await editorOrSkip(t, page))) return;
+  await page.waitForSelector('.ProseMirror', { timeout: 30000 });
   await page.getByText('Writing happens in the desktop app.').waitFor();
   await page.getByText('View only').waitFor();
   assert.equal(await page.getAttribute('.ProseMirror', 'contenteditable'), 'false');
@@ -64,9 +43,8 @@ test('the browser mode shows the document read-only and sends nothing', async (t
   assert.deepEqual((await docState()).envelopes, []);
 });
 
-test('typing goes out as signed envelopes, one unanswered at a time', async (t) => {
-  const app = await desktopEditor(t);
-  if (!app) return;
+test('typing goes out as signed envelopes, one unanswered at a time', async () => {
+  const app = await desktopEditor();
   await app.page.keyboard.type('Hello', { delay: 20 });
   await until(async () => (await docState()).text === 'Hello', 'the server text');
   await app.page.getByText('Saved').waitFor();
@@ -81,9 +59,8 @@ test('typing goes out as signed envelopes, one unanswered at a time', async (t) 
   assert.ok(envelopes[0].meta.keyCount >= 1);
 });
 
-test('outside pastes are refused: first the long message, then the short one, and the flags reach the server', async (t) => {
-  const app = await desktopEditor(t);
-  if (!app) return;
+test('outside pastes are refused: first the long message, then the short one, and the flags reach the server', async () => {
+  const app = await desktopEditor();
   const paste = () =>
     app.page.evaluate(() => {
       const data = new DataTransfer();
@@ -98,9 +75,8 @@ test('outside pastes are refused: first the long message, then the short one, an
   await until(async () => (await docState()).integrity?.filter((f) => f.type === 'paste_blocked').length >= 2, 'the flags at the server', { timeout: 15000 });
 });
 
-test('cutting and pasting own text is an internal move with the hash of the moved text', async (t) => {
-  const app = await desktopEditor(t);
-  if (!app) return;
+test('cutting and pasting own text is an internal move with the hash of the moved text', async () => {
+  const app = await desktopEditor();
   await app.page.keyboard.type('one two', { delay: 10 });
   await until(async () => (await docState()).text === 'one two', 'the typed text');
   await app.page.getByText('Saved').waitFor();
@@ -117,9 +93,8 @@ test('cutting and pasting own text is an internal move with the hash of the move
   assert.equal(withSource.meta.moveSrc.contentHash, '3fc4ccfe745870e2c0d99f71f30ff0656c8dedd41cc1d7d3d376b0dbe685e2f3');
 });
 
-test('a refused change shows its message, leaves the editor and is offered in the bar', async (t) => {
-  const app = await desktopEditor(t);
-  if (!app) return;
+test('a refused change shows its message, leaves the editor and is offered in the bar', async () => {
+  const app = await desktopEditor();
   await rig.api('/__control/script', { method: 'POST', body: { action: 'reject_ops', reason: 'rate' } });
   await app.page.keyboard.type('x');
   await app.page.getByText('That was more text than the server accepts in one stretch, so it was not saved. Give it a moment and carry on.').waitFor();

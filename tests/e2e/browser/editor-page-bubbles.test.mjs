@@ -55,6 +55,7 @@ test('the link bubble: shown on pointing, kept over the bubble, hidden after lea
   // over to the bubble: it stays
   const box = await bubble.boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 8 });
+  // a pause, not a condition: the bubble must outlast the hide delay (260 ms) that leaving the link started
   await page.waitForTimeout(600);
   assert.ok(await bubble.isVisible());
   await bubble.getByRole('button', { name: 'Open in a browser' }).click();

@@ -123,11 +123,11 @@ test('the table tools follow the selection and never show while read-only', asyn
   await web.page.waitForSelector('.ProseMirror[contenteditable="false"]');
   assert.equal(await web.page.getByRole('button', { name: 'Bold' }).isDisabled(), true);
   await web.page.click('.ProseMirror td >> nth=0');
-  await web.page.waitForTimeout(300);
-  assert.equal(await web.page.locator('[data-table-tools]').count(), 0);
   await web.page.locator('.ProseMirror a').hover();
   const bubble = web.page.locator('[data-link-bubble]');
   await bubble.waitFor();
+  // the selection is still in the cell, and the page has drawn since
+  assert.equal(await web.page.locator('[data-table-tools]').count(), 0);
   assert.equal(await bubble.getByRole('button', { name: 'Change address' }).count(), 0);
   assert.equal(await bubble.getByRole('button', { name: 'Remove link' }).count(), 0);
   assert.ok(await bubble.getByRole('button', { name: 'Copy address' }).isVisible());

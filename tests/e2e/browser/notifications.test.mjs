@@ -2,7 +2,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot } from '../lib/browser.mjs';
-import { openSignedIn, until, useRig } from './screens-helpers.mjs';
+import { animationsDone, nextFrames, openSignedIn, until, useRig } from './screens-helpers.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 let rig;
@@ -29,7 +29,7 @@ describe('notifications', () => {
     await inbox.getByText('2 new comments on Spring launch announcement').waitFor();
     await inbox.getByText('Flood recovery, one year on is free to edit').waitFor();
     await inbox.getByText(/^\d+h · Blog$/).waitFor();
-    await page.waitForTimeout(300);
+    await animationsDone(page);
     await screenshot(page, 'notifications-inbox');
 
     await inbox.getByRole('button', { name: 'Mark read' }).click();
@@ -58,16 +58,19 @@ describe('notifications', () => {
     const inbox = page.getByTestId('notification-inbox');
     await inbox.getByText('Eddie Editor assigned you Spring launch announcement').waitFor();
     await rig.api('/__control/log/clear', { method: 'POST' });
+    // The browser's own refresh, answered and drawn, shows that the focus was handled.
+    const refreshed = page.waitForResponse((r) => r.request().method() === 'GET' && new URL(r.url()).pathname === '/me');
     await page.evaluate(() => window.dispatchEvent(new Event('focus')));
-    // The browser's own refresh shows that the focus was seen.
-    await until(async () => (await rig.requests('/me')).length >= 1, 'the refresh of /me');
-    await page.waitForTimeout(300);
+    await (await refreshed).finished();
+    await nextFrames(page);
     assert.equal((await rig.requests('/notifications')).length, 0);
 
     await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: '/notifications/read', status: 500, body: { error: 'server_error' } } });
+    const refused = page.waitForResponse((r) => r.request().method() === 'POST' && new URL(r.url()).pathname === '/notifications/read');
     await inbox.getByRole('button', { name: 'Mark read' }).click();
-    await until(async () => (await readRequests()).length === 1, 'the refused mark-read');
-    await page.waitForTimeout(300);
+    await (await refused).finished();
+    await nextFrames(page);
+    assert.equal((await readRequests()).length, 1, 'the refused mark-read');
     assert.equal(await page.getByTestId('bell-badge').textContent(), '3');
     assert.equal(await inbox.locator('[data-unread=true]').count(), 3);
     assert.equal(await page.getByRole('alert').count(), 0);

@@ -23,3 +23,9 @@ export async function openSignedIn(rig, email, options = {}) {
 }
 
 export { until };
+
+// Resolves after the page has drawn twice: what an answer already in changes is on screen.
+export const nextFrames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+// Resolves once no animation on the page is running (before a screenshot).
+export const animationsDone = (page) => page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));

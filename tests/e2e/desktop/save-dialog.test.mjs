@@ -1,9 +1,11 @@
-// The real save dialog: save_export from the page opens GTK's file chooser
-// as a new window of the program, and cancelling it answers null and writes
-// nothing. The dialog is closed with xdotool, as a user would with Escape.
+// The real save dialog: save_export from the page opens GTK's file chooser as
+// a new window of the program, answered with real keys (xdotool), as a user
+// would: Escape cancels it, which answers null and writes nothing; a place
+// typed into it is written and answered.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
@@ -40,11 +42,16 @@ function programPid(app) {
 const visibleWindows = async (pid) => (await xdotool('search', '--onlyvisible', '--pid', String(pid))).split('\n').filter(Boolean);
 
 let app;
+let dir;
 before(async () => {
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirel-save-'));
   app = await startDesktop();
   await app.waitForPage();
 });
-after(() => app?.close());
+after(async () => {
+  await app?.close();
+  if (dir) fs.rmSync(dir, { recursive: true, force: true });
+});
 
 test('save_export opens the save dialog for the window, and cancelling it answers null', async () => {
   const pid = await waitFor(() => programPid(app), { message: 'the program process' });
@@ -65,7 +72,30 @@ test('save_export opens the save dialog for the window, and cancelling it answer
   await waitFor(async () => !(await visibleWindows(pid)).includes(dialog), { message: 'the dialog to close' });
   assert.doesNotMatch(app.readLog(), /\[export\]/);
   const cwd = fs.readlinkSync(`/proc/${pid}/cwd`);
-  for (const dir of [cwd, app.dir, app.tmpdir, app.dataDir]) {
-    assert.equal(fs.existsSync(path.join(dir, 'Dialog check.docx')), false, dir);
+  for (const place of [cwd, app.dir, app.tmpdir, app.dataDir]) {
+    assert.equal(fs.existsSync(path.join(place, 'Dialog check.docx')), false, place);
   }
+});
+
+test('the chosen place is written and answered', async () => {
+  const target = path.join(dir, 'chosen.docx');
+  // Started without waiting; the answer lands in window.__saved.
+  await app.execute(
+    `window.__saved = undefined;
+    window.__MIREL__.core.invoke('save_export', { filename: arguments[0], data: arguments[1] })
+      .then((ok) => { window.__saved = { ok }; }, (err) => { window.__saved = { err }; });`,
+    'Quarterly report.docx',
+    Buffer.from('exported bytes').toString('base64'),
+  );
+  const id = await waitFor(async () => (await xdotool('search', '--onlyvisible', '--name', '^Save As$')).split('\n').filter(Boolean)[0], {
+    timeout: 30000,
+    message: 'the save dialog',
+  });
+  await run('xdotool', ['windowactivate', '--sync', id]).catch(() => {});
+  // The name field holds the suggested name; a whole path replaces it.
+  await run('xdotool', ['key', 'ctrl+a']);
+  await run('xdotool', ['type', '--delay', '10', target]);
+  await run('xdotool', ['key', 'Return']);
+  assert.deepEqual(await app.waitForScript('return window.__saved', { timeout: 30000, message: 'the answer' }), { ok: target });
+  assert.equal(fs.readFileSync(target, 'utf8'), 'exported bytes');
 });

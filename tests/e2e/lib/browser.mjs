@@ -2,7 +2,7 @@
 // Debian's Chromium through playwright-core, against the fake account API.
 //
 //   import { startBrowser, screenshot } from '../lib/browser.mjs';
-//   const rig = await startBrowser();            // static server + Chromium + fake API
+//   const rig = await startBrowser();            // static server + Chromium + this process's fake API
 //   const { page } = await rig.open('/');        // browser mode (optionally { token, initScript })
 //   await page.locator('html[data-screen="SignInScreen"]').waitFor({ state: 'attached' });
 //   const app = await rig.open('/', { desktop: true });   // stub window.__MIREL__
@@ -19,6 +19,7 @@ import { chromium } from 'playwright-core';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import { ensureFakeApi, fakeApiControl } from './fake-api.mjs';
 import { ShellStub, installShellStub } from './shell-stub.mjs';
 
 export const CHROMIUM = process.env.MIREL_CHROMIUM ?? '/usr/bin/chromium';
@@ -38,7 +39,8 @@ export function buildDir() {
 }
 
 // The API origin the page was built against (the build's CMake cache), else
-// $MIREL_FAKE_API, else the default.
+// $MIREL_FAKE_API, else the default. The rig's pages are pointed at the rig's
+// own fake instead (ensureFakeApi).
 export function builtApiOrigin() {
   try {
     const cache = fs.readFileSync(path.join(buildDir(), 'CMakeCache.txt'), 'utf8');
@@ -84,35 +86,7 @@ export async function serveWeb(webDir = path.join(buildDir(), 'web')) {
   return { url, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
-async function healthy(origin) {
-  try {
-    const r = await fetch(origin + '/__control/health');
-    return r.ok;
-  } catch {
-    return false;
-  }
-}
-
-// The fake API at the page's built origin: the one scripts/test started, or
-// one of our own on that port when none answers.
-// Calls one of the fake's control endpoints: GET without a body, else POST.
-export async function fakeApiControl(origin, what, body) {
-  const res = await fetch(`${origin}/__control/${what}`, body === undefined ? {} : {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify(body),
-  });
-  return res.json();
-}
-
-export async function ensureFakeApi(origin = builtApiOrigin()) {
-  const control = (what, body) => fakeApiControl(origin, what, body);
-  if (await healthy(origin)) return { url: origin, control, close: async () => {} };
-  const { startFakeApi } = await import('../../fake-api/server.mjs');
-  const port = Number(new URL(origin).port);
-  const api = await startFakeApi({ port });
-  return { url: origin, control, close: () => api.close() };
-}
+export { ensureFakeApi, fakeApiControl };
 
 export async function startBrowser({ webDir } = {}) {
   const api = await ensureFakeApi();
@@ -127,6 +101,10 @@ export async function startBrowser({ webDir } = {}) {
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+    // The page talks to this rig's fake, wherever the build pointed it.
+    await page.addInitScript((origin) => {
+      window.__MIREL_API_ORIGIN__ = origin;
+    }, api.url);
     let shell;
     if (desktop) shell = await installShellStub(page, new ShellStub(api.url));
     if (token) {

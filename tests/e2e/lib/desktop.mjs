@@ -23,6 +23,9 @@
 // configDir (XDG_DATA_HOME / XDG_CONFIG_HOME, to share them between sessions),
 // keepDir. Every session gets its own TMPDIR (log file), and unless given its
 // own XDG_DATA_HOME (web storage), XDG_CONFIG_HOME and cache, under app.dir.
+// The program talks to this process's fake API (ensureFakeApi, passed as
+// --api-origin), and the process has a display of its own (Xvfb and a window
+// manager, started on first use), so desktop test files run side by side.
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -30,6 +33,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { until } from '../../lib/until.mjs';
+import { ensureFakeApi } from './fake-api.mjs';
 
 const execFileAsync = promisify(execFile);
 
@@ -90,8 +94,10 @@ class WebDriverError extends Error {
 }
 
 export class Desktop {
-  constructor({ driver, port, dir, tmpdir, dataDir, keepDir }) {
+  constructor({ driver, port, dir, tmpdir, dataDir, keepDir, api }) {
     this.driver = driver;
+    // The fake API this session's program talks to.
+    this.api = api;
     this.base = `http://127.0.0.1:${port}`;
     this.dir = dir;
     this.tmpdir = tmpdir;
@@ -233,6 +239,8 @@ export class Desktop {
     if (this.driver.exitCode === null && this.driver.signalCode === null) this.driver.kill('SIGKILL');
     killStrays(this.tmpdir);
     if (!this.keepDir) fs.rmSync(this.dir, { recursive: true, force: true });
+    await this.api?.close();
+    this.api = null;
   }
 }
 
@@ -250,6 +258,41 @@ function killStrays(tmpdir) {
   }
 }
 
+// This process's own X display with a window manager, once; stopped on exit.
+let display = null;
+async function ownDisplay() {
+  display ??= (async () => {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    });
+    const number = await new Promise((resolve, reject) => {
+      let text = '';
+      xvfb.stdio[3].on('data', (d) => {
+        text += d;
+        if (text.includes('\n')) resolve(text.trim());
+      });
+      xvfb.once('exit', (code) => reject(new Error(`Xvfb ended (${code}) before naming its display`)));
+      xvfb.once('error', reject);
+    });
+    xvfb.stdio[3].destroy();
+    const name = `:${number}`;
+    const wm = spawn('openbox', [], { stdio: 'ignore', env: { ...process.env, DISPLAY: name } });
+    for (const child of [xvfb, wm]) child.unref();
+    process.once('exit', () => {
+      wm.kill();
+      xvfb.kill();
+    });
+    process.env.DISPLAY = name;
+    // Windows mapped before the manager runs would not be maximised.
+    await until(async () => {
+      const { stdout } = await execFileAsync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']);
+      return stdout.includes('window id');
+    }, 'the window manager', { timeout: 20000 });
+    return name;
+  })();
+  return display;
+}
+
 export async function startDesktop({
   binary = path.join(buildDir(), 'mirel'),
   args = ['--automation'],
@@ -259,6 +302,9 @@ export async function startDesktop({
   keepDir = false,
 } = {}) {
   if (!fs.existsSync(binary)) throw new Error(`no program at ${binary} (set MIREL_BUILD)`);
+  await ownDisplay();
+  const api = await ensureFakeApi();
+  if (!args.includes('--api-origin')) args = [...args, '--api-origin', api.url];
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirel-desktop-'));
   const tmpdir = path.join(dir, 'tmp');
   dataDir ??= path.join(dir, 'data');
@@ -279,7 +325,7 @@ export async function startDesktop({
     },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
-  const app = new Desktop({ driver, port, dir, tmpdir, dataDir, keepDir });
+  const app = new Desktop({ driver, port, dir, tmpdir, dataDir, keepDir, api });
   try {
     await waitFor(async () => (await app.request('GET', '/status')).ready, { message: 'WebKitWebDriver' });
     const created = await app.request('POST', '/session', {
