@@ -9,11 +9,11 @@ import { test } from 'node:test';
 
 const program = path.resolve(process.env.MIREL_BUILD ?? 'build', 'mirel');
 
-function startWithoutDisplay(tmpdir) {
+function startWithoutDisplay(tmpdir, args = []) {
   const env = { ...process.env, TMPDIR: tmpdir, XDG_DATA_HOME: path.join(tmpdir, 'data') };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  return spawnSync(program, [], { env, encoding: 'utf8', timeout: 30000 });
+  return spawnSync(program, args, { env, encoding: 'utf8', timeout: 30000 });
 }
 
 test('a start without a display fails with 101 and leaves a log of one start line', () => {
@@ -46,6 +46,23 @@ test('a log path that is a symbolic link is replaced, not followed', () => {
     assert.equal(result.status, 101, result.stderr);
     assert.equal(fs.readFileSync(target, 'utf8'), 'keep\n');
     assert.equal(fs.lstatSync(path.join(tmpdir, 'mirel-app.log')).isSymbolicLink(), false);
+  } finally {
+    fs.rmSync(tmpdir, { recursive: true, force: true });
+  }
+});
+
+test('an --api-origin that is not an account API origin stops the start before the window', () => {
+  const tmpdir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirel-startup-'));
+  try {
+    for (const [args, error] of [
+      [['--api-origin'], '--api-origin needs an origin'],
+      [['--api-origin', 'http://127.0.0.1:9/api'], '--api-origin: invalid base URL: give the origin alone'],
+      [['--api-origin', 'http://mirel.test'], '--api-origin: invalid base URL: plain http is allowed only for'],
+    ]) {
+      const result = startWithoutDisplay(tmpdir, args);
+      assert.equal(result.status, 101, args.join(' '));
+      assert.ok(result.stderr.startsWith(`failed to start Mirel: ${error}`), result.stderr);
+    }
   } finally {
     fs.rmSync(tmpdir, { recursive: true, force: true });
   }
