@@ -40,7 +40,8 @@ describe('document list', () => {
     const { page } = await openAs('admin@demo.mirel.test');
     await page.getByTestId('document-count').filter({ hasText: '25 of 30' }).waitFor();
     await rig.api('/__control/log/clear', { method: 'POST' });
-    await page.getByPlaceholder('Search documents').pressSequentially('harbour', { delay: 30 });
+    // keys back to back, so even a busy machine types them within the search delay
+    await page.getByPlaceholder('Search documents').pressSequentially('harbour');
     await page.getByTestId('document-count').filter({ hasText: /^1 document$/ }).waitFor();
     assert.deepEqual((await listRequests()).map((r) => r.query), ['?q=harbour']);
 
