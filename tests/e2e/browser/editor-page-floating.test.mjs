@@ -37,7 +37,8 @@ test('the selection bubble, the figures and the word count', async () => {
   await page.keyboard.down('Shift');
   for (let i = 0; i < 7; i++) await page.keyboard.press('ArrowLeft');
   await page.keyboard.up('Shift');
-  assert.equal(await page.textContent('[data-figures="selection"]'), '2 words, 7 characters selected');
+  // the figures follow the last key once the page has drawn it
+  await page.locator('[data-figures="selection"]', { hasText: /^2 words, 7 characters selected$/ }).waitFor();
   const bubble = page.locator('[data-selection-bubble]');
   await bubble.waitFor();
   assert.ok(await bubble.getByRole('button', { name: 'Comment' }).isVisible());
@@ -48,7 +49,7 @@ test('the selection bubble, the figures and the word count', async () => {
 
   await page.keyboard.press('End');
   await page.keyboard.press('Shift+ArrowLeft');
-  assert.equal(await page.textContent('[data-figures="selection"]'), '1 word, 1 character selected');
+  await page.locator('[data-figures="selection"]', { hasText: /^1 word, 1 character selected$/ }).waitFor();
   await page.keyboard.press('End');
   await page.keyboard.type('   ');
   await page.keyboard.down('Shift');
