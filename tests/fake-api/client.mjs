@@ -12,10 +12,15 @@ import { build } from 'esbuild';
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const web = path.join(root, 'web');
 
+// The document model is the editor's extensions without the page's own bounds
+// on what it will hold: a server may store what a page then refuses.
 const entry = `
+import { getSchema } from '@tiptap/core';
+import { documentExtensions } from '@/editor/extensions';
 export * from '@/contract';
 export { canonicalJson, envelopeSigningText } from '@/services/canonical';
-export { documentSchema, emptyDocument, readDocument } from '@/editor/extensions';
+export { emptyDocument } from '@/editor/extensions';
+export const documentSchema = getSchema(documentExtensions);
 `;
 
 async function load() {
@@ -62,5 +67,4 @@ export const {
   envelopeSigningText,
   documentSchema,
   emptyDocument,
-  readDocument,
 } = client;

@@ -1,6 +1,14 @@
-// The editor's document model (readDocument refuses a document that does not
-// fit it, whole), and the plain text the fake reads from a document.
-export { documentSchema, emptyDocument, readDocument } from './client.mjs';
+// The editor's document model, and the plain text the fake reads from a document.
+import { documentSchema, emptyDocument } from './client.mjs';
+
+export { documentSchema, emptyDocument };
+
+// A stored document as a checked node; throws when it does not fit the model.
+export function readDocument(json) {
+  const node = documentSchema.nodeFromJSON(json);
+  node.check();
+  return node;
+}
 
 // Text blocks are separated by a line break; a hard break is a line break too.
 export function plainText(node) {
