@@ -275,19 +275,32 @@ async function ownDisplay() {
       xvfb.once('error', reject);
     });
     xvfb.stdio[3].destroy();
+    xvfb.unref();
     const name = `:${number}`;
-    const wm = spawn('openbox', [], { stdio: 'ignore', env: { ...process.env, DISPLAY: name } });
-    for (const child of [xvfb, wm]) child.unref();
+    process.env.DISPLAY = name;
+    let wm = null;
+    let wmOutput = '';
+    // Started again should it end early (a busy machine, a lost connection).
+    const startManager = () => {
+      wm = spawn('openbox', [], { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, DISPLAY: name } });
+      wm.stderr.on('data', (d) => (wmOutput += d));
+      wm.stderr.unref?.();
+      wm.unref();
+    };
+    startManager();
     process.once('exit', () => {
-      wm.kill();
+      wm?.kill();
       xvfb.kill();
     });
-    process.env.DISPLAY = name;
     // Windows mapped before the manager runs would not be maximised.
     await until(async () => {
+      if (xvfb.exitCode !== null || xvfb.signalCode !== null) throw new Error(`Xvfb on ${name} ended`);
+      if (wm.exitCode !== null || wm.signalCode !== null) startManager();
       const { stdout } = await execFileAsync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']);
       return stdout.includes('window id');
-    }, 'the window manager', { timeout: 20000 });
+    }, `the window manager on ${name}`, { timeout: 60000 }).catch((e) => {
+      throw new Error(`${e.message}\n${wmOutput}`);
+    });
     return name;
   })();
   return display;
