@@ -35,6 +35,14 @@ function fakeBrowser(root) {
   return { dataDir, configDir, opened: () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8') : '') };
 }
 
+// Whether a text is in the web view's stored local storage under the data folder.
+function storedOnDisk(dataDir, text) {
+  const dir = path.join(dataDir, 'app.mirel.desktop', 'webview', 'localstorage');
+  const wanted = Buffer.from(text, 'utf16le');
+  if (!fs.existsSync(dir)) return false;
+  return fs.readdirSync(dir).some((name) => fs.readFileSync(path.join(dir, name)).includes(wanted));
+}
+
 describe('main window', () => {
   let root;
   let browser;
@@ -136,6 +144,9 @@ describe('main window', () => {
 
   test('web storage is kept for the next run', async () => {
     await app.execute("localStorage.setItem('mirel.recentColors', '[\"#94da1b\"]')");
+    // The web view writes its storage a moment later (UTF-16 text); quitting
+    // sooner is another question than whether the next run reads it back.
+    await waitFor(() => storedOnDisk(browser.dataDir, '#94da1b'), { message: 'the value in the stored web storage' });
     await app.close();
     app = await startDesktop({ dataDir: browser.dataDir, configDir: browser.configDir });
     await app.waitForPage();
