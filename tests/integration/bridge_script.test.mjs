@@ -27,7 +27,7 @@ function bridgeWindow() {
       },
     },
   };
-  vm.runInContext(script.replace('@NONCE@', NONCE).replace('@REPORT_LOAD@', 'false'), context);
+  vm.runInContext(script.replace('@NONCE@', NONCE).replace('@REPORT_LOAD@', 'false').replace('@API_ORIGIN@', 'null'), context);
   return { context, posted };
 }
 
