@@ -1,6 +1,7 @@
 // The demo organisation. Ids are fixed; times are fixed offsets from the start
 // of the UTC day on which the server started, so "due today" stays due today.
 import { docFromText } from './schema.mjs';
+import { landscapePng } from './png.mjs';
 
 export const DEMO_PASSWORD = 'demo-password-1';
 const DAY = 86_400_000;
@@ -78,6 +79,7 @@ export function createSeed(base) {
           { type: 'text', text: ' across the city.' },
         ],
       },
+      { type: 'image', attrs: { imageId: makeId('image', 1), alt: 'reading-room.png', caption: 'The reading room on Quay Street', align: 'center', width: 480, height: null } },
       { type: 'paragraph', content: [{ type: 'text', text: 'Each room keeps late hours on weekdays.' }] },
     ],
   };
@@ -238,7 +240,7 @@ export function createSeed(base) {
     invitations,
     shares,
     recoveryTokens,
-    images: [],
+    images: [{ id: makeId('image', 1), docId: launch.id, mime: 'image/png', data: landscapePng().toString('base64'), width: 480, height: 270 }],
     ignores: [],
     activity: [
       { id: 'a0000000-0000-4000-8000-000000000001', workspaceId: nw, actorName: u.admin.name, action: 'workspace.created', meta: {}, createdAt: iso(base - 60 * DAY) },

@@ -14,6 +14,9 @@ import extraRoutes from './routes/extras.mjs';
 import analysisRoutes from './routes/analysis.mjs';
 import businessRoutes from './routes/business.mjs';
 import reportRoutes from './routes/reports.mjs';
+import versionRoutes from './routes/versions.mjs';
+import commentRoutes from './routes/comments.mjs';
+import imageRoutes from './routes/images.mjs';
 
 const CORS = {
   'access-control-allow-origin': '*',
@@ -31,7 +34,7 @@ function compile(method, pattern, handler, opts = {}) {
   return { method, regex: new RegExp(`^${source}/?$`), names, handler, auth: opts.auth ?? true };
 }
 
-const routes = [...controlRoutes, ...authRoutes, ...workspaceRoutes, ...documentRoutes, ...docRoutes, ...notificationRoutes, ...extraRoutes, ...analysisRoutes, ...businessRoutes, ...reportRoutes].map((r) => compile(...r));
+const routes = [...controlRoutes, ...authRoutes, ...workspaceRoutes, ...documentRoutes, ...docRoutes, ...notificationRoutes, ...extraRoutes, ...analysisRoutes, ...businessRoutes, ...reportRoutes, ...versionRoutes, ...commentRoutes, ...imageRoutes].map((r) => compile(...r));
 
 function send(res, status, body) {
   const text = body === undefined ? '' : JSON.stringify(body);

@@ -541,3 +541,22 @@ export function closeSockets(store, { sessionId, docId, code = 1000, reason = ''
   }
   return n;
 }
+
+// Steps the server makes itself (placing or resolving a comment anchor): one
+// new version each, recorded and pushed to every open socket of the document.
+export function applyServerSteps(store, d, user, steps, src) {
+  let node = d.node;
+  for (const step of steps) {
+    const r = step.apply(node);
+    if (r.failed) throw new Error(r.failed);
+    node = r.doc;
+  }
+  if (!steps.length) return;
+  const json = steps.map((s) => s.toJSON());
+  const v = d.version;
+  d.node = node;
+  d.steps.push(...json);
+  d.version += json.length;
+  d.envelopes.push({ at: Date.now(), sessionId: null, userId: user.id, seq: null, v, version: d.version, steps: json, meta: { src }, chars: plainText(node).length });
+  store.broadcast(d.id, { t: 'remote_ops', steps: json, authorId: user.id, version: d.version });
+}

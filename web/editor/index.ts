@@ -10,3 +10,10 @@ export { applyBlockStyle, isPartialBlockSelection, toolbarChain } from './blockS
 export type { BlockStyle, ChainRunner } from './blockStyle';
 export { builtInFonts, fontSizes, defaultFontSize, textColours, highlightColours } from './tables';
 export { checkDocumentJSON, checkedTransaction, readSteps, contentLimits, ContentBoundsError } from './bounds';
+export { imageCache, imageDataUrl, loadImageData, loadSharedImageData, primeImageCache } from './imageCache';
+export { mirelImageLoader, layoutStaticImage, loadViewImages } from './imageLoader';
+export type { ImageLoaderOptions } from './imageLoader';
+export { FigureView, figureImage, normaliseCaption } from './figureView';
+export { imageSizeLimits, minImageSide } from './imageSize';
+export { watchPositions } from './positions';
+export type { PositionWatch } from './positions';

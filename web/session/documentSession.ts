@@ -845,6 +845,11 @@ export class DocumentSession {
     editor.view.dispatch(tr);
   }
 
+  // After a change made outside the socket (a restore), the editor starts again from the server's copy.
+  refreshFromSnapshot() {
+    if (this.reply && !this.disposed) this.resync();
+  }
+
   // Fetches the document afresh. Nothing is sent meanwhile; a snapshot that fails or
   // comes back cut off counts as a lost connection, never as saved.
   private resync() {

@@ -36,6 +36,7 @@ export type DocumentSessionApi = SessionView & {
   sendKeyStream: DocumentSession['sendKeyStream'];
   sendAwareness: DocumentSession['sendAwareness'];
   patchDocument: DocumentSession['patchDocument'];
+  refreshFromSnapshot: () => void;
   retry: () => void;
   requestEdit: () => void;
   respondToRequest: (accept: boolean) => void;
@@ -92,6 +93,7 @@ export function useDocumentSession(
     sendKeyStream: (events) => s?.sendKeyStream(events),
     sendAwareness: (anchor, head) => s?.sendAwareness(anchor, head),
     patchDocument: (fields) => s?.patchDocument(fields),
+    refreshFromSnapshot: () => s?.refreshFromSnapshot(),
     retry: () => s?.retry(),
     requestEdit: () => s?.requestEdit(),
     respondToRequest: (accept) => s?.respondToRequest(accept),

@@ -33,12 +33,13 @@ import type { SelectionFigures } from './figures';
 import { pageExtensions } from './pageExtensions';
 import { SelectionBubble } from './SelectionBubble';
 import {
-  available, chooseAndUploadImage, CommentsRail, DictionaryDialog, DocumentTitleField, ImageToolbar, lintHitAt, LintHitCard,
-  MoveToBinDialog, resetLintCheckers, ShareDialog, useCommentThreads, VersionHistoryPanel, VersionPreview,
+  available, chooseAndUploadImage, CommentsRail, copyImageToClipboard, DictionaryDialog, DocumentTitleField, ImageToolbar,
+  lintHitAt, LintHitCard, MoveToBinDialog, resetLintCheckers, ShareDialog, useCommentThreads, VersionHistoryPanel, VersionPreview,
   WritingAnalysis,
 } from './slots';
-import type { CommentComposerTarget, LintHit, PreviewedVersion } from './slots';
+import type { CommentComposerTarget, LintHit } from './slots';
 import { ToastStack, useToasts } from './toasts';
+import { highlightActiveThread } from './comments/activeThread';
 
 const emptyContent = { type: 'doc', content: [{ type: 'paragraph' }] };
 
@@ -101,7 +102,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   const [shareOpen, setShareOpen] = useState(false);
   const [activeThread, setActiveThread] = useState<string | null>(null);
   const [commentTarget, setCommentTarget] = useState<CommentComposerTarget | null>(null);
-  const [preview, setPreview] = useState<PreviewedVersion | null>(null);
+  const [preview, setPreview] = useState<{ version: number; doc: unknown } | null>(null);
   const [checkerCard, setCheckerCard] = useState<{ hit: LintHit; at: { x: number; y: number } } | null>(null);
   const [newTitle, setNewTitle] = useState<string | null>(null);
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
@@ -317,13 +318,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   }, [editor]);
 
   useEffect(() => {
-    if (!editor || editor.isDestroyed) return;
-    const dom = editor.view.dom;
-    dom.querySelectorAll('.np-comment-active').forEach((el) => el.classList.remove('np-comment-active'));
-    if (!activeThread) return;
-    dom.querySelectorAll('[data-thread-id]').forEach((el) => {
-      if (el.getAttribute('data-thread-id') === activeThread) el.classList.add('np-comment-active');
-    });
+    if (editor && !editor.isDestroyed) highlightActiveThread(editor, activeThread);
   }, [editor, activeThread, threads]);
 
   useEffect(() => {
@@ -547,7 +542,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
               editor={editor}
               disabled={!live}
               onLink={() => openLinkDialog(null)}
-              onImage={() => editor && void chooseAndUploadImage(editor, docId)}
+              onImage={() => void chooseAndUploadImage({ editor, docId, replace: false, notify: push })}
               onDictionary={desktop ? () => setDictionaryOpen(true) : undefined}
               soon={{ image: !available.images, dictionary: !available.dictionary }}
             />
@@ -566,24 +561,25 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           <main ref={setScroller} className="scroll-slim relative min-w-0 flex-1 overflow-y-auto px-4 sm:px-6" data-scroller>
             <div className={cn('flex min-h-full gap-6', !historyShown && 'lg:pr-80')}>
               <div className={cn('np-page', !live && !preview && 'opacity-90')} data-editable={live ? 'true' : 'false'}>
-                {preview ? <VersionPreview docId={docId} preview={preview} /> : <EditorContent editor={editor} />}
+                {preview ? <VersionPreview docId={docId} doc={preview.doc} /> : <EditorContent editor={editor} />}
               </div>
               {showRail ? (
                 <CommentsRail
                   docId={docId}
                   editor={editor}
-                  editable={live}
+                  canEdit={live}
                   threads={threads}
                   reload={reloadThreads}
                   activeThread={activeThread}
-                  setActiveThread={setActiveThread}
+                  onSelectThread={setActiveThread}
                   scroller={scroller}
-                  target={commentTarget}
-                  onCancel={() => setCommentTarget(null)}
+                  pending={commentTarget}
+                  onCancelPending={() => setCommentTarget(null)}
                   onCreated={(id) => {
                     setCommentTarget(null);
                     setActiveThread(id);
                   }}
+                  onNotice={(text) => push(text, 'warn')}
                 />
               ) : null}
             </div>
@@ -591,13 +587,18 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           {historyShown ? (
             <VersionHistoryPanel
               docId={docId}
-              editable={live}
-              previewing={preview?.version.version ?? null}
-              onPreview={setPreview}
-              onRestored={() => push('Restored. The change is recorded in the history.', 'info')}
+              canEdit={live}
+              previewVersion={preview?.version ?? null}
+              onPreview={(version, doc) => setPreview(version === null ? null : { version, doc })}
+              onRestored={() => {
+                push('Restored. The change is recorded in the history.', 'info');
+                // the server moved past this editor's version: start again from its copy
+                s.refreshFromSnapshot();
+              }}
               onClose={() => {
                 setHistoryShown(false);
                 setPreview(null);
+                editor?.commands.focus();
               }}
             />
           ) : null}
@@ -627,7 +628,12 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           <>
             <LinkBubble editor={editor} editable={live} onEdit={(href, from, to) => openLinkDialog({ href, from, to })} />
             <TableTools editor={editor} editable={live} />
-            <ImageToolbar editor={editor} editable={live} docId={docId} />
+            <ImageToolbar
+              editor={editor}
+              editable={live}
+              onReplace={() => void chooseAndUploadImage({ editor, docId, replace: true, notify: push })}
+              onCopy={(imageId) => void copyImageToClipboard(docId, imageId, push)}
+            />
           </>
         ) : null}
 

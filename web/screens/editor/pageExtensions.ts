@@ -3,6 +3,8 @@ import History from '@tiptap/extension-history';
 import Placeholder from '@tiptap/extension-placeholder';
 import Gapcursor from '@tiptap/extension-gapcursor';
 import { documentExtensions } from '@/editor/extensions';
+import { figureImage } from '@/editor/figureView';
+import { mirelImageLoader } from '@/editor/imageLoader';
 import { mirelShortcuts } from '@/editor/shortcuts';
 import { mirelTrailingNode } from '@/editor/trailingNode';
 import { collab } from '@/session/collab';
@@ -22,11 +24,11 @@ export interface PageExtensionOptions {
 }
 
 // The live editor: the document model, then the page's own behaviour, in the
-// order their key bindings and plug-ins must see input. The checker, the image
-// loader and the image's figure view join this list where they stand below.
+// order their key bindings and plug-ins must see input. The image keeps its
+// place in the model's list, drawn by the figure view.
 export function pageExtensions(o: PageExtensionOptions): AnyExtension[] {
   return [
-    ...documentExtensions,
+    ...documentExtensions.map((e) => (e.name === 'image' ? figureImage(o.docId) : e)),
     History.configure({ depth: 100, newGroupDelay: 500 }),
     Placeholder.configure({ placeholder: 'Start writing…' }),
     collab.configure({ version: o.version, clientID: o.clientID }),
@@ -34,7 +36,8 @@ export function pageExtensions(o: PageExtensionOptions): AnyExtension[] {
     provenance.configure({ onKeyStream: o.onKeyStream }),
     mirelShortcuts.configure({ onComment: o.onComment }),
     tabKeys,
-    // checker (desktop only), image loader and figure view
+    // checker (desktop only)
+    mirelImageLoader.configure({ docId: o.docId }),
     Gapcursor,
     mirelTrailingNode,
   ];

@@ -1,6 +1,6 @@
-// Stand-ins for what the editor page hosts from other features (comments,
-// versions, checker, images, sharing, analysis, the bin, renaming and the
-// brief's rich text). Each keeps the interface the page uses, so the real
+// What the editor page hosts from other features, and stand-ins for those
+// still to come (checker, sharing, analysis, the bin, renaming and the brief's
+// rich text). Each keeps the interface the page uses, so the real
 // one replaces it by pointing its import here at the feature's module.
 import type { Editor } from '@tiptap/core';
 import type { JSONContent } from '@tiptap/core';
@@ -15,68 +15,17 @@ import { briefContent, briefExtensions } from './briefExtensions';
 export const available = {
   analysis: false,
   share: false,
-  comments: false,
-  history: false,
+  comments: true,
+  history: true,
   bin: false,
-  images: false,
+  images: true,
   dictionary: false,
 } as const;
 
-export interface CommentThread {
-  id: string;
-  status: string;
-  [key: string]: unknown;
-}
-
-export function useCommentThreads(_docId: string): { threads: CommentThread[]; reload: () => void } {
-  return { threads: noThreads, reload: noop };
-}
-const noThreads: CommentThread[] = [];
-const noop = () => {};
-
-export interface CommentComposerTarget {
-  from: number;
-  to: number;
-  text: string;
-}
-
-export interface CommentsRailProps {
-  docId: string;
-  editor: Editor | null;
-  editable: boolean;
-  threads: CommentThread[];
-  reload: () => void;
-  activeThread: string | null;
-  setActiveThread: (id: string | null) => void;
-  scroller: HTMLElement | null;
-  target: CommentComposerTarget | null;
-  onCancel: () => void;
-  onCreated: (threadId: string) => void;
-}
-export function CommentsRail(_: CommentsRailProps) {
-  return null;
-}
-
-export interface PreviewedVersion {
-  version: { version: number; [key: string]: unknown };
-  doc: unknown;
-}
-
-export function VersionPreview(_: { docId: string; preview: PreviewedVersion }) {
-  return null;
-}
-
-export interface VersionHistoryPanelProps {
-  docId: string;
-  editable: boolean;
-  previewing: number | null;
-  onPreview: (preview: PreviewedVersion | null) => void;
-  onRestored: () => void;
-  onClose: () => void;
-}
-export function VersionHistoryPanel(_: VersionHistoryPanelProps) {
-  return null;
-}
+export { CommentsRail, useCommentThreads } from './comments';
+export type { CommentComposerTarget, CommentsRailProps, CommentThread } from './comments';
+export { VersionHistoryPanel, VersionPreview } from './versions';
+export type { VersionHistoryPanelProps } from './versions';
 
 export interface LintHit {
   from: number;
@@ -105,13 +54,7 @@ export function DictionaryDialog(_: { open: boolean; onOpenChange: (open: boolea
   return null;
 }
 
-export function ImageToolbar(_: { editor: Editor | null; editable: boolean; docId: string }) {
-  return null;
-}
-
-export function chooseAndUploadImage(_editor: Editor, _docId: string): Promise<void> {
-  return Promise.resolve();
-}
+export { chooseAndUploadImage, copyImageToClipboard, ImageToolbar } from './images';
 
 export function ShareDialog(_: { docId: string; open: boolean; onOpenChange: (open: boolean) => void }) {
   return null;

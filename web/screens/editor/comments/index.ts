@@ -1,0 +1,4 @@
+export { CommentsRail } from './CommentsRail';
+export type { CommentsRailProps } from './CommentsRail';
+export { useCommentThreads } from './useCommentThreads';
+export type { CommentComposerTarget, CommentItem, CommentThread } from './layout';

@@ -1,0 +1,47 @@
+export interface VersionEntry {
+  version: number;
+  at: string;
+  authors: string[];
+  chars: number;
+  restore: boolean;
+}
+
+const listLimit = 5000;
+
+// The list answer read defensively; an absent list counts as empty.
+export function readVersions(answer: unknown): { versions: VersionEntry[]; current: number | null } {
+  const a = (answer ?? {}) as { versions?: unknown; current?: unknown };
+  const list = Array.isArray(a.versions) ? a.versions.slice(0, listLimit) : [];
+  const versions: VersionEntry[] = [];
+  for (const raw of list) {
+    if (!raw || typeof raw !== 'object') continue;
+    const v = raw as Record<string, unknown>;
+    if (!Number.isInteger(v.version) || (v.version as number) < 0) continue;
+    versions.push({
+      version: v.version as number,
+      at: typeof v.at === 'string' ? v.at.slice(0, 100) : '',
+      authors: Array.isArray(v.authors) ? v.authors.filter((n): n is string => typeof n === 'string').slice(0, 50).map((n) => n.slice(0, 200)) : [],
+      chars: typeof v.chars === 'number' && Number.isFinite(v.chars) ? v.chars : 0,
+      restore: v.restore === true,
+    });
+  }
+  return { versions, current: Number.isInteger(a.current) ? (a.current as number) : null };
+}
+
+function sameLocalDay(a: Date, b: Date): boolean {
+  return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
+}
+
+export function versionTimeLabel(at: string, now: Date = new Date(), locale?: string): string {
+  const when = new Date(at);
+  if (Number.isNaN(when.getTime())) return '';
+  const time = when.toLocaleTimeString(locale, { hour: 'numeric', minute: '2-digit' });
+  if (sameLocalDay(when, now)) return time;
+  return `${when.toLocaleDateString(locale, { month: 'short', day: 'numeric' })}, ${time}`;
+}
+
+export function versionAuthorsLine(v: VersionEntry, locale?: string): string {
+  const names = v.authors.join(', ');
+  if (v.restore || !(v.chars > 0)) return names;
+  return `${names} · ${v.chars.toLocaleString(locale)} chars`;
+}
