@@ -25,7 +25,8 @@ function loadThrough(imageId: string, path: string): Promise<string | null> {
   if (cached) return Promise.resolve(cached);
   const flying = inFlight.get(imageId);
   if (flying) return flying;
-  const request = apiRequest<{ mime?: unknown; data?: unknown }>(path)
+  const request = Promise.resolve()
+    .then(() => apiRequest<{ mime?: unknown; data?: unknown }>(path))
     .then(
       (answer) => {
         const url = imageDataUrl(answer?.mime, answer?.data);

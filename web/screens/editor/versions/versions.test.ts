@@ -1,0 +1,25 @@
+import { describe, expect, it } from 'vitest';
+import { readVersions, versionAuthorsLine, versionTimeLabel } from './versions';
+
+describe('version rows', () => {
+  const now = new Date(2026, 2, 10, 15, 30);
+  it('shows only the time for today, the month and day before that', () => {
+    expect(versionTimeLabel(new Date(2026, 2, 10, 9, 5).toISOString(), now, 'en-US')).toBe('9:05 AM');
+    expect(versionTimeLabel(new Date(2026, 2, 9, 23, 59).toISOString(), now, 'en-US')).toBe('Mar 9, 11:59 PM');
+    expect(versionTimeLabel('not a time', now)).toBe('');
+  });
+
+  it.each([
+    [{ authors: ['Wren Writer', 'Eddie Editor'], chars: 1234, restore: false }, 'Wren Writer, Eddie Editor · 1,234 chars'],
+    [{ authors: ['Wren Writer'], chars: 1234, restore: true }, 'Wren Writer'],
+    [{ authors: ['Wren Writer'], chars: 0, restore: false }, 'Wren Writer'],
+  ])('authors line %#', (v, want) => {
+    expect(versionAuthorsLine({ version: 1, at: '', ...v }, 'en-US')).toBe(want);
+  });
+
+  it('reads the list defensively: no list is empty, bad rows drop out', () => {
+    expect(readVersions({ current: 3 })).toEqual({ versions: [], current: 3 });
+    const { versions } = readVersions({ versions: [{ version: 2, at: 'x', authors: ['A', 7], chars: 'many', restore: 1 }, { version: -1 }, null] });
+    expect(versions).toEqual([{ version: 2, at: 'x', authors: ['A'], chars: 0, restore: false }]);
+  });
+});
