@@ -20,7 +20,7 @@ export class FigureView implements NodeView {
   private readonly frame: HTMLDivElement;
   private readonly img: HTMLImageElement;
   private readonly caption: HTMLElement;
-  private readonly editable: boolean;
+  private readonly handles: HTMLSpanElement[] = [];
   private node: PMNode;
   private loadingId: string | null = null;
   private endResize: (() => void) | null = null;
@@ -32,7 +32,6 @@ export class FigureView implements NodeView {
     private readonly docId: string,
   ) {
     this.node = node;
-    this.editable = editor.isEditable;
     this.dom = document.createElement('figure');
     this.dom.className = 'np-figure';
     this.frame = document.createElement('div');
@@ -41,29 +40,38 @@ export class FigureView implements NodeView {
     this.img.className = 'np-image';
     this.img.draggable = false;
     this.frame.append(this.img);
-    if (this.editable) {
-      for (const corner of corners) {
-        const handle = document.createElement('span');
-        handle.className = `np-figure-handle np-figure-handle-${corner}`;
-        handle.addEventListener('pointerdown', (e) => this.startResize(e, corner));
-        this.frame.append(handle);
-      }
+    for (const corner of corners) {
+      const handle = document.createElement('span');
+      handle.className = `np-figure-handle np-figure-handle-${corner}`;
+      handle.addEventListener('pointerdown', (e) => this.startResize(e, corner));
+      this.handles.push(handle);
+      this.frame.append(handle);
     }
     this.caption = document.createElement('figcaption');
     this.caption.className = 'np-figcaption';
     this.caption.setAttribute('data-placeholder', 'Add a caption');
-    if (this.editable) {
-      this.caption.contentEditable = 'true';
-      this.caption.spellcheck = false;
-      this.wireCaption();
-    }
+    this.caption.spellcheck = false;
+    this.wireCaption();
     this.dom.append(this.frame, this.caption);
+    // Editing is usually granted after the figures are drawn: they follow it.
+    this.syncEditable();
+    editor.on('update', this.syncEditable);
     this.caption.textContent = this.captionOf(node);
     this.applyText(node);
     this.applyWidth(node);
     this.applyAlign(node);
     this.load(node);
   }
+
+  private readonly syncEditable = () => {
+    const editable = this.editor.isEditable;
+    for (const handle of this.handles) handle.hidden = !editable;
+    if (editable) this.caption.contentEditable = 'true';
+    else {
+      this.caption.removeAttribute('contenteditable');
+      if (document.activeElement === this.caption) this.caption.blur();
+    }
+  };
 
   private captionOf(node: PMNode): string {
     return typeof node.attrs.caption === 'string' ? node.attrs.caption : '';
@@ -121,6 +129,14 @@ export class FigureView implements NodeView {
         e.preventDefault();
         c.textContent = this.captionOf(this.node);
         c.blur();
+      } else if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 'a') {
+        // the browser would select the whole document around the caption
+        e.preventDefault();
+        const range = document.createRange();
+        range.selectNodeContents(c);
+        const sel = window.getSelection();
+        sel?.removeAllRanges();
+        sel?.addRange(range);
       }
     });
     for (const type of ['keyup', 'keypress', 'beforeinput', 'input', 'compositionstart', 'compositionupdate', 'compositionend']) {
@@ -139,7 +155,7 @@ export class FigureView implements NodeView {
   private commitCaption() {
     const text = normaliseCaption(this.caption.textContent ?? '');
     if (this.caption.textContent !== text) this.caption.textContent = text;
-    if (text === this.captionOf(this.node)) return;
+    if (text === this.captionOf(this.node) || !this.editor.isEditable) return;
     const pos = this.getPos();
     if (typeof pos !== 'number' || this.editor.isDestroyed) return;
     this.editor
@@ -231,6 +247,7 @@ export class FigureView implements NodeView {
   }
 
   destroy() {
+    this.editor.off('update', this.syncEditable);
     this.loadingId = null;
     this.endResize?.();
   }

@@ -1,0 +1,220 @@
+// Pictures in the editor, in Chromium against the fake API: choosing and
+// uploading through the file chooser, the limit and every refusal, the figure's
+// handles and caption, the image toolbar's fields, alignment and copying.
+import { after, before, beforeEach, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { DOCS, openEditorPage, saved, serverDoc, until } from '../lib/editor-page.mjs';
+import { landscapePng, makePng } from '../../fake-api/png.mjs';
+
+let rig;
+let dir;
+before(async () => {
+  rig = await startBrowser();
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirel-images-'));
+  fs.writeFileSync(path.join(dir, 'landscape.png'), landscapePng(640, 360));
+  fs.writeFileSync(path.join(dir, 'square.png'), makePng(200, 200, (x, y) => [(x * 5) & 255, (y * 3) & 255, 180]));
+  // exactly the limit, and one byte over: a PNG signature padded out, so the store takes it
+  const limit = Buffer.alloc(10 * 1024 * 1024);
+  landscapePng(8, 8).copy(limit, 0, 0, 8);
+  fs.writeFileSync(path.join(dir, 'limit.png'), limit);
+  fs.writeFileSync(path.join(dir, 'over.png'), Buffer.concat([limit, Buffer.alloc(1)]));
+});
+after(async () => {
+  await rig?.reset();
+  await rig?.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+beforeEach(async () => rig.reset());
+
+const wide = { width: 1440, height: 900 };
+const file = (name) => path.join(dir, name);
+
+function imagesOf(node, out = []) {
+  if (node.type === 'image') out.push(node.attrs);
+  for (const c of node.content ?? []) imagesOf(c, out);
+  return out;
+}
+const serverImages = async (doc) => imagesOf((await serverDoc(rig, doc)).doc);
+
+async function insertFromToolbar(page, name) {
+  const chooser = page.waitForEvent('filechooser');
+  await page.getByRole('button', { name: 'Insert', exact: true }).click();
+  await page.getByRole('menuitem', { name: 'Image' }).click();
+  await (await chooser).setFiles(file(name));
+}
+
+const toast = (page, kind, text) => page.locator(`[data-toast="${kind}"]`, { hasText: text }).waitFor();
+
+test('a picture chosen from the toolbar is uploaded, drawn and replaced in place', async () => {
+  const { page } = await openEditorPage(rig, { viewport: wide });
+  await page.click('.ProseMirror');
+  await page.keyboard.type('A picture follows.');
+  await saved(page);
+  await insertFromToolbar(page, 'landscape.png');
+  const img = page.locator('.np-figure img.np-image');
+  await until(async () => (await img.getAttribute('src'))?.startsWith('data:image/png;base64,'), 'the picture drawn');
+  const [upload] = (await rig.requests('/docs/')).filter((r) => r.method === 'POST' && r.path.endsWith('/images'));
+  assert.equal(upload.body.mime, 'image/png');
+  assert.deepEqual([upload.body.width, upload.body.height], [640, 360]);
+  assert.equal(upload.body.data, fs.readFileSync(file('landscape.png')).toString('base64'));
+  await until(async () => (await serverImages(DOCS.empty)).length === 1, 'the image in the stored document');
+  const [first] = await serverImages(DOCS.empty);
+  assert.equal(first.alt, 'landscape.png');
+  // the new picture came from the upload, not from a second request
+  assert.equal((await rig.requests('/docs/')).filter((r) => r.method === 'GET' && r.path.includes('/images/')).length, 0);
+
+  await page.locator('.np-figure').click({ position: { x: 30, y: 30 } });
+  const bar = page.locator('[data-image-toolbar]');
+  await bar.waitFor();
+  await bar.getByRole('button', { name: 'Centre' }).click();
+  await bar.getByRole('button', { name: 'Align right' }).click();
+  await until(async () => (await serverImages(DOCS.empty))[0]?.align === 'right', 'aligned right');
+  const chooser = page.waitForEvent('filechooser');
+  await bar.getByRole('button', { name: 'Replace' }).click();
+  await (await chooser).setFiles(file('square.png'));
+  await until(async () => (await serverImages(DOCS.empty))[0]?.alt === 'square.png', 'the picture replaced');
+  const [replaced] = await serverImages(DOCS.empty);
+  assert.notEqual(replaced.imageId, first.imageId);
+  assert.equal(replaced.align, 'right');
+  assert.equal((await serverImages(DOCS.empty)).length, 1);
+  assert.equal(await page.locator('.np-figure').getAttribute('data-align'), 'right');
+  assert.equal(await page.locator('[data-busy]').count(), 0);
+});
+
+test('the 10 MB limit and every refusal of the store', async () => {
+  const app = await openEditorPage(rig, { viewport: wide });
+  const { page } = app;
+  await page.click('.ProseMirror');
+  await insertFromToolbar(page, 'over.png');
+  await toast(page, 'warn', 'That image is 10.0 MB; the limit is 10 MB.');
+  assert.equal((await rig.requests('/docs/')).filter((r) => r.path.endsWith('/images')).length, 0);
+
+  for (const [status, text] of [
+    [413, 'That image is too large to send. The limit is 10 MB.'],
+    [502, 'The image store did not accept it. Nothing was saved.'],
+    [400, 'That file was not a readable image.'],
+    [403, 'You do not have permission to add images here.'],
+    [500, 'Could not upload that image.'],
+  ]) {
+    await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: `/docs/${DOCS.empty}/images`, status, body: { error: 'refused' } } });
+    await insertFromToolbar(page, 'square.png');
+    await toast(page, 'warn', text);
+    assert.ok(app.calls.some((c) => c.cmd === 'log_line' && String(c.args.line).includes(`image upload failed: ${status} API ${status}`)), `logged ${status}`);
+  }
+  assert.equal(await page.locator('.np-figure').count(), 0);
+
+  await insertFromToolbar(page, 'limit.png');
+  await until(async () => (await serverImages(DOCS.empty)).length === 1, 'the picture of exactly 10 MiB taken');
+  const upload = (await rig.requests('/docs/')).filter((r) => r.method === 'POST' && r.path.endsWith('/images')).at(-1);
+  assert.equal(Buffer.from(upload.body.data, 'base64').length, 10 * 1024 * 1024);
+  // a picture whose size cannot be read goes with none
+  assert.deepEqual([upload.body.width, upload.body.height], [null, null]);
+});
+
+test('handles, caption and the size fields change the stored image', async () => {
+  const { page } = await openEditorPage(rig, { doc: DOCS.spring, viewport: wide });
+  const figure = page.locator('.np-figure');
+  const img = figure.locator('img.np-image');
+  await until(async () => (await img.getAttribute('src'))?.startsWith('data:image/png'), 'the seeded picture');
+  const stored = async () => (await serverImages(DOCS.spring))[0];
+
+  // far beyond the page: the editor's inner width; to almost nothing: 64 px
+  const limit = await page.evaluate(() => {
+    const el = document.querySelector('.ProseMirror');
+    const s = getComputedStyle(el);
+    return Math.floor(el.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight));
+  });
+  await figure.hover();
+  const drag = async (to) => {
+    const handle = await figure.locator('.np-figure-handle-se').boundingBox();
+    await page.mouse.move(handle.x + 4, handle.y + 4);
+    await page.mouse.down();
+    await page.mouse.move(to, handle.y + 40, { steps: 5 });
+    assert.match(await figure.locator('.np-figure-frame').getAttribute('data-size'), /^\d+ px$/);
+    await page.mouse.up();
+  };
+  await drag(wide.width + 400);
+  await until(async () => (await stored()).width === Math.min(limit, Math.round((900 - 48) * 480 / 270)), 'the widest size');
+  const left = (await img.boundingBox()).x;
+  await drag(left + 10);
+  await until(async () => (await stored()).width === 64, 'the smallest size');
+  assert.equal((await stored()).height, null);
+  assert.equal(await figure.evaluate((el) => el.classList.contains('is-resizing')), false);
+
+  // the caption: spaces folded, Escape puts it back
+  const caption = figure.locator('figcaption');
+  await caption.click();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('  The   quay\tat dusk  ');
+  await page.keyboard.press('Enter');
+  await until(async () => (await stored()).caption === 'The quay at dusk', 'the caption stored');
+  await caption.click();
+  await page.keyboard.type(' and more');
+  await page.keyboard.press('Escape');
+  assert.equal(await caption.textContent(), 'The quay at dusk');
+  await page.locator('.ProseMirror p').last().click();
+  assert.equal((await stored()).caption, 'The quay at dusk');
+
+  // the fields: unlocked, the height alone keeps the width; locked again, the height goes
+  await img.click();
+  const bar = page.locator('[data-image-toolbar]');
+  await bar.waitFor();
+  assert.equal(await bar.getByLabel('Height in pixels').isDisabled(), true);
+  await bar.getByLabel('Width in pixels').fill('300');
+  await bar.getByLabel('Width in pixels').press('Enter');
+  await until(async () => (await stored()).width === 300, 'the width from the field');
+  await bar.getByRole('button', { name: 'Lock proportions' }).click();
+  await bar.getByLabel('Height in pixels').fill('100');
+  await bar.getByLabel('Height in pixels').press('Enter');
+  await until(async () => (await stored()).height === 100, 'the height from the field');
+  assert.equal((await stored()).width, 300);
+  await bar.getByRole('button', { name: 'Lock proportions' }).click();
+  await until(async () => (await stored()).height === null, 'proportions again');
+  await screenshot(page, 'editor-figure');
+
+  // every one of these went as a toolbar edit
+  const { envelopes } = await serverDoc(rig, DOCS.spring);
+  assert.ok(envelopes.length >= 6);
+  assert.ok(envelopes.every((e) => e.meta.src === 'toolbar'), JSON.stringify(envelopes.map((e) => e.meta.src)));
+});
+
+test('copying a picture, and a chooser closed without a file', async () => {
+  const { page, context } = await openEditorPage(rig, { doc: DOCS.spring, viewport: wide });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: rig.webUrl });
+  const img = page.locator('.np-figure img.np-image');
+  await until(async () => (await img.getAttribute('src'))?.startsWith('data:image/png'), 'the seeded picture');
+  await img.click();
+  const bar = page.locator('[data-image-toolbar]');
+  await bar.getByRole('button', { name: 'Copy' }).click();
+  await toast(page, 'info', 'Image copied.');
+  assert.deepEqual(await page.evaluate(async () => (await navigator.clipboard.read()).flatMap((item) => item.types)), ['image/png']);
+
+  const before = await serverDoc(rig, DOCS.spring);
+  // the chooser stays open until the page hears it was closed without a file
+  const chooser = page.waitForEvent('filechooser');
+  await bar.getByRole('button', { name: 'Replace' }).click();
+  await chooser;
+  await page.locator('.np-figure[data-busy="true"]').waitFor();
+  await page.evaluate(() => document.querySelector('input[data-image-chooser]').dispatchEvent(new Event('cancel')));
+  await page.locator('.np-figure[data-busy]').waitFor({ state: 'detached' });
+  assert.equal(await page.locator('input[data-image-chooser]').count(), 0);
+  assert.equal((await serverDoc(rig, DOCS.spring)).version, before.version);
+  assert.equal(await bar.isVisible(), true, 'the image stays selected');
+});
+
+test('a reader sees the picture and may only copy it', async () => {
+  const { page } = await openEditorPage(rig, { doc: DOCS.spring, email: 'writer2@demo.mirel.test', viewport: wide, editable: false });
+  const img = page.locator('.np-figure img.np-image');
+  await until(async () => (await img.getAttribute('src'))?.startsWith('data:image/png'), 'the seeded picture');
+  assert.equal(await page.locator('.np-figure-handle').evaluateAll((hs) => hs.filter((h) => !h.hidden).length), 0);
+  assert.equal(await page.locator('figcaption').getAttribute('contenteditable'), null);
+  await img.click();
+  const bar = page.locator('[data-image-toolbar]');
+  await bar.waitFor();
+  assert.deepEqual(await bar.getByRole('button').allTextContents(), ['Copy']);
+  await bar.getByText('Read only').waitFor();
+});
