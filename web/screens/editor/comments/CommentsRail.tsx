@@ -136,9 +136,11 @@ export function CommentsRail(props: CommentsRailProps) {
     return () => observer.disconnect();
   }, [keys, measure]);
 
+  // the card is drawn once its line is measured: the focus waits for it
+  const composerShown = !!pending && composerOffset !== null;
   useEffect(() => {
-    if (pending) composerRef.current?.focus();
-  }, [pending]);
+    if (composerShown) composerRef.current?.focus();
+  }, [pending, composerShown]);
 
   const focusText = () => {
     if (editor && !editor.isDestroyed) editor.view.focus();

@@ -1,0 +1,235 @@
+// Comment threads beside the editor, in Chromium against the fake API:
+// composing from the selection bubble, replies, edits, resolving, a thread
+// whose text was deleted, and anchors sent by a reader who cannot edit.
+import { after, before, beforeEach, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { DOCS, openEditorPage, para, saved, seedDoc, serverDoc, text, until } from '../lib/editor-page.mjs';
+
+let rig;
+before(async () => {
+  rig = await startBrowser();
+});
+after(async () => {
+  await rig?.reset();
+  await rig?.close();
+});
+beforeEach(async () => rig.reset());
+
+const wide = { width: 1440, height: 900 };
+const seededThread = '80000000-0000-4000-8000-000000000001';
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
+// Drags the mouse over the first occurrence of a text in the editor.
+async function selectText(page, wanted) {
+  const box = await page.evaluate((t) => {
+    const root = document.querySelector('.ProseMirror');
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      const i = n.data.indexOf(t);
+      if (i < 0) continue;
+      const range = document.createRange();
+      range.setStart(n, i);
+      range.setEnd(n, i + t.length);
+      const r = range.getBoundingClientRect();
+      return { x1: r.left + 1, x2: r.right - 1, y: r.top + r.height / 2 };
+    }
+    return null;
+  }, wanted);
+  assert.ok(box, `"${wanted}" is in the editor`);
+  await page.mouse.move(box.x1, box.y);
+  await page.mouse.down();
+  await page.mouse.move(box.x2, box.y, { steps: 4 });
+  await page.mouse.up();
+}
+
+function commentMarks(node, out = []) {
+  for (const m of node.marks ?? []) if (m.type === 'comment') out.push({ text: node.text, ...m.attrs });
+  for (const c of node.content ?? []) commentMarks(c, out);
+  return out;
+}
+const posts = async (suffix) => (await rig.requests('/docs/')).filter((r) => r.method === 'POST' && r.path.endsWith(suffix));
+
+test('a thread composed from the selection bubble marks its passage as a toolbar edit', async () => {
+  const { page } = await openEditorPage(rig, { viewport: wide });
+  await page.click('.ProseMirror');
+  await page.keyboard.type('The harbour opens in May, with a ferry stop.');
+  await saved(page);
+  await selectText(page, 'ferry stop');
+  await page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' }).click();
+  const composer = page.locator('[data-comment-composer]');
+  await composer.waitFor();
+  assert.equal(await composer.locator('p').first().textContent(), 'ferry stop');
+  await until(async () => (await page.evaluate(() => document.activeElement?.getAttribute('placeholder'))) === 'Add a comment…', 'the composer focused');
+  assert.equal(await composer.getByRole('button', { name: 'Comment' }).isDisabled(), true);
+  await page.keyboard.type('Which operator?');
+  await page.keyboard.press('Shift+Enter');
+  await page.keyboard.type('And how often?');
+  await page.keyboard.press('Enter');
+
+  const card = page.locator('[data-thread-card][data-active="true"]');
+  await card.waitFor();
+  const [created] = await posts('/comments');
+  assert.match(created.body.threadId, UUID);
+  assert.deepEqual(created.body, { threadId: created.body.threadId, body: 'Which operator?\nAnd how often?', quote: 'ferry stop' });
+  assert.equal(await card.locator('[data-comment] p').textContent(), 'Which operator?\nAnd how often?');
+  await until(async () => commentMarks((await serverDoc(rig, DOCS.empty)).doc).length === 1, 'the mark stored');
+  assert.deepEqual(commentMarks((await serverDoc(rig, DOCS.empty)).doc), [{ text: 'ferry stop', threadId: created.body.threadId, resolved: false }]);
+  assert.equal((await serverDoc(rig, DOCS.empty)).envelopes.at(-1).meta.src, 'toolbar');
+  // the caret ends after the passage, in the text
+  assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('ProseMirror')), true);
+  // the card stands at the height of its line
+  const line = await page.locator('.np-comment').boundingBox();
+  const top = (await card.boundingBox()).y;
+  assert.ok(Math.abs(top - line.y) < 30, `card at ${top}, line at ${line.y}`);
+  assert.equal(await page.locator('.np-comment-active').count(), 1);
+
+  // Escape closes a new composer, the text keeps its focus
+  await selectText(page, 'harbour');
+  await page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' }).click();
+  await composer.waitFor();
+  await page.keyboard.press('Escape');
+  await composer.waitFor({ state: 'detached' });
+  assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('ProseMirror')), true);
+});
+
+test('a passage that changes while its thread is saved is not marked, and the writer is told', async () => {
+  const long = 'x'.repeat(520);
+  await seedDoc(rig, DOCS.empty, para(text('Keep this line.')), para(text(long)));
+  const { page } = await openEditorPage(rig, { viewport: wide });
+  // the long line wraps: select it from its start to the end of the document
+  await selectText(page, 'Keep this line.');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Control+Shift+End');
+  await page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' }).click();
+  await page.keyboard.type('Too long?');
+  await page.keyboard.press('Enter');
+  await page.locator('[data-thread-card]').waitFor();
+  assert.equal((await posts('/comments'))[0].body.quote, long.slice(0, 500));
+
+  await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: `/docs/${DOCS.empty}/comments`, delayMs: 1500 } });
+  await selectText(page, 'Keep this line');
+  await page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' }).click();
+  await page.keyboard.type('Fine.');
+  await page.keyboard.press('Enter');
+  // while it is sent, the passage is typed over
+  await page.locator('.ProseMirror p').first().click();
+  await page.keyboard.press('End');
+  await page.keyboard.press('Shift+Home');
+  await page.keyboard.type('Changed.');
+  await page.locator('[data-toast="warn"]', { hasText: 'Saved, but the document changed while you were writing, so the passage is not highlighted.' }).waitFor();
+  await saved(page);
+  const marks = commentMarks((await serverDoc(rig, DOCS.empty)).doc);
+  assert.equal(marks.length, 1, JSON.stringify(marks));
+});
+
+test('replying, editing one\'s own comment, a reply from elsewhere and resolving', async () => {
+  const { page } = await openEditorPage(rig, { doc: DOCS.spring, viewport: wide });
+  const card = page.locator(`[data-thread-card="${seededThread}"]`);
+  await card.click();
+  await until(async () => (await card.getAttribute('data-active')) === 'true', 'the card active');
+  await page.locator('.np-comment-active').waitFor();
+  // someone else's comment offers no Edit
+  assert.equal(await card.getByRole('button', { name: 'Edit' }).count(), 0);
+  const reply = card.getByRole('textbox', { name: 'Reply' });
+  await reply.fill('North, Quay and Old Town.');
+  await reply.press('Enter');
+  await card.getByText('North, Quay and Old Town.').waitFor();
+  assert.equal(await reply.inputValue(), '');
+
+  await card.getByRole('button', { name: 'Edit' }).click();
+  const edit = card.getByRole('textbox', { name: 'Edit comment' });
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Edit comment');
+  await edit.fill('North, Quay and the Old Town.');
+  await edit.press('Enter');
+  await card.getByText('North, Quay and the Old Town.').waitFor();
+  await card.getByText(/· edited/).waitFor();
+  const [patch] = (await rig.requests('/docs/')).filter((r) => r.method === 'PATCH');
+  assert.deepEqual(patch.body, { body: 'North, Quay and the Old Town.' });
+
+  // a reply from another desk arrives with the comments frame
+  const eddie = await rig.signIn('editor@demo.mirel.test');
+  await rig.api(`/docs/${DOCS.spring}/comments/${seededThread}/reply`, { method: 'POST', headers: { authorization: `Bearer ${eddie}` }, body: { body: 'Thanks!' } });
+  await card.getByText('Thanks!').waitFor();
+
+  // inactive, the card shows the first comment and how many more
+  await page.locator('.ProseMirror p').last().click();
+  await until(async () => (await card.getAttribute('data-active')) === null, 'the card inactive');
+  assert.equal(await card.getByText('2 more replies').count(), 1);
+  await card.click();
+  await card.getByRole('button', { name: 'Mark as resolved' }).click();
+  await card.waitFor({ state: 'detached' });
+  await page.locator('[data-rail-empty]', { hasText: 'Select text and choose Comment to start a thread.' }).waitFor();
+  // the mark stays in the text, resolved and no longer highlighted
+  await page.locator('.np-comment[data-resolved="true"]').waitFor();
+});
+
+test('a thread whose text was deleted moves below the others with a note', async () => {
+  const { page } = await openEditorPage(rig, { doc: DOCS.spring, viewport: wide });
+  await selectText(page, 'three new reading rooms');
+  await page.keyboard.press('Backspace');
+  const card = page.locator(`[data-thread-card="${seededThread}"]`);
+  await card.getByText('The text this refers to was deleted.').waitFor();
+  await saved(page);
+  await selectText(page, 'late hours');
+  await page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' }).click();
+  await page.keyboard.type('Which days?');
+  await page.keyboard.press('Enter');
+  const fresh = page.locator('[data-thread-card]').filter({ hasText: 'Which days?' });
+  await fresh.waitFor();
+  const [a, b] = [await fresh.boundingBox(), await card.boundingBox()];
+  assert.ok(b.y >= a.y + a.height + 10 - 1, `the orphan (${b.y}) below the anchored card (${a.y} + ${a.height})`);
+  // a composer beside them, for the picture
+  await selectText(page, 'across the city');
+  await page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' }).click();
+  await page.keyboard.type('A draft comment');
+  await page.mouse.move(5, 600);
+  await screenshot(page, 'editor-comments-rail');
+});
+
+test('a reader who cannot edit sends an anchor, and hears when it could not be placed', async () => {
+  const { page } = await openEditorPage(rig, { doc: DOCS.spring, email: 'writer2@demo.mirel.test', viewport: wide, editable: false });
+  await page.locator('[data-thread-card]').first().waitFor();
+  const version = (await serverDoc(rig, DOCS.spring)).version;
+  await selectText(page, 'late hours');
+  await page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' }).click();
+  await page.keyboard.type('Until when?');
+  await page.keyboard.press('Enter');
+  await page.locator('[data-thread-card]', { hasText: 'Until when?' }).waitFor();
+  const [created] = await posts('/comments');
+  assert.equal(created.body.anchor.atVersion, version);
+  assert.equal(created.body.anchor.to - created.body.anchor.from, 'late hours'.length);
+  // the server placed the mark; it reaches this reader as a remote change
+  await page.locator('.np-comment', { hasText: 'late hours' }).waitFor();
+
+  for (const [anchorError, message] of [
+    ['stale_version', 'Saved, but the document changed while you were writing, so the passage is not highlighted.'],
+    ['out_of_range', 'Saved, but the passage could not be highlighted.'],
+  ]) {
+    await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: `/docs/${DOCS.spring}/comments`, status: 200, body: { anchorError } } });
+    await selectText(page, 'Each room');
+    await page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' }).click();
+    await page.keyboard.type('Noted.');
+    await page.keyboard.press('Enter');
+    await page.locator('[data-toast="warn"]', { hasText: message }).waitFor();
+    await page.locator('[data-comment-composer]').waitFor({ state: 'detached' });
+  }
+});
+
+test('a comment that cannot be saved keeps its text and says so', async () => {
+  const { page } = await openEditorPage(rig, { viewport: wide });
+  await page.click('.ProseMirror');
+  await page.keyboard.type('Some words here.');
+  await saved(page);
+  await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: `/docs/${DOCS.empty}/comments`, status: 500, body: { error: 'server_error' } } });
+  await selectText(page, 'words');
+  await page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' }).click();
+  await page.keyboard.type('Keep me');
+  await page.keyboard.press('Enter');
+  const composer = page.locator('[data-comment-composer]');
+  await composer.getByText('Could not save that comment.').waitFor();
+  assert.equal(await composer.getByRole('textbox').inputValue(), 'Keep me');
+  await composer.getByRole('button', { name: 'Comment' }).click();
+  await page.locator('[data-thread-card]', { hasText: 'Keep me' }).waitFor();
+});
