@@ -1,5 +1,6 @@
 import { Extension } from '@tiptap/core';
-import type { Editor } from '@tiptap/core';
+import { Plugin, PluginKey } from '@tiptap/pm/state';
+import type { EditorView } from '@tiptap/pm/view';
 import { imageCache, loadSharedImageData } from './imageCache';
 import { safeAlign, safeSide } from './imageSize';
 
@@ -62,12 +63,9 @@ export async function loadViewImages(root: Element, options: ImageLoaderOptions)
   }
 }
 
-function pass(editor: Editor, options: ImageLoaderOptions) {
-  if (editor.isDestroyed) return;
-  void loadViewImages(editor.view.dom, options);
-}
-
-// Fills in the pictures of read-only views (the version preview, the public viewer).
+// Fills in the pictures of read-only views (the version preview, the public
+// viewer). A plug-in view hears every redraw, also the one when the page
+// mounts the editor, which draws fresh elements.
 export const mirelImageLoader = Extension.create<ImageLoaderOptions>({
   name: 'mirelImageLoader',
 
@@ -75,13 +73,17 @@ export const mirelImageLoader = Extension.create<ImageLoaderOptions>({
     return { docId: null, shareToken: null, applyLayout: false };
   },
 
-  onCreate() {
-    pass(this.editor, this.options);
-  },
-  onUpdate() {
-    pass(this.editor, this.options);
-  },
-  onSelectionUpdate() {
-    pass(this.editor, this.options);
+  addProseMirrorPlugins() {
+    const options = this.options;
+    const pass = (view: EditorView) => void loadViewImages(view.dom, options);
+    return [
+      new Plugin({
+        key: new PluginKey('mirelImageLoader'),
+        view(view) {
+          pass(view);
+          return { update: pass };
+        },
+      }),
+    ];
   },
 });

@@ -100,25 +100,18 @@ export function VersionHistoryPanel({ docId, canEdit, previewVersion, onPreview,
             {versions.map((v) => {
               const previewed = v.version === previewVersion;
               return (
-                <li key={v.version}>
-                  <div
-                    role="button"
-                    tabIndex={0}
-                    data-version={v.version}
+                <li
+                  key={v.version}
+                  data-version={v.version}
+                  className={cn('rounded-md transition-colors hover:bg-accent', previewed && 'bg-accent ring-1 ring-primary/40')}
+                >
+                  <button
+                    type="button"
                     aria-current={previewed ? 'true' : undefined}
                     onClick={() => void choose(v)}
-                    onKeyDown={(e) => {
-                      if ((e.key === 'Enter' || e.key === ' ') && e.target === e.currentTarget) {
-                        e.preventDefault();
-                        void choose(v);
-                      }
-                    }}
-                    className={cn(
-                      'cursor-pointer rounded-md px-2.5 py-2 text-sm transition-colors hover:bg-accent',
-                      previewed && 'bg-accent ring-1 ring-primary/40',
-                    )}
+                    className="block w-full rounded-md px-2.5 py-2 text-left text-sm focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-ring"
                   >
-                    <div className="flex flex-wrap items-center gap-1.5">
+                    <span className="flex flex-wrap items-center gap-1.5">
                       <span className="font-medium tabular-nums">{versionTimeLabel(v.at)}</span>
                       {v.version === current ? <Badge variant="secondary">Current</Badge> : null}
                       {v.restore ? (
@@ -127,24 +120,17 @@ export function VersionHistoryPanel({ docId, canEdit, previewVersion, onPreview,
                           Restored
                         </Badge>
                       ) : null}
-                    </div>
-                    <p className="mt-0.5 truncate text-xs text-muted-foreground">{versionAuthorsLine(v)}</p>
-                    {previewed && canEdit && v.version !== current ? (
-                      <Button
-                        type="button"
-                        size="sm"
-                        className="mt-2 w-full gap-1.5"
-                        disabled={restoring}
-                        onClick={(e) => {
-                          e.stopPropagation();
-                          void restore(v);
-                        }}
-                      >
+                    </span>
+                    <span className="mt-0.5 block truncate text-xs text-muted-foreground">{versionAuthorsLine(v)}</span>
+                  </button>
+                  {previewed && canEdit && v.version !== current ? (
+                    <div className="px-2.5 pb-2.5">
+                      <Button type="button" size="sm" className="w-full gap-1.5" disabled={restoring} onClick={() => void restore(v)}>
                         <RotateCcw aria-hidden />
                         Restore this version
                       </Button>
-                    ) : null}
-                  </div>
+                    </div>
+                  ) : null}
                 </li>
               );
             })}
