@@ -13,6 +13,7 @@ describe('version rows', () => {
     [{ authors: ['Wren Writer', 'Eddie Editor'], chars: 1234, restore: false }, 'Wren Writer, Eddie Editor · 1,234 chars'],
     [{ authors: ['Wren Writer'], chars: 1234, restore: true }, 'Wren Writer'],
     [{ authors: ['Wren Writer'], chars: 0, restore: false }, 'Wren Writer'],
+    [{ authors: [], chars: 114, restore: false }, '114 chars'],
   ])('authors line %#', (v, want) => {
     expect(versionAuthorsLine({ version: 1, at: '', ...v }, 'en-US')).toBe(want);
   });

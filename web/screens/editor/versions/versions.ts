@@ -43,5 +43,6 @@ export function versionTimeLabel(at: string, now: Date = new Date(), locale?: st
 export function versionAuthorsLine(v: VersionEntry, locale?: string): string {
   const names = v.authors.join(', ');
   if (v.restore || !(v.chars > 0)) return names;
-  return `${names} · ${v.chars.toLocaleString(locale)} chars`;
+  const chars = `${v.chars.toLocaleString(locale)} chars`;
+  return names ? `${names} · ${chars}` : chars;
 }
