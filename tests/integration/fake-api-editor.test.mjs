@@ -1,0 +1,121 @@
+// The fake account API's images, comment threads and versions: the rules the
+// editor's browser tests rely on, checked at the HTTP level.
+import { test, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import WebSocket from 'ws';
+import { startFakeApi } from '../fake-api/server.mjs';
+import { landscapePng } from '../fake-api/png.mjs';
+
+const LAUNCH = '30000000-0000-4000-8000-000000000001'; // Wren's, with a picture and two threads
+const THREAD = '80000000-0000-4000-8000-000000000001';
+
+let api;
+const tokens = {};
+before(async () => {
+  api = await startFakeApi({ port: 0 });
+});
+after(() => api.close());
+beforeEach(async () => {
+  await call('POST', '/__control/reset');
+  for (const who of ['writer', 'writer2', 'editor']) {
+    tokens[who] = (await call('POST', '/auth/login', { body: { email: `${who}@demo.mirel.test`, password: 'demo-password-1' } })).body.accessToken;
+  }
+});
+
+async function call(method, p, { body, as } = {}) {
+  const headers = { 'content-type': 'application/json' };
+  if (as) headers.authorization = `Bearer ${tokens[as]}`;
+  const res = await fetch(api.url + p, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+  const text = await res.text();
+  return { status: res.status, body: text ? JSON.parse(text) : null };
+}
+
+const png = landscapePng(16, 9).toString('base64');
+
+test('image uploads: who may add one, and what the store refuses', async () => {
+  const cases = [
+    ['writer', { mime: 'image/png', data: png, width: 16, height: 9 }, 200],
+    ['editor', { mime: 'image/png', data: png, width: null, height: null }, 200],
+    ['writer2', { mime: 'image/png', data: png }, 403, 'forbidden'],
+    ['writer', { mime: 'image/svg+xml', data: png }, 400, 'invalid'],
+    ['writer', { mime: 'image/png', data: 'not base64!' }, 400, 'invalid'],
+    ['writer', { mime: 'image/png', data: png, width: 20001, height: 9 }, 400, 'invalid'],
+    ['writer', { mime: 'image/jpeg', data: png }, 400, 'unreadable_image'],
+    ['writer', { mime: 'image/png', data: 'A'.repeat(13_982_039) }, 413, 'too_large'],
+  ];
+  for (const [as, body, status, error] of cases) {
+    const r = await call('POST', `/docs/${LAUNCH}/images`, { as, body });
+    assert.equal(r.status, status, `${as} ${JSON.stringify(body).slice(0, 60)}`);
+    if (error) assert.equal(r.body.error, error);
+    else assert.deepEqual(await call('GET', `/docs/${LAUNCH}/images/${r.body.imageId}`, { as: 'writer2' }).then((g) => g.body), { mime: 'image/png', data: png });
+  }
+  assert.equal((await call('GET', `/docs/${LAUNCH}/images/90000000-0000-4000-8000-000000000001`, { as: 'writer' })).body.mime, 'image/png');
+  assert.equal((await call('GET', `/docs/${LAUNCH}/images/nope`, { as: 'writer' })).status, 404);
+});
+
+test('threads: anchors placed by the fake, replies, edits by their author only, resolving', async () => {
+  const session = (await call('POST', `/docs/${LAUNCH}/session`, { as: 'writer2' })).body;
+  const sock = new WebSocket(`${api.url.replace('http', 'ws')}/sync?session=${session.sessionId}`);
+  const frames = [];
+  sock.on('message', (d) => frames.push(JSON.parse(d.toString())));
+  await new Promise((r) => sock.once('open', r));
+  try {
+    const { version } = (await call('GET', `/__control/doc/${LAUNCH}`)).body;
+    const create = (anchor, body = 'Until when?') =>
+      call('POST', `/docs/${LAUNCH}/comments`, { as: 'writer2', body: { threadId: crypto.randomUUID(), body, quote: 'late hours', anchor } });
+    // "late hours" lies at 95..105 in the seeded document (after the picture)
+    const placed = await create({ from: 95, to: 105, atVersion: version });
+    assert.equal(placed.status, 200);
+    assert.equal(placed.body.anchorError, undefined);
+    const after = (await call('GET', `/__control/doc/${LAUNCH}`)).body;
+    assert.equal(after.version, version + 1);
+    assert.match(JSON.stringify(after.doc), new RegExp(`"threadId":"${placed.body.threadId}","resolved":false}}],"text":"late hours"`));
+    for (const [anchor, error] of [
+      [{ from: 95, to: 105, atVersion: version }, 'stale_version'],
+      [{ from: 95, to: 9999, atVersion: version + 1 }, 'out_of_range'],
+    ]) {
+      assert.equal((await create(anchor)).body.anchorError, error);
+    }
+    assert.equal((await create(undefined, '   ')).status, 400);
+    assert.equal((await call('POST', `/docs/${LAUNCH}/comments`, { as: 'writer2', body: { threadId: 'x', body: 'b' } })).status, 400);
+
+    assert.equal((await call('POST', `/docs/${LAUNCH}/comments/${THREAD}/reply`, { as: 'writer', body: { body: 'North and Quay.' } })).status, 200);
+    const [seeded] = (await call('GET', `/docs/${LAUNCH}/comments`, { as: 'writer' })).body.threads.filter((t) => t.threadId === THREAD);
+    assert.deepEqual(seeded.comments.map((c) => [c.body, c.mine]), [['Can we name the three districts here?', false], ['North and Quay.', true]]);
+    const [editorsComment, own] = seeded.comments;
+    assert.equal((await call('PATCH', `/docs/${LAUNCH}/comments/${editorsComment.id}`, { as: 'writer', body: { body: 'mine now' } })).status, 403);
+    const edited = await call('PATCH', `/docs/${LAUNCH}/comments/${own.id}`, { as: 'writer', body: { body: 'North, Quay.' } });
+    assert.ok(edited.body.comment.editedAt);
+
+    assert.equal((await call('POST', `/docs/${LAUNCH}/comments/${THREAD}/resolve`, { as: 'writer' })).status, 200);
+    const resolved = (await call('GET', `/__control/doc/${LAUNCH}`)).body;
+    assert.match(JSON.stringify(resolved.doc), new RegExp(`"threadId":"${THREAD}","resolved":true`));
+    // each change told the sockets; marks the fake made went out as steps
+    assert.ok(frames.filter((f) => f.t === 'comments').length >= 6);
+    assert.equal(frames.filter((f) => f.t === 'remote_ops').length, 2);
+  } finally {
+    sock.close();
+  }
+});
+
+test('versions: the list, a document at a version, and a restore that records its own', async () => {
+  const before = (await call('GET', `/docs/${LAUNCH}/versions`, { as: 'writer' })).body;
+  assert.deepEqual(before.versions.map((v) => v.version), [0]);
+  await call('POST', `/docs/${LAUNCH}/comments/${THREAD}/resolve`, { as: 'writer' });
+  const restored = await call('POST', `/docs/${LAUNCH}/restore`, { as: 'writer', body: { version: 0 } });
+  assert.equal(restored.status, 200);
+  const list = (await call('GET', `/docs/${LAUNCH}/versions`, { as: 'writer' })).body;
+  assert.equal(list.current, restored.body.version);
+  assert.equal(list.versions[0].restore, true);
+  const at = await call('GET', `/docs/${LAUNCH}/at?version=0`, { as: 'writer' });
+  assert.deepEqual(at.body.doc, (await call('GET', `/docs/${LAUNCH}/snapshot`, { as: 'writer' })).body.doc);
+  for (const [as, body, status] of [
+    ['writer2', { version: 0 }, 403],
+    ['writer', { version: 99 }, 400],
+    ['writer', { version: -1 }, 400],
+  ]) {
+    assert.equal((await call('POST', `/docs/${LAUNCH}/restore`, { as, body })).status, status);
+  }
+  for (const q of ['99', '1.5', '-1', 'x']) assert.equal((await call('GET', `/docs/${LAUNCH}/at?version=${q}`, { as: 'writer' })).status, 404, q);
+});
