@@ -239,7 +239,15 @@ export function CommentsRail(props: CommentsRailProps) {
     );
   };
   const resolve = (thread: CommentThread) => {
-    void act(thread.threadId, () => apiRequest(apiPath`/docs/${docId}/comments/${thread.threadId}/resolve`, { method: 'POST', body: {} }), () => onSelectThread(null));
+    void act(
+      thread.threadId,
+      () => apiRequest(apiPath`/docs/${docId}/comments/${thread.threadId}/resolve`, { method: 'POST', body: {} }),
+      () => {
+        onSelectThread(null);
+        // the card goes, and the caret goes back to the text
+        focusText();
+      },
+    );
   };
 
   const select = (thread: CommentThread) => {
