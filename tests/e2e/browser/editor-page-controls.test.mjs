@@ -48,7 +48,7 @@ test('the controls of what this version does not have are disabled with the not-
   const { page } = await openEditorPage(rig, { doc: DOCS.spring, viewport: wide });
   await page.click('.ProseMirror');
   await page.keyboard.press('Control+A');
-  for (const name of ['Show analysis', 'Share', 'Comment on the selection', 'Version history']) {
+  for (const name of ['Show analysis', 'Share']) {
     const button = page.getByRole('button', { name, exact: true });
     assert.equal(await button.isDisabled(), true, `"${name}" is disabled`);
     const holder = page.locator('[data-soon]', { has: button });
@@ -63,17 +63,6 @@ test('the controls of what this version does not have are disabled with the not-
   await page.getByRole('tooltip').waitFor();
   await headerShot(page, 'editor-header-unavailable');
 
-  await page.getByRole('button', { name: 'Insert', exact: true }).click();
-  const image = page.getByRole('menuitem', { name: 'Image' });
-  assert.equal(await image.getAttribute('aria-disabled'), 'true');
-  await page.locator('[data-soon]', { has: image }).hover();
-  await page.getByRole('tooltip').filter({ hasText: SOON }).waitFor();
-  await screenshot(page, 'editor-insert-image-unavailable');
-  await page.mouse.move(700, 860);
-  await page.mouse.move(720, 880);
-  await page.getByRole('tooltip').waitFor({ state: 'detached' });
-  await page.keyboard.press('Escape');
-  await page.getByRole('menu').waitFor({ state: 'detached' });
   await page.getByRole('button', { name: 'More formatting' }).click();
   const dictionary = page.getByRole('menuitem', { name: 'Your dictionary…' });
   assert.equal(await dictionary.getAttribute('aria-disabled'), 'true');
@@ -95,8 +84,14 @@ test('the selection bubble comes back after Comment and its shortcut', async () 
   const bubble = page.locator('[data-selection-bubble]');
   await page.keyboard.press('Shift+Home');
   await bubble.waitFor();
+  // the shortcut opens the composer in place of the bubble; Escape gives both back
   await page.keyboard.press('Control+Alt+m');
-  await bubble.locator('[data-soon]').click();
+  await page.locator('[data-comment-composer]').waitFor();
+  await bubble.waitFor({ state: 'detached' });
+  await page.keyboard.press('Escape');
+  await page.locator('[data-comment-composer]').waitFor({ state: 'detached' });
+  await bubble.waitFor();
+  assert.equal(await inText(page), true);
   // the selection, then a new one: the bubble and its Copy are there each time
   assert.ok(await bubble.getByRole('button', { name: 'Copy' }).isVisible());
   await page.keyboard.press('End');
