@@ -286,8 +286,9 @@ test('the brief reads as rich text, lists and all, and its controls carry one to
   await screenshot(page, 'editor-brief-rich');
 
   // one tooltip per control: the page's own, never a system title beside it
-  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('[title]')].map((e) => e.outerHTML.slice(0, 80))), []);
+  // (a picture in the text carries its caption as its title)
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('[title]:not(.ProseMirror img)')].map((e) => e.outerHTML.slice(0, 80))), []);
   await page.getByRole('button', { name: 'Font', exact: true }).click();
   await page.getByRole('textbox', { name: 'Search fonts' }).waitFor();
-  assert.equal(await page.locator('[title]').count(), 0);
+  assert.equal(await page.locator('[title]:not(.ProseMirror img)').count(), 0);
 });

@@ -4,6 +4,7 @@ import { getVersion } from '@tiptap/pm/collab';
 import { TextSelection } from '@tiptap/pm/state';
 import { Check, MessageSquare, SendHorizontal } from 'lucide-react';
 import { watchPositions } from '@/editor/positions';
+import { ToolbarTip } from '@/editor/toolbar/ToolbarButton';
 import { useNow } from '@/hooks/useNow';
 import { apiPath, apiRequest } from '@/services/api';
 import { AutoTextarea } from '@/ui/auto-textarea';
@@ -412,30 +413,32 @@ export function CommentsRail(props: CommentsRailProps) {
                   onKeyDown={sendKeys(() => sendReply(t))}
                   className="text-sm"
                 />
-                <Button
-                  type="button"
-                  variant="ghost"
-                  size="icon"
-                  className="h-8 w-8 shrink-0"
-                  title="Reply"
-                  aria-label="Reply"
-                  disabled={threadBusy || !(drafts[t.threadId] ?? '').trim()}
-                  onClick={() => sendReply(t)}
-                >
-                  <SendHorizontal aria-hidden />
-                </Button>
-                <Button
-                  type="button"
-                  variant="ghost"
-                  size="icon"
-                  className="h-8 w-8 shrink-0"
-                  title="Mark as resolved"
-                  aria-label="Mark as resolved"
-                  disabled={threadBusy}
-                  onClick={() => resolve(t)}
-                >
-                  <Check aria-hidden />
-                </Button>
+                <ToolbarTip label="Reply">
+                  <Button
+                    type="button"
+                    variant="ghost"
+                    size="icon"
+                    className="h-8 w-8 shrink-0"
+                    aria-label="Reply"
+                    disabled={threadBusy || !(drafts[t.threadId] ?? '').trim()}
+                    onClick={() => sendReply(t)}
+                  >
+                    <SendHorizontal aria-hidden />
+                  </Button>
+                </ToolbarTip>
+                <ToolbarTip label="Mark as resolved">
+                  <Button
+                    type="button"
+                    variant="ghost"
+                    size="icon"
+                    className="h-8 w-8 shrink-0"
+                    aria-label="Mark as resolved"
+                    disabled={threadBusy}
+                    onClick={() => resolve(t)}
+                  >
+                    <Check aria-hidden />
+                  </Button>
+                </ToolbarTip>
               </div>
             ) : null}
           </div>

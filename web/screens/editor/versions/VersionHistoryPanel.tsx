@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { History, PanelRightClose, RotateCcw, Undo2 } from 'lucide-react';
+import { ToolbarTip } from '@/editor/toolbar/ToolbarButton';
 import { useLatestRequest } from '@/hooks/useLatestRequest';
 import { apiPath, apiRequest } from '@/services/api';
 import { Badge } from '@/ui/badge';
@@ -80,9 +81,11 @@ export function VersionHistoryPanel({ docId, canEdit, previewVersion, onPreview,
     <aside className="flex w-72 shrink-0 flex-col border-l bg-background" data-version-panel aria-label="Version history">
       <div className="flex h-11 shrink-0 items-center justify-between border-b px-3">
         <h2 className="text-xs font-semibold uppercase tracking-wide text-muted-foreground">Version history</h2>
-        <Button variant="ghost" size="icon" className="h-7 w-7" title="Hide history" aria-label="Hide history" onClick={onClose}>
-          <PanelRightClose aria-hidden />
-        </Button>
+        <ToolbarTip label="Hide history">
+          <Button variant="ghost" size="icon" className="h-7 w-7" aria-label="Hide history" onClick={onClose}>
+            <PanelRightClose aria-hidden />
+          </Button>
+        </ToolbarTip>
       </div>
       {previewVersion !== null ? (
         <p className="shrink-0 border-b bg-warning/10 px-3 py-2 text-xs text-warning-foreground" data-preview-note>
