@@ -12,6 +12,7 @@ import notificationRoutes from './routes/notifications.mjs';
 import controlRoutes from './routes/control.mjs';
 import extraRoutes from './routes/extras.mjs';
 import analysisRoutes from './routes/analysis.mjs';
+import checkRoutes from './routes/check.mjs';
 
 const CORS = {
   'access-control-allow-origin': '*',
@@ -29,7 +30,7 @@ function compile(method, pattern, handler, opts = {}) {
   return { method, regex: new RegExp(`^${source}/?$`), names, handler, auth: opts.auth ?? true };
 }
 
-const routes = [...controlRoutes, ...authRoutes, ...workspaceRoutes, ...documentRoutes, ...docRoutes, ...notificationRoutes, ...extraRoutes, ...analysisRoutes].map((r) => compile(...r));
+const routes = [...controlRoutes, ...authRoutes, ...workspaceRoutes, ...documentRoutes, ...docRoutes, ...notificationRoutes, ...extraRoutes, ...analysisRoutes, ...checkRoutes].map((r) => compile(...r));
 
 function send(res, status, body) {
   const text = body === undefined ? '' : JSON.stringify(body);

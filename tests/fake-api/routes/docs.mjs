@@ -1,5 +1,5 @@
 // The editor's endpoints: document sessions, snapshots, versions, comments,
-// images and the checker.
+// images; the checker's are in check.mjs.
 import { ApiFail, hasPermission } from '../store.mjs';
 import { openSession, publicHolder, applyRestore, docAtVersion } from '../sync.mjs';
 import { plainText } from '../schema.mjs';
@@ -178,45 +178,6 @@ export default [
       const img = store.images.find((i) => i.id === params.imageId && i.docId === d.id);
       if (!img) throw new ApiFail(404, 'not_found', 'No such image.');
       return { mime: img.mime, data: img.data };
-    },
-  ],
-  [
-    'POST',
-    '/docs/:id/check',
-    ({ store, user, params, body }) => {
-      store.requireDocument(params.id, user);
-      const blocks = Array.isArray(body.blocks) ? body.blocks : [];
-      return { blocks: blocks.map((b) => ({ id: String(b?.id ?? ''), hits: [] })) };
-    },
-  ],
-  [
-    'GET',
-    '/lint/languages',
-    () => ({
-      languages: [
-        { code: 'en-GB', name: 'English (UK)' },
-        { code: 'en-US', name: 'English (US)' },
-        { code: 'de-DE', name: 'German' },
-        { code: 'fr-FR', name: 'French' },
-      ],
-    }),
-  ],
-  ['GET', '/lint/ignores', ({ store, user }) => ({ ignores: store.ignores.filter((i) => i.userId === user.id).map(({ kind, value }) => ({ kind, value })) })],
-  [
-    'POST',
-    '/lint/ignores',
-    ({ store, user, body }) => {
-      if (typeof body.kind !== 'string' || typeof body.value !== 'string' || !body.value) throw new ApiFail(400, 'invalid', 'kind and value are needed.');
-      store.ignores.push({ userId: user.id, kind: body.kind, value: body.value });
-      return {};
-    },
-  ],
-  [
-    'DELETE',
-    '/lint/ignores/:kind/:value',
-    ({ store, user, params }) => {
-      store.ignores = store.ignores.filter((i) => !(i.userId === user.id && i.kind === params.kind && i.value === params.value));
-      return {};
     },
   ],
 ];

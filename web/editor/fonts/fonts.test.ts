@@ -5,7 +5,7 @@ import { shownFonts } from '@/editor/toolbar/FontPicker';
 import { ensureFontLoaded, forgetFonts, loadFontList, mergeCatalogue } from './index';
 
 const invoke = vi.fn();
-const load = vi.fn(async () => []);
+const load = vi.fn(async (_font: string) => [] as FontFace[]);
 
 beforeEach(() => {
   forgetFonts();

@@ -1,5 +1,5 @@
 // Stand-ins for what the editor page hosts from other features (comments,
-// versions, checker, images, sharing, analysis, the bin, renaming and the
+// versions, images, sharing, analysis, the bin, renaming and the
 // brief's rich text). Each keeps the interface the page uses, so the real
 // one replaces it by pointing its import here at the feature's module.
 import type { Editor } from '@tiptap/core';
@@ -19,7 +19,7 @@ export const available = {
   history: false,
   bin: false,
   images: false,
-  dictionary: false,
+  dictionary: true,
 } as const;
 
 export interface CommentThread {
@@ -75,33 +75,6 @@ export interface VersionHistoryPanelProps {
   onClose: () => void;
 }
 export function VersionHistoryPanel(_: VersionHistoryPanelProps) {
-  return null;
-}
-
-export interface LintHit {
-  from: number;
-  to: number;
-  kind: string;
-  [key: string]: unknown;
-}
-export function lintHitAt(_editor: Editor, _pos: number): LintHit | null {
-  return null;
-}
-export function resetLintCheckers() {}
-
-export interface LintHitCardProps {
-  hit: LintHit;
-  at: { x: number; y: number };
-  editable: boolean;
-  onApply: (suggestion: string) => void;
-  onIgnore: () => void;
-  onClose: () => void;
-}
-export function LintHitCard(_: LintHitCardProps) {
-  return null;
-}
-
-export function DictionaryDialog(_: { open: boolean; onOpenChange: (open: boolean) => void; onChanged: () => void }) {
   return null;
 }
 
