@@ -59,13 +59,15 @@ mirel::config::AppContext assemble_context() {
   return std::move(*job.context);
 }
 
-mirel::platform::GuiOptions parse_options([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+mirel::platform::GuiOptions parse_options([[maybe_unused]] int argc, [[maybe_unused]] char** argv,
+                                          [[maybe_unused]] std::optional<std::string>& font_origin) {
   mirel::platform::GuiOptions options;
 #ifdef MIREL_TEST_BUILD
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--automation") options.automation = true;
     else if (arg == "--report-load") options.report_load = true;
+    else if (arg == "--font-origin" && i + 1 < argc) font_origin = argv[++i];
   }
 #endif
   return options;
@@ -78,12 +80,19 @@ int main(int argc, char** argv) {
   mirel::append_log_line(
       mirel::start_line(mirel::built_value(mirel::platform::executable_path()), MIREL_DEBUG_BUILD));
 
-  auto options = parse_options(argc, argv);
+  std::optional<std::string> font_origin;
+  auto options = parse_options(argc, argv, font_origin);
   std::unique_ptr<mirel::App> app;
   try {
     app = std::make_unique<mirel::App>();
   } catch (const std::exception& e) {
     stop(std::string("failed to start Mirel: ") + e.what());
+  }
+  // test builds only: the web-font service of a loopback test server
+  if (font_origin) {
+    app->fonts.catalogue_url = *font_origin + "/metadata/fonts";
+    app->fonts.css_origin = *font_origin;
+    app->fonts.file_prefix = *font_origin + "/";
   }
 
   static const mirel::config::AppContext context = assemble_context();
