@@ -29,6 +29,17 @@ function decorate(doc: EditorState['doc'], hits: LintHit[]): DecorationSet {
 const sendCheck: SendCheck = (docId, blocks) =>
   apiRequest<CheckAnswer>(apiPath`/docs/${docId}/check`, { method: 'POST', body: { blocks } });
 
+function sameHits(a: LintHit[], b: LintHit[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    const x = a[i];
+    const y = b[i];
+    if (x.from !== y.from || x.to !== y.to || x.id !== y.id || x.kind !== y.kind || x.message !== y.message || x.checked !== y.checked) return false;
+    if (x.suggestions.length !== y.suggestions.length || x.suggestions.some((s, j) => s !== y.suggestions[j])) return false;
+  }
+  return true;
+}
+
 export function lintPlugin(docId: string, send: SendCheck = sendCheck): Plugin<LintState> {
   return new Plugin<LintState>({
     key: lintKey,
@@ -50,6 +61,8 @@ export function lintPlugin(docId: string, send: SendCheck = sendCheck): Plugin<L
           doc: () => view.state.doc,
           place: (hits) => {
             if (view.isDestroyed) return;
+            // the usual case after a key: the underlines already stand where the check puts them
+            if (sameHits(lintKey.getState(view.state)?.hits ?? [], hits)) return;
             view.dispatch(view.state.tr.setMeta(lintKey, hits).setMeta('addToHistory', false));
           },
         },
