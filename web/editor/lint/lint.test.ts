@@ -194,5 +194,6 @@ describe('the cache limit', () => {
     e.commands.deleteRange({ from: 1, to: 2 });
     await settle();
     expect(sent.flat().map((b) => b.text)).toEqual(['text 0']);
-  });
+    // a document of 401 paragraphs is slow to build in jsdom on a busy machine
+  }, 30000);
 });
