@@ -60,7 +60,8 @@ mirel::config::AppContext assemble_context() {
   return std::move(*job.context);
 }
 
-mirel::platform::GuiOptions parse_options([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+mirel::platform::GuiOptions parse_options([[maybe_unused]] int argc, [[maybe_unused]] char** argv,
+                                          [[maybe_unused]] std::optional<std::string>& font_origin) {
   mirel::platform::GuiOptions options;
 #ifdef MIREL_TEST_BUILD
   for (int i = 1; i < argc; ++i) {
@@ -73,6 +74,7 @@ mirel::platform::GuiOptions parse_options([[maybe_unused]] int argc, [[maybe_unu
       if (!origin) stop("failed to start Mirel: --api-origin: " + origin.error());
       options.api_origin = *origin;
     }
+    else if (arg == "--font-origin" && i + 1 < argc) font_origin = argv[++i];
   }
 #endif
   return options;
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
   mirel::append_log_line(
       mirel::start_line(mirel::built_value(mirel::platform::executable_path()), MIREL_DEBUG_BUILD));
 
-  auto options = parse_options(argc, argv);
+  std::optional<std::string> font_origin;
+  auto options = parse_options(argc, argv, font_origin);
   std::unique_ptr<mirel::App> app;
   try {
     app = std::make_unique<mirel::App>();
@@ -94,6 +97,12 @@ int main(int argc, char** argv) {
   }
   if (!options.api_origin.empty()) {
     if (auto set = mirel::set_base_url(app->session, options.api_origin); !set) stop("failed to start Mirel: " + set.error());
+  }
+  // test builds only: the web-font service of a loopback test server
+  if (font_origin) {
+    app->fonts.catalogue_url = *font_origin + "/metadata/fonts";
+    app->fonts.css_origin = *font_origin;
+    app->fonts.file_prefix = *font_origin + "/";
   }
 
   static const mirel::config::AppContext context = assemble_context();

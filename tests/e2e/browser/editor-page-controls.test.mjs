@@ -63,12 +63,6 @@ test('the controls of what this version does not have are disabled with the not-
   await page.getByRole('tooltip').waitFor();
   await headerShot(page, 'editor-header-unavailable');
 
-  await page.getByRole('button', { name: 'More formatting' }).click();
-  const dictionary = page.getByRole('menuitem', { name: 'Your dictionary…' });
-  assert.equal(await dictionary.getAttribute('aria-disabled'), 'true');
-  await page.locator('[data-soon]', { has: dictionary }).click();
-  assert.equal(await page.getByRole('dialog').count(), 0);
-  await page.keyboard.press('Escape');
   await page.close();
 
   const admin = await openEditorPage(rig, { doc: DOCS.spring, email: 'admin@demo.mirel.test', viewport: wide, editable: false });

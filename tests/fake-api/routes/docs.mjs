@@ -1,6 +1,6 @@
-// The editor's endpoints: document sessions, snapshots and the checker
-// (versions, comments and images have files of their own).
-import { ApiFail, hasPermission } from '../store.mjs';
+// The editor's endpoints: document sessions and snapshots (the checker,
+// versions, comments and images have files of their own).
+import { hasPermission } from '../store.mjs';
 import { openSession, publicHolder } from '../sync.mjs';
 
 export default [
@@ -39,45 +39,6 @@ export default [
     ({ store, user, params }) => {
       const { doc: d } = store.requireDocument(params.id, user);
       return { version: d.version, doc: store.docJson(d) };
-    },
-  ],
-  [
-    'POST',
-    '/docs/:id/check',
-    ({ store, user, params, body }) => {
-      store.requireDocument(params.id, user);
-      const blocks = Array.isArray(body.blocks) ? body.blocks : [];
-      return { blocks: blocks.map((b) => ({ id: String(b?.id ?? ''), hits: [] })) };
-    },
-  ],
-  [
-    'GET',
-    '/lint/languages',
-    () => ({
-      languages: [
-        { code: 'en-GB', name: 'English (UK)' },
-        { code: 'en-US', name: 'English (US)' },
-        { code: 'de-DE', name: 'German' },
-        { code: 'fr-FR', name: 'French' },
-      ],
-    }),
-  ],
-  ['GET', '/lint/ignores', ({ store, user }) => ({ ignores: store.ignores.filter((i) => i.userId === user.id).map(({ kind, value }) => ({ kind, value })) })],
-  [
-    'POST',
-    '/lint/ignores',
-    ({ store, user, body }) => {
-      if (typeof body.kind !== 'string' || typeof body.value !== 'string' || !body.value) throw new ApiFail(400, 'invalid', 'kind and value are needed.');
-      store.ignores.push({ userId: user.id, kind: body.kind, value: body.value });
-      return {};
-    },
-  ],
-  [
-    'DELETE',
-    '/lint/ignores/:kind/:value',
-    ({ store, user, params }) => {
-      store.ignores = store.ignores.filter((i) => !(i.userId === user.id && i.kind === params.kind && i.value === params.value));
-      return {};
     },
   ],
 ];

@@ -33,11 +33,14 @@ import type { SelectionFigures } from './figures';
 import { pageExtensions } from './pageExtensions';
 import { SelectionBubble } from './SelectionBubble';
 import {
-  available, chooseAndUploadImage, CommentsRail, copyImageToClipboard, DictionaryDialog, DocumentTitleField, ImageToolbar,
-  lintHitAt, LintHitCard, MoveToBinDialog, resetLintCheckers, ShareDialog, useCommentThreads, VersionHistoryPanel, VersionPreview,
+  available, chooseAndUploadImage, CommentsRail, copyImageToClipboard, DocumentTitleField, ImageToolbar,
+  MoveToBinDialog, ShareDialog, useCommentThreads, VersionHistoryPanel, VersionPreview,
   WritingAnalysis,
 } from './slots';
-import type { CommentComposerTarget, LintHit } from './slots';
+import type { CommentComposerTarget } from './slots';
+import { hitRangeIfUnchanged, lintHitAt, resetLintCheckers } from '@/editor/lint';
+import type { LintHit } from '@/editor/lint';
+import { DictionaryDialog, LintHitCard } from './lint';
 import { ToastStack, useToasts } from './toasts';
 import { highlightActiveThread } from './comments/activeThread';
 
@@ -175,6 +178,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
         onPasteBlocked,
         onKeyStream: (events) => sessionRef.current.sendKeyStream(events),
         onComment: () => startCommentRef.current(),
+        checkDocId: desktop ? docId : undefined,
       }),
       content: content.doc ?? emptyContent,
       editable: !!content.doc && editableRef.current,
@@ -332,16 +336,19 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
 
   const applySuggestion = (suggestion: string) => {
     if (!editor || !checkerCard || !live) return;
-    const { from, to } = checkerCard.hit;
-    const chain = editor.chain().focus().setMeta('provenanceSource', 'autocorrect');
-    (suggestion ? chain.insertContentAt({ from, to }, suggestion) : chain.deleteRange({ from, to })).run();
+    // the text may have changed under the card: then the suggestion no longer fits
+    const range = hitRangeIfUnchanged(editor, checkerCard.hit);
     setCheckerCard(null);
+    if (!range) return;
+    const { from, to } = range;
+    const chain = editor.chain().focus().setMeta('provenanceSource', 'autocorrect');
+    // inserted as plain text: a suggestion is the checker's answer, never markup
+    (suggestion ? chain.command(({ tr }) => (tr.insertText(suggestion, from, to), true)) : chain.deleteRange({ from, to })).run();
   };
 
-  const ignoreFinding = () => {
-    if (!checkerCard) return;
+  const ignoreFinding = (kind: 'word' | 'lint') => {
     resetLintCheckers();
-    push(checkerCard.hit.kind === 'word' ? 'Added to your dictionary.' : 'That suggestion will not be made again.', 'info');
+    push(kind === 'word' ? 'Added to your dictionary.' : 'That suggestion will not be made again.', 'info');
     setCheckerCard(null);
   };
 
@@ -618,10 +625,10 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           <LintHitCard
             hit={checkerCard.hit}
             at={checkerCard.at}
-            editable={live}
+            canEdit={live}
             onApply={applySuggestion}
-            onIgnore={ignoreFinding}
-            onClose={() => setCheckerCard(null)}
+            onIgnored={ignoreFinding}
+            onDismiss={() => setCheckerCard(null)}
           />
         ) : null}
         {!preview ? (
@@ -648,7 +655,12 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
         </Dialog>
         <ShareDialog docId={docId} open={shareOpen} onOpenChange={setShareOpen} />
         {desktop ? (
-          <DictionaryDialog open={dictionaryOpen} onOpenChange={setDictionaryOpen} onChanged={resetLintCheckers} />
+          <DictionaryDialog
+            open={dictionaryOpen}
+            onOpenChange={setDictionaryOpen}
+            onChanged={resetLintCheckers}
+            onClosed={() => editor && !editor.isDestroyed && editor.commands.focus()}
+          />
         ) : null}
         <LinkDialog
           open={linkOpen}

@@ -11,6 +11,7 @@ import { collab } from '@/session/collab';
 import { noPaste } from '@/session/noPaste';
 import type { IntegrityFlag } from '@/session/noPaste';
 import { provenance } from '@/session/provenance';
+import { mirelLint } from '@/editor/lint';
 import { tabKeys } from './tabKeys';
 import type { KeyEvent } from '@/contract';
 
@@ -21,6 +22,8 @@ export interface PageExtensionOptions {
   onPasteBlocked: (flag: IntegrityFlag) => void;
   onKeyStream: (events: KeyEvent[]) => void;
   onComment: () => void;
+  // the document whose text the checker reads; the checker runs on the desktop only
+  checkDocId?: string;
 }
 
 // The live editor: the document model, then the page's own behaviour, in the
@@ -37,6 +40,8 @@ export function pageExtensions(o: PageExtensionOptions): AnyExtension[] {
     mirelShortcuts.configure({ onComment: o.onComment }),
     tabKeys,
     // checker (desktop only)
+    ...(o.checkDocId ? [mirelLint.configure({ docId: o.checkDocId })] : []),
+    // image loader and figure view
     mirelImageLoader.configure({ docId: o.docId }),
     Gapcursor,
     mirelTrailingNode,

@@ -1,6 +1,6 @@
 // What the editor page hosts from other features, and stand-ins for those
-// still to come (checker, sharing, analysis, the bin, renaming and the brief's
-// rich text). Each keeps the interface the page uses, so the real
+// still to come (sharing, analysis, the bin, renaming and the brief's rich
+// text). Each keeps the interface the page uses, so the real
 // one replaces it by pointing its import here at the feature's module.
 import type { Editor } from '@tiptap/core';
 import type { JSONContent } from '@tiptap/core';
@@ -19,40 +19,13 @@ export const available = {
   history: true,
   bin: false,
   images: true,
-  dictionary: false,
+  dictionary: true,
 } as const;
 
 export { CommentsRail, useCommentThreads } from './comments';
 export type { CommentComposerTarget, CommentsRailProps, CommentThread } from './comments';
 export { VersionHistoryPanel, VersionPreview } from './versions';
 export type { VersionHistoryPanelProps } from './versions';
-
-export interface LintHit {
-  from: number;
-  to: number;
-  kind: string;
-  [key: string]: unknown;
-}
-export function lintHitAt(_editor: Editor, _pos: number): LintHit | null {
-  return null;
-}
-export function resetLintCheckers() {}
-
-export interface LintHitCardProps {
-  hit: LintHit;
-  at: { x: number; y: number };
-  editable: boolean;
-  onApply: (suggestion: string) => void;
-  onIgnore: () => void;
-  onClose: () => void;
-}
-export function LintHitCard(_: LintHitCardProps) {
-  return null;
-}
-
-export function DictionaryDialog(_: { open: boolean; onOpenChange: (open: boolean) => void; onChanged: () => void }) {
-  return null;
-}
 
 export { chooseAndUploadImage, copyImageToClipboard, ImageToolbar } from './images';
 

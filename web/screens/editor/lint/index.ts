@@ -1,0 +1,3 @@
+export { LintHitCard } from './LintHitCard';
+export type { LintHitCardProps } from './LintHitCard';
+export { DictionaryDialog } from './DictionaryDialog';
