@@ -29,7 +29,6 @@ constexpr Capability kCapabilities[] = {{"main", kMainCommands}};
 
 }  // namespace
 
-const WindowConfig& main_window() { return kMainWindow; }
 
 Icon window_icon() { return Icon{16, 16, kIconRgba}; }
 

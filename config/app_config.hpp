@@ -62,7 +62,6 @@ struct AppContext {
   std::span<const Asset> assets;
 };
 
-const WindowConfig& main_window();
 Icon window_icon();
 std::span<const Capability> capabilities();
 bool window_may_call(const AppContext& context, std::string_view window, std::string_view command);

@@ -1,7 +1,7 @@
 #include "fonts/http.hpp"
 #include "fonts/internal.hpp"
-#include "save/codec.hpp"
-#include "save/files.hpp"
+#include "core/codec.hpp"
+#include "core/files.hpp"
 
 namespace mirel {
 namespace {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "main/json.hpp"
-#include "main/poison.hpp"
-#include "main/result.hpp"
+#include "core/json.hpp"
+#include "core/poison.hpp"
+#include "core/result.hpp"
 #include "platform/clock.hpp"
 
 namespace mirel {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fonts/internal.hpp"
+#include "core/files.hpp"
 #include "platform/folders.hpp"
 
 namespace mirel {
@@ -63,7 +64,7 @@ std::optional<std::string> font_cache_dir(const FontService& fonts) {
     if (!real_folder(*fonts.cache_folder)) return std::nullopt;
     return fonts.cache_folder;
   }
-  return font_cache_dir_in(platform::local_data_folder(), platform::temp_folder());
+  return font_cache_dir_in(platform::local_data_folder(), temp_folder());
 }
 
 }  // namespace mirel

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "main/result.hpp"
+#include "core/result.hpp"
 
 namespace mirel {
 

@@ -9,7 +9,7 @@
 
 #include "fonts/catalogue_file.hpp"
 #include "fonts/fonts.hpp"
-#include "main/json.hpp"
+#include "core/json.hpp"
 
 namespace mirel {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/result.hpp"
+#include "core/result.hpp"
 
 namespace mirel {
 

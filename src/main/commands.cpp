@@ -3,7 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "main/log.hpp"
+#include "core/log.hpp"
 #include "net/url.hpp"
 
 namespace mirel {

@@ -13,7 +13,7 @@
 
 #include "fonts/fonts.hpp"
 #include "main/commands.hpp"
-#include "main/runtime.hpp"
+#include "core/runtime.hpp"
 #include "net/api.hpp"
 #include "save/save_export.hpp"
 #include "sync/socket.hpp"
@@ -107,131 +107,133 @@ Error internal_failure() {
 
 #define MIREL_ARG(var, expr)          \
   auto var = (expr);                  \
-  if (!var) return fail(var.error());
+  if (!var) return answer(fail(var.error()));
 
-Result<Json> run_sync(App& app, std::string_view cmd, const Args& a) {
-  if (cmd == "log_line") {
-    MIREL_ARG(line, a.text("line"));
-    return log_line(*line);
-  }
-  if (cmd == "sign_envelope") {
-    MIREL_ARG(id, a.text("sessionId"));
-    MIREL_ARG(payload, a.text("payload"));
-    return sign_envelope(app.session, *id, *payload);
-  }
-  if (cmd == "set_base_url") {
-    MIREL_ARG(url, a.text("url"));
-    return set_base_url(app.session, *url);
-  }
-  if (cmd == "clear_session") return clear_session(app.session);
-  if (cmd == "doc_send") {
-    MIREL_ARG(text, a.text("text"));
-    MIREL_ARG(generation, a.u64("generation"));
-    return doc_send(app.sync, *text, *generation);
-  }
-  if (cmd == "doc_disconnect") {
-    MIREL_ARG(generation, a.u64("generation"));
-    doc_disconnect(app.sync, *generation);
-    return Json();
-  }
-  if (cmd == "store_refresh_token") {
-    MIREL_ARG(account, a.text("account"));
-    MIREL_ARG(token, a.text("token"));
-    return store_refresh_token(app.credentials, *account, *token);
-  }
-  if (cmd == "load_refresh_token") {
-    MIREL_ARG(account, a.text("account"));
-    return load_refresh_token(app.credentials, *account);
-  }
-  MIREL_ARG(account, a.text("account"));
-  return clear_refresh_token(app.credentials, *account);
-}
+// Where a command runs: at once on the calling (main) thread, on a thread of
+// its own because it blocks, or on the asynchronous runtime.
+enum class Kind { Sync, Blocking, Async };
 
-// Blocking commands: each runs on a thread of its own.
-Result<JsonText> as_text(Result<Json> r) {
-  if (!r) return fail(r.error());
-  return JsonText{write_json(r.value())};
-}
+// One entry per command: its name is listed once, with how and what it runs.
+struct Command {
+  std::string_view name;
+  Kind kind;
+  void (*handler)(App& app, const Args& a, const Once& answer);
+};
 
-Result<JsonText> run_blocking_command(App& app, std::string_view cmd, const Args& a) {
-  if (cmd == "api_call") {
-    MIREL_ARG(method, a.text("method"));
-    MIREL_ARG(path, a.text("path"));
-    return as_text(api_call(app.session, *method, *path, a.optional_any("body")));
-  }
-  if (cmd == "save_export") {
-    MIREL_ARG(filename, a.text("filename"));
-    MIREL_ARG(data, a.text("data"));
-    if (!app.save_dialog) return fail("no save dialog is available");
-    return as_text(save_export(*app.save_dialog, *filename, *data));
-  }
-  if (cmd == "font_css") {
-    MIREL_ARG(family, a.text("family"));
-    return as_text(font_css(app.fonts, *family));
-  }
-  return font_catalogue(app.fonts);
-}
+constexpr Command kCommands[] = {
+    {"log_line", Kind::Sync,
+     [](App&, const Args& a, const Once& answer) {
+       MIREL_ARG(line, a.text("line"));
+       answer(log_line(*line));
+     }},
+    {"sign_envelope", Kind::Sync,
+     [](App& app, const Args& a, const Once& answer) {
+       MIREL_ARG(id, a.text("sessionId"));
+       MIREL_ARG(payload, a.text("payload"));
+       answer(sign_envelope(app.session, *id, *payload));
+     }},
+    {"set_base_url", Kind::Sync,
+     [](App& app, const Args& a, const Once& answer) {
+       MIREL_ARG(url, a.text("url"));
+       answer(set_base_url(app.session, *url));
+     }},
+    {"clear_session", Kind::Sync, [](App& app, const Args&, const Once& answer) { answer(clear_session(app.session)); }},
+    {"doc_send", Kind::Sync,
+     [](App& app, const Args& a, const Once& answer) {
+       MIREL_ARG(text, a.text("text"));
+       MIREL_ARG(generation, a.u64("generation"));
+       answer(doc_send(app.sync, *text, *generation));
+     }},
+    {"doc_disconnect", Kind::Sync,
+     [](App& app, const Args& a, const Once& answer) {
+       MIREL_ARG(generation, a.u64("generation"));
+       doc_disconnect(app.sync, *generation);
+       answer(Result<Json>(Json()));
+     }},
+    {"store_refresh_token", Kind::Sync,
+     [](App& app, const Args& a, const Once& answer) {
+       MIREL_ARG(account, a.text("account"));
+       MIREL_ARG(token, a.text("token"));
+       answer(store_refresh_token(app.credentials, *account, *token));
+     }},
+    {"load_refresh_token", Kind::Sync,
+     [](App& app, const Args& a, const Once& answer) {
+       MIREL_ARG(account, a.text("account"));
+       answer(load_refresh_token(app.credentials, *account));
+     }},
+    {"clear_refresh_token", Kind::Sync,
+     [](App& app, const Args& a, const Once& answer) {
+       MIREL_ARG(account, a.text("account"));
+       answer(clear_refresh_token(app.credentials, *account));
+     }},
+    {"api_call", Kind::Blocking,
+     [](App& app, const Args& a, const Once& answer) {
+       MIREL_ARG(method, a.text("method"));
+       MIREL_ARG(path, a.text("path"));
+       answer(api_call(app.session, *method, *path, a.optional_any("body")));
+     }},
+    {"save_export", Kind::Blocking,
+     [](App& app, const Args& a, const Once& answer) {
+       MIREL_ARG(filename, a.text("filename"));
+       MIREL_ARG(data, a.text("data"));
+       if (!app.save_dialog) return answer(fail("no save dialog is available"));
+       answer(save_export(*app.save_dialog, *filename, *data));
+     }},
+    {"font_css", Kind::Blocking,
+     [](App& app, const Args& a, const Once& answer) {
+       MIREL_ARG(family, a.text("family"));
+       answer(font_css(app.fonts, *family));
+     }},
+    // Already the cache file's text: handed on without being parsed and written again.
+    {"font_catalogue", Kind::Blocking, [](App& app, const Args&, const Once& answer) { answer(font_catalogue(app.fonts)); }},
+    {"doc_connect", Kind::Async,
+     [](App& app, const Args& a, const Once& answer) {
+       MIREL_ARG(url, a.text("url"));
+       if (!app.events) return answer(fail("no event channel to the page is available"));
+       MIREL_ARG(base, net::copy_field(app.session.base_url));
+       doc_connect(app.sync, *app.events, *url, *base, [answer](Result<Json> r) { answer(std::move(r)); });
+     }},
+};
 
 #undef MIREL_ARG
 
-bool is_sync(std::string_view c) {
-  return c == "doc_send" || c == "doc_disconnect" || c == "log_line" || c == "sign_envelope" ||
-         c == "set_base_url" || c == "clear_session" || c == "store_refresh_token" ||
-         c == "load_refresh_token" || c == "clear_refresh_token";
+const Command* find_command(std::string_view name) {
+  for (const Command& c : kCommands)
+    if (c.name == name) return &c;
+  return nullptr;
 }
 
-bool is_blocking(std::string_view c) {
-  return c == "api_call" || c == "save_export" || c == "font_css" || c == "font_catalogue";
+// Runs a command's handler; anything it throws becomes its answer.
+void run(App& app, const Command& command, const Json& args, const Once& answer) {
+  try {
+    command.handler(app, Args(command.name, args), answer);
+  } catch (...) {
+    answer(internal_failure());
+  }
 }
 
 }  // namespace
 
-bool invoke_handler(App& app, const std::string& command, const Json& args, Reply reply) {
-  if (is_sync(command)) {
-    Once answer(std::move(reply));
-    try {
-      answer(run_sync(app, command, Args(command, args)));
-    } catch (...) {
-      answer(internal_failure());
+bool invoke_handler(App& app, const std::string& name, const Json& args, Reply reply) {
+  const Command* command = find_command(name);
+  if (!command) return false;
+  Once answer(std::move(reply));
+  try {
+    switch (command->kind) {
+      case Kind::Sync:
+        run(app, *command, args, answer);
+        break;
+      case Kind::Blocking:
+        run_blocking([&app, command, args, answer] { run(app, *command, args, answer); });
+        break;
+      case Kind::Async:
+        boost::asio::post(runtime(), [&app, command, args, answer] { run(app, *command, args, answer); });
+        break;
     }
-    return true;
+  } catch (...) {
+    answer(internal_failure());  // no thread could be started, or nothing could be queued
   }
-  if (is_blocking(command)) {
-    Once answer(std::move(reply));
-    try {
-      run_blocking([&app, command, args, answer] {
-        try {
-          answer(run_blocking_command(app, command, Args(command, args)));
-        } catch (...) {
-          answer(internal_failure());
-        }
-      });
-    } catch (...) {
-      answer(internal_failure());  // no thread could be started
-    }
-    return true;
-  }
-  if (command == "doc_connect") {
-    Once answer(std::move(reply));
-    try {
-      boost::asio::post(runtime(), [&app, args, answer] {
-        try {
-          auto url = Args("doc_connect", args).text("url");
-          if (!url) return answer(fail(url.error()));
-          if (!app.events) return answer(fail("no event channel to the page is available"));
-          auto base = net::copy_field(app.session.base_url);
-          if (!base) return answer(fail(base.error()));
-          doc_connect(app.sync, *app.events, *url, *base, [answer](Result<Json> r) { answer(std::move(r)); });
-        } catch (...) {
-          answer(internal_failure());
-        }
-      });
-    } catch (...) {
-      answer(internal_failure());
-    }
-    return true;
-  }
-  return false;
+  return true;
 }
 
 void dispatch(App& app, const std::string& command, const Json& args, Reply reply) {

@@ -3,15 +3,15 @@
 #include <string>
 
 #include "main/app.hpp"
-#include "main/json.hpp"
-#include "main/result.hpp"
+#include "core/json.hpp"
+#include "core/result.hpp"
+#include "platform/command_hook.hpp"
 
 namespace mirel {
 
-// The answer channel of one page call: called exactly once, from any thread,
-// with the answer as JSON text (an answer that is text already is not
-// parsed and written again) or the error text.
-using Reply = std::function<void(Result<JsonText>)>;
+// The answer channel of one page call (an answer that is JSON text already
+// is handed on without being parsed and written again).
+using Reply = platform::CommandReply;
 
 // Handles one of the shell's commands; false (and no answer) for other names.
 bool invoke_handler(App& app, const std::string& command, const Json& args, Reply reply);

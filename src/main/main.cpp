@@ -9,10 +9,11 @@
 #include <string>
 
 #include "config/app_config.hpp"
+#include "main/dispatch.hpp"
 #include "main/app.hpp"
 #include "main/assets.hpp"
+#include "core/log.hpp"
 #include "main/commands.hpp"
-#include "main/log.hpp"
 #include "platform/folders.hpp"
 #include "platform/gtk_app.hpp"
 #include "platform/gtk_save_dialog.hpp"
@@ -108,7 +109,11 @@ int main(int argc, char** argv) {
   static const mirel::config::AppContext context = assemble_context();
 
   if (auto gui = mirel::platform::init_gui(); !gui) stop("failed to start Mirel: " + gui.error());
-  auto window = mirel::platform::make_main_window(*app, context, options);
+  auto window = mirel::platform::make_main_window(
+      [&shared = *app](const std::string& name, const mirel::Json& args, mirel::Reply reply) {
+        mirel::dispatch(shared, name, args, std::move(reply));
+      },
+      context, options);
   if (!window) stop("failed to start Mirel: " + window.error());
   auto save_dialog = mirel::platform::make_gtk_save_dialog((*window)->window());
   app->events = &(*window)->events();

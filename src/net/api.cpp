@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "main/log.hpp"
+#include "core/log.hpp"
 #include "net/tls.hpp"
 #include "net/url.hpp"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "main/json.hpp"
-#include "main/result.hpp"
+#include "core/json.hpp"
+#include "core/result.hpp"
 #include "net/session.hpp"
 
 namespace mirel {

@@ -3,7 +3,7 @@
 #include <random>
 #include <thread>
 
-#include "main/log.hpp"
+#include "core/log.hpp"
 
 #ifndef MIREL_API_ORIGIN
 #error "MIREL_API_ORIGIN must name the default account API origin"

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "main/json.hpp"
-#include "main/poison.hpp"
-#include "main/result.hpp"
+#include "core/json.hpp"
+#include "core/poison.hpp"
+#include "core/result.hpp"
 
 namespace mirel::net {
 
@@ -84,9 +84,6 @@ Result<T> copy_field(PoisonLock<T>& field) {
 // level, if the session is still the one of `epoch`. Tokens holding control
 // characters are refused.
 Result<void> capture_credentials(Session& session, const Json& answer, std::uint64_t epoch);
-inline Result<void> capture_credentials(Session& session, const Json& answer) {
-  return capture_credentials(session, answer, session.epoch.load());
-}
 // Whether a token would break a header line (C0 controls and DEL).
 bool has_control_character(std::string_view text);
 // Clears the access token, the refresh token and the signing keys, as one

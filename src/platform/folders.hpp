@@ -4,8 +4,6 @@
 
 namespace mirel::platform {
 
-// The system's temporary folder (TMPDIR, else /tmp), without a trailing slash.
-std::string temp_folder();
 // The application's local data folder, "<user data>/app.mirel.desktop",
 // or nothing when the user's data folder cannot be resolved.
 std::optional<std::string> local_data_folder();

@@ -26,9 +26,9 @@ class GtkMainWindow final : public DesktopWindow {
     if (window_) g_signal_handlers_disconnect_by_data(window_, this);
   }
 
-  Result<void> build(App& app, const GuiOptions& options) {
+  Result<void> build(CommandHook commands, const GuiOptions& options) {
     const config::WindowConfig& config = context_.windows.front();
-    auto made = make_app_web_view(app, context_, WebViewOptions{options.automation, options.report_load, options.api_origin});
+    auto made = make_app_web_view(std::move(commands), context_, WebViewOptions{options.automation, options.report_load, options.api_origin});
     if (!made) return fail(made.error());
     web_ = std::move(made.value());
 
@@ -100,11 +100,11 @@ Result<void> init_gui() {
   return {};
 }
 
-Result<std::unique_ptr<DesktopWindow>> make_main_window(App& app, const config::AppContext& context,
+Result<std::unique_ptr<DesktopWindow>> make_main_window(CommandHook commands, const config::AppContext& context,
                                                         const GuiOptions& options) {
   if (context.windows.empty()) return fail("no window in the configuration");
   auto window = std::make_unique<GtkMainWindow>(context);
-  if (auto built = window->build(app, options); !built) return fail(built.error());
+  if (auto built = window->build(std::move(commands), options); !built) return fail(built.error());
   return std::unique_ptr<DesktopWindow>(std::move(window));
 }
 

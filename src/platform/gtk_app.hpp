@@ -5,8 +5,8 @@
 #include <string>
 
 #include "config/app_config.hpp"
-#include "main/app.hpp"
-#include "main/result.hpp"
+#include "core/result.hpp"
+#include "platform/command_hook.hpp"
 #include "platform/events.hpp"
 
 typedef struct _GtkWindow GtkWindow;
@@ -33,7 +33,7 @@ class DesktopWindow {
 
 // Connects to the display; an error when there is none.
 Result<void> init_gui();
-Result<std::unique_ptr<DesktopWindow>> make_main_window(App& app, const config::AppContext& context,
+Result<std::unique_ptr<DesktopWindow>> make_main_window(CommandHook commands, const config::AppContext& context,
                                                         const GuiOptions& options);
 
 }  // namespace mirel::platform

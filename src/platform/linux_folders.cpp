@@ -2,19 +2,10 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 
 #include "platform/folders.hpp"
 
 namespace mirel::platform {
-
-// Worked out afresh on every call (GLib caches its answer for the process).
-std::string temp_folder() {
-  const char* env = std::getenv("TMPDIR");
-  std::string dir = env && *env ? env : "/tmp";
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
-}
 
 std::optional<std::string> local_data_folder() {
   const char* base = g_get_user_data_dir();

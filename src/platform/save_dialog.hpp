@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "main/result.hpp"
+#include "core/result.hpp"
 
 namespace mirel::platform {
 

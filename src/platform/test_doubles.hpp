@@ -6,8 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "main/app.hpp"
-#include "main/result.hpp"
+#include "core/result.hpp"
 #include "platform/credentials.hpp"
 #include "platform/save_dialog.hpp"
 
@@ -37,13 +36,5 @@ class MemoryCredentialStore final : public CredentialStore {
   std::map<std::pair<std::string, std::string>, std::string> entries_;
 };
 
-struct HarnessOptions {
-  std::optional<std::string> save_dialog;  // nothing: cancel
-  std::optional<std::string> font_origin;
-  std::optional<std::string> ca_file;
-};
-
-Result<HarnessOptions> parse_harness_options(int argc, char** argv);
-void apply_harness_options(const HarnessOptions& options, App& app);
 
 }  // namespace mirel::platform

@@ -13,7 +13,6 @@
 #include <thread>
 #include <unordered_map>
 
-#include "main/dispatch.hpp"
 #include "platform/folders.hpp"
 #include "platform/linux_origin.hpp"
 
@@ -342,8 +341,8 @@ class WebKitEvents final : public AppEvents {
 
 class WebView final : public AppWebView {
  public:
-  WebView(App& app, const config::AppContext& context, const WebViewOptions& options)
-      : app_(app), context_(context), options_(options), nonce_(random_hex(16)) {}
+  WebView(CommandHook commands, const config::AppContext& context, const WebViewOptions& options)
+      : commands_(std::move(commands)), context_(context), options_(options), nonce_(random_hex(16)) {}
 
   ~WebView() override {
     events_.detach();
@@ -382,7 +381,7 @@ class WebView final : public AppWebView {
   void serve(WebKitURISchemeRequest* request);
   void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
 
-  App& app_;
+  CommandHook commands_;
   const config::AppContext& context_;
   WebViewOptions options_;
   std::string nonce_;
@@ -547,7 +546,7 @@ void WebView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   Json args = message.contains("a") ? message["a"] : Json::object();
   if (kind == "invoke") {
     try {
-      mirel::dispatch(app_, name, args, [pending](Result<JsonText> result) { pending->answer(std::move(result)); });
+      commands_(name, args, [pending](Result<JsonText> result) { pending->answer(std::move(result)); });
     } catch (const std::exception& e) {
       pending->answer(fail(e.what()));
     }
@@ -679,9 +678,9 @@ WebKitWebView* WebView::on_automation_create_web_view(WebKitAutomationSession*, 
 
 }  // namespace
 
-Result<std::unique_ptr<AppWebView>> make_app_web_view(App& app, const config::AppContext& context,
+Result<std::unique_ptr<AppWebView>> make_app_web_view(CommandHook commands, const config::AppContext& context,
                                                       const WebViewOptions& options) {
-  auto view = std::make_unique<WebView>(app, context, options);
+  auto view = std::make_unique<WebView>(std::move(commands), context, options);
   if (auto built = view->build(); !built) return fail(built.error());
   return std::unique_ptr<AppWebView>(std::move(view));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The web view of the main window: serves the embedded page over the
-// `mirel` scheme, carries the page's commands to the dispatcher and the
+// `mirel` scheme, carries the page's commands to the command hook and the
 // shell's app events back, and keeps the view on the app's own origin.
 #include <webkit2/webkit2.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "config/app_config.hpp"
-#include "main/app.hpp"
-#include "main/result.hpp"
+#include "core/result.hpp"
+#include "platform/command_hook.hpp"
 #include "platform/events.hpp"
 
 namespace mirel::platform {
@@ -30,7 +30,8 @@ class AppWebView {
   virtual void load_page() = 0;
 };
 
-Result<std::unique_ptr<AppWebView>> make_app_web_view(App& app, const config::AppContext& context,
+// The page's commands go to `commands`.
+Result<std::unique_ptr<AppWebView>> make_app_web_view(CommandHook commands, const config::AppContext& context,
                                                       const WebViewOptions& options);
 
 }  // namespace mirel::platform

@@ -2,9 +2,9 @@
 
 #include <glib.h>
 
-#include "main/log.hpp"
-#include "save/codec.hpp"
-#include "save/files.hpp"
+#include "core/log.hpp"
+#include "core/codec.hpp"
+#include "core/files.hpp"
 
 namespace mirel {
 

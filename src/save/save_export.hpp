@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <string>
 
-#include "main/json.hpp"
-#include "main/result.hpp"
+#include "core/json.hpp"
+#include "core/result.hpp"
 #include "platform/save_dialog.hpp"
 
 namespace mirel {

@@ -17,9 +17,9 @@
 #include <optional>
 #include <type_traits>
 
-#include "main/json.hpp"
-#include "main/log.hpp"
-#include "main/runtime.hpp"
+#include "core/json.hpp"
+#include "core/log.hpp"
+#include "core/runtime.hpp"
 #include "net/tls.hpp"
 #include "sync/frames.hpp"
 #include "sync/sync_socket.hpp"
@@ -65,12 +65,14 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
 
  public:
   Connection(net::any_io_executor strand, SocketAddress address, std::uint64_t generation,
-             platform::AppEvents& events, std::function<void(Result<OutgoingSender>)> opened)
+             std::shared_ptr<const std::atomic<std::uint64_t>> current, platform::AppEvents& events,
+             std::function<void(Result<OutgoingSender>)> opened)
       : strand_(strand),
         resolver_(strand),
         timer_(strand),
         address_(std::move(address)),
         generation_(generation),
+        counter_(std::move(current)),
         events_(events),
         opened_(std::move(opened)) {
     if constexpr (kTls) {
@@ -169,7 +171,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   void on_tick(error_code ec) {
     if (ec) return keepalive_sender_.reset();
     if (ticks_ > 0) {
-      if (SOCKET_GENERATION.load() != generation_) return keepalive_sender_.reset();
+      if (counter_->load() != generation_) return keepalive_sender_.reset();
       if (!keepalive_sender_->send(OutgoingMessage::ping())) return keepalive_sender_.reset();
     }
     ++ticks_;
@@ -230,7 +232,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       buffer_.consume(buffer_.size());
       return read_next();
     }
-    if (SOCKET_GENERATION.load() != generation_) return finish_reader();
+    if (counter_->load() != generation_) return finish_reader();
     std::optional<std::string> event = sync_message_payload(beast::buffers_to_string(buffer_.data()));
     buffer_.consume(buffer_.size());
     // The client lets a message end inside a character when its last frame is empty.
@@ -262,7 +264,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     // The connection is over: from here on queueing fails at once instead of
     // losing a message in a failing write (before the page hears of it).
     receiver_->close();
-    if (SOCKET_GENERATION.load() != generation_) {
+    if (counter_->load() != generation_) {
       append_log_line("[sync] socket " + std::to_string(generation_) + " closed after being replaced; not reporting it");
     } else {
       append_log_line("[sync] socket closed");
@@ -278,6 +280,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   std::optional<Stream> ws_;
   SocketAddress address_;
   std::uint64_t generation_;
+  std::shared_ptr<const std::atomic<std::uint64_t>> counter_;
   platform::AppEvents& events_;
   std::function<void(Result<OutgoingSender>)> opened_;
 
@@ -334,17 +337,18 @@ Result<SocketAddress> parse_socket_address(const std::string& url) {
   return a;
 }
 
-void open_socket(const std::string& url, std::uint64_t generation, platform::AppEvents& events,
+void open_socket(const std::string& url, std::uint64_t generation,
+                 std::shared_ptr<const std::atomic<std::uint64_t>> current, platform::AppEvents& events,
                  std::function<void(Result<OutgoingSender>)> opened) {
   Result<SocketAddress> address = parse_socket_address(url);
   if (!address) return opened(fail(address.error()));
   auto strand = net::make_strand(runtime().get_executor());
   // Everything a connection does, from its first step on, runs on its strand.
   if (address->tls) {
-    auto c = std::make_shared<Connection<TlsStream>>(strand, std::move(*address), generation, events, std::move(opened));
+    auto c = std::make_shared<Connection<TlsStream>>(strand, std::move(*address), generation, current, events, std::move(opened));
     net::dispatch(strand, [c] { c->start(); });
   } else {
-    auto c = std::make_shared<Connection<PlainStream>>(strand, std::move(*address), generation, events, std::move(opened));
+    auto c = std::make_shared<Connection<PlainStream>>(strand, std::move(*address), generation, current, events, std::move(opened));
     net::dispatch(strand, [c] { c->start(); });
   }
 }

@@ -1,12 +1,14 @@
 #pragma once
 // One document WebSocket connection and its three tasks (keep-alive,
 // writer, reader), run on the asynchronous runtime.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "main/result.hpp"
+#include "core/result.hpp"
 #include "platform/events.hpp"
 #include "sync/outgoing.hpp"
 
@@ -35,7 +37,10 @@ inline constexpr std::size_t kMaxPendingEventBytes = 64u * 1024 * 1024;
 // writer, reader, in that order) and `opened` receives a sender of its
 // outgoing queue; on failure, the client's description. `opened` runs on the
 // connection's strand, before any event of the reader.
-void open_socket(const std::string& url, std::uint64_t generation, platform::AppEvents& events,
+// `current` is the socket's generation counter: the tasks stop once it has
+// moved past `generation`.
+void open_socket(const std::string& url, std::uint64_t generation,
+                 std::shared_ptr<const std::atomic<std::uint64_t>> current, platform::AppEvents& events,
                  std::function<void(Result<OutgoingSender>)> opened);
 
 std::chrono::milliseconds keepalive_interval();

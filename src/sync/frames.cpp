@@ -1,7 +1,7 @@
 #include "sync/frames.hpp"
 
-#include "main/json.hpp"
-#include "save/codec.hpp"
+#include "core/json.hpp"
+#include "core/codec.hpp"
 
 namespace mirel {
 

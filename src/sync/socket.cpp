@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "main/log.hpp"
+#include "core/log.hpp"
 #include "net/url.hpp"
 #include "sync/connection.hpp"
 
@@ -29,16 +29,16 @@ Result<void> check_socket_address(const std::string& url, const std::string& bas
   return {};
 }
 
-void replace_socket_sender(SyncSocket& state, std::optional<OutgoingSender> sender, std::uint64_t generation) {
-  std::optional<SocketSlot> old;
+Install install_socket(SyncSocket& state, const OutgoingSender& sender, std::uint64_t generation) {
+  std::optional<SocketSlot> displaced;
   {
     auto slot = state.slot.lock();
-    if (!slot) return;
-    std::optional<SocketSlot> next;
-    if (sender) next = SocketSlot{std::move(*sender), generation};
-    old = std::exchange(**slot, std::move(next));
+    if (!slot) return Install::Poisoned;
+    if (state.generation->load() != generation) return Install::Superseded;
+    displaced = std::exchange(**slot, SocketSlot{sender, generation});
   }
-  send_close(old);
+  send_close(displaced);
+  return Install::Installed;
 }
 
 void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url, const std::string& base_url,
@@ -49,7 +49,7 @@ void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url
     // Taking the generation and emptying the slot is one step, so an older
     // socket is never left installed beside a newer one.
     auto slot = state.slot.lock();
-    g = SOCKET_GENERATION.fetch_add(1) + 1;
+    g = state.generation->fetch_add(1) + 1;
     if (slot) previous = std::exchange(**slot, std::nullopt);
   }
   send_close(previous);
@@ -61,7 +61,7 @@ void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url
     return;
   }
 
-  open_socket(url, g, events, [&state, &events, g, done = std::move(done)](Result<OutgoingSender> opened) {
+  open_socket(url, g, state.generation, events, [&state, &events, g, done = std::move(done)](Result<OutgoingSender> opened) {
     if (!opened) {
       append_log_line("[sync] connect FAILED: " + opened.error());
       done(fail("sync connect failed: " + opened.error()));
@@ -69,27 +69,15 @@ void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url
     }
     append_log_line("[sync] connected");
     OutgoingSender sender = std::move(opened.value());
-    bool poisoned = false;
-    bool installed = false;
-    std::optional<SocketSlot> displaced;
-    {
-      auto slot = state.slot.lock();
-      if (!slot) {
-        poisoned = true;
-      } else if (SOCKET_GENERATION.load() == g) {
-        displaced = std::exchange(**slot, SocketSlot{sender, g});
-        installed = true;
-      }
-    }
-    send_close(displaced);
-    if (poisoned) {
+    Install installed = install_socket(state, sender, g);
+    if (installed == Install::Poisoned) {
       // Nothing can be installed: close the new socket rather than leave it
       // running unreachable behind a reported success.
       sender.send(OutgoingMessage::close());
       done(fail("sync state poisoned"));
       return;
     }
-    if (!installed) {
+    if (installed == Install::Superseded) {
       append_log_line("[sync] socket " + std::to_string(g) + " was superseded while connecting");
       sender.send(OutgoingMessage::close());
       done(Json(g));
@@ -119,7 +107,7 @@ Result<Json> doc_send(SyncSocket& state, const std::string& text, std::uint64_t 
 
 void doc_disconnect(SyncSocket& state, std::uint64_t generation) {
   std::uint64_t expected = generation;
-  SOCKET_GENERATION.compare_exchange_strong(expected, generation + 1);
+  state.generation->compare_exchange_strong(expected, generation + 1);
   std::optional<SocketSlot> removed;
   {
     auto slot = state.slot.lock();

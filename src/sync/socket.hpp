@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "main/json.hpp"
-#include "main/result.hpp"
+#include "core/json.hpp"
+#include "core/result.hpp"
 #include "platform/events.hpp"
 #include "sync/sync_socket.hpp"
 

@@ -90,7 +90,7 @@ class SessionCommands : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
   void sign_in(Session& s, const std::string& id = "doc-1", const std::string& key = "Jefe") {
     ASSERT_TRUE(net::capture_credentials(
-        s, Json{{"accessToken", "a"}, {"refreshToken", "r"}, {"sessionId", id}, {"sessionKey", key}}));
+        s, Json{{"accessToken", "a"}, {"refreshToken", "r"}, {"sessionId", id}, {"sessionKey", key}}, s.epoch.load()));
   }
   std::string dir_;
 };

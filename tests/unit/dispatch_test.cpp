@@ -131,7 +131,7 @@ TEST_F(DispatchTest, SynchronousCommandsAnswerBeforeReturning) {
 }
 
 TEST_F(DispatchTest, SigningThroughTheDispatcher) {
-  ASSERT_TRUE(mirel::net::capture_credentials(app_.session, Json{{"sessionId", "s1"}, {"sessionKey", "Jefe"}}));
+  ASSERT_TRUE(mirel::net::capture_credentials(app_.session, Json{{"sessionId", "s1"}, {"sessionKey", "Jefe"}}, app_.session.epoch.load()));
   Answers answers;
   ASSERT_TRUE(mirel::invoke_handler(app_, "sign_envelope",
                                     {{"sessionId", "s1"}, {"payload", "what do ya want for nothing?"}},

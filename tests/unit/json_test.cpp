@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "main/json.hpp"
+#include "core/json.hpp"
 #include "sync/connection.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <regex>
 #include <sstream>
 
-#include "main/log.hpp"
+#include "core/log.hpp"
 
 namespace {
 

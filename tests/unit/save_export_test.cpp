@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "main/log.hpp"
+#include "core/log.hpp"
 #include "platform/test_doubles.hpp"
-#include "save/codec.hpp"
-#include "save/files.hpp"
+#include "core/codec.hpp"
+#include "core/files.hpp"
 #include "save/save_export.hpp"
 
 namespace fs = std::filesystem;

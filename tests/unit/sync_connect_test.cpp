@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "main/log.hpp"
+#include "core/log.hpp"
 #include "sync/connection.hpp"
 #include "sync/socket.hpp"
 #include "sync_test_server.hpp"
@@ -22,7 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using mirel::Json;
-using mirel::SOCKET_GENERATION;
 using synctest::TestServer;
 
 struct Event {
@@ -182,7 +181,7 @@ TEST_F(SyncConnectTest, GenerationsCountUpAndADisconnectSkipsOne) {
   mirel::doc_disconnect(state_, g2);
   std::uint64_t g3 = connect_ok(server.url());
   EXPECT_EQ(g3, g2 + 2);
-  EXPECT_EQ(SOCKET_GENERATION.load(), g3);
+  EXPECT_EQ(state_.generation->load(), g3);
 }
 
 TEST_F(SyncConnectTest, OpeningHandshakeCarriesNothingOfOurOwn) {
@@ -312,7 +311,7 @@ TEST_F(SyncConnectTest, AFailedConnectHasAlreadyClosedTheLiveSocket) {
   EXPECT_EQ(server.snapshot(0).frames[0].opcode, 8);
   EXPECT_EQ(server.snapshot(0).frames[0].payload, "");
   EXPECT_EQ(mirel::doc_send(state_, "x", g1).error(), "sync socket is not open");
-  EXPECT_EQ(SOCKET_GENERATION.load(), g1 + 1);
+  EXPECT_EQ(state_.generation->load(), g1 + 1);
 }
 
 TEST_F(SyncConnectTest, OpeningFailuresAreAnsweredWithTheirDescription) {
@@ -340,7 +339,7 @@ TEST_F(SyncConnectTest, DisconnectOfTheCurrentGenerationClosesQuietly) {
   TestServer server;
   std::uint64_t g = connect_ok(server.url());
   mirel::doc_disconnect(state_, g);
-  EXPECT_EQ(SOCKET_GENERATION.load(), g + 1);
+  EXPECT_EQ(state_.generation->load(), g + 1);
   ASSERT_TRUE(server.wait_frames(0, 1));
   auto f = server.snapshot(0).frames[0];
   EXPECT_EQ(f.opcode, 8);
@@ -355,7 +354,7 @@ TEST_F(SyncConnectTest, DisconnectOfAnOldGenerationLeavesTheCurrentSocket) {
   std::uint64_t g1 = connect_ok(server.url());
   std::uint64_t g2 = connect_ok(server.url());
   mirel::doc_disconnect(state_, g1);
-  EXPECT_EQ(SOCKET_GENERATION.load(), g2);
+  EXPECT_EQ(state_.generation->load(), g2);
   ASSERT_TRUE(mirel::doc_send(state_, "still current", g2));
   ASSERT_TRUE(server.wait_frames(1, 1));
   EXPECT_EQ(server.snapshot(1).frames[0].payload, "still current");
@@ -405,7 +404,7 @@ TEST_F(SyncConnectTest, PoisonedSlotRefusesTheNewSocketAndClosesIt) {
   ASSERT_TRUE(server.wait_frames(0, 1));
   EXPECT_EQ(server.snapshot(0).frames[0].opcode, 8);
   EXPECT_EQ(events_.count("sync:open"), 0u);
-  EXPECT_EQ(mirel::doc_send(state_, "x", SOCKET_GENERATION.load()).error(), "sync state poisoned");
+  EXPECT_EQ(mirel::doc_send(state_, "x", state_.generation->load()).error(), "sync state poisoned");
 }
 
 TEST_F(SyncConnectTest, AnUndeliveredOpenEventDoesNotFailTheConnect) {

@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "main/log.hpp"
+#include "core/log.hpp"
 #include "sync/connection.hpp"
 #include "sync/socket.hpp"
 
 namespace {
 
 using mirel::OutgoingMessage;
-using mirel::SOCKET_GENERATION;
 
 class SyncSlotTest : public ::testing::Test {
  protected:
@@ -35,10 +34,10 @@ class SyncSlotTest : public ::testing::Test {
 
   // Takes a generation as doc_connect does and installs a socket of our own.
   std::uint64_t install(mirel::SyncSocket& state, std::optional<mirel::OutgoingReceiver>& receiver) {
-    std::uint64_t g = SOCKET_GENERATION.fetch_add(1) + 1;
+    std::uint64_t g = state.generation->fetch_add(1) + 1;
     auto [sender, r] = mirel::make_outgoing_queue();
     receiver.emplace(std::move(r));
-    mirel::replace_socket_sender(state, std::move(sender), g);
+    EXPECT_EQ(mirel::install_socket(state, sender, g), mirel::Install::Installed);
     return g;
   }
 
@@ -119,8 +118,8 @@ TEST_F(SyncSlotTest, ReplacingSendsTheOldSocketClose) {
   EXPECT_EQ(old[0].kind, OutgoingMessage::Kind::Close);
   EXPECT_EQ(mirel::doc_send(state, "x", g1).error(), "sync socket was replaced");
   EXPECT_TRUE(mirel::doc_send(state, "x", g2));
-  // Emptying the slot closes the installed one too.
-  mirel::replace_socket_sender(state, std::nullopt, 0);
+  // Disconnecting the installed one closes it too.
+  mirel::doc_disconnect(state, g2);
   auto last = drain(*second);
   ASSERT_EQ(last.size(), 2u);
   EXPECT_EQ(last[1].kind, OutgoingMessage::Kind::Close);
@@ -132,14 +131,14 @@ TEST_F(SyncSlotTest, DisconnectOfTheCurrentGenerationMovesTheCounterAndClosesOnc
   std::optional<mirel::OutgoingReceiver> rx;
   std::uint64_t g = install(state, rx);
   mirel::doc_disconnect(state, g);
-  EXPECT_EQ(SOCKET_GENERATION.load(), g + 1);
+  EXPECT_EQ(state.generation->load(), g + 1);
   auto got = drain(*rx);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].kind, OutgoingMessage::Kind::Close);
   EXPECT_EQ(mirel::doc_send(state, "x", g).error(), "sync socket is not open");
   // A second disconnect of the same generation changes nothing.
   mirel::doc_disconnect(state, g);
-  EXPECT_EQ(SOCKET_GENERATION.load(), g + 1);
+  EXPECT_EQ(state.generation->load(), g + 1);
   EXPECT_TRUE(drain(*rx).empty());
 }
 
@@ -149,7 +148,7 @@ TEST_F(SyncSlotTest, DisconnectOfAnotherGenerationLeavesCounterAndSlot) {
   std::uint64_t g = install(state, rx);
   for (std::uint64_t other : {g + 7, g - 1, std::uint64_t{0}}) {
     mirel::doc_disconnect(state, other);
-    EXPECT_EQ(SOCKET_GENERATION.load(), g);
+    EXPECT_EQ(state.generation->load(), g);
   }
   EXPECT_TRUE(drain(*rx).empty());
   EXPECT_TRUE(mirel::doc_send(state, "still here", g));
@@ -164,12 +163,12 @@ TEST_F(SyncSlotTest, PoisonedSlotIsLeftAloneButTheCounterMoves) {
 
   // A replacement is dropped: the installed socket is not sent Close.
   auto [sender, other_rx] = mirel::make_outgoing_queue();
-  mirel::replace_socket_sender(state, std::move(sender), g + 100);
+  EXPECT_EQ(mirel::install_socket(state, sender, g), mirel::Install::Poisoned);
   EXPECT_TRUE(drain(*rx).empty());
   EXPECT_FALSE(other_rx.take());
 
   mirel::doc_disconnect(state, g);
-  EXPECT_EQ(SOCKET_GENERATION.load(), g + 1);
+  EXPECT_EQ(state.generation->load(), g + 1);
   EXPECT_TRUE(drain(*rx).empty());
   EXPECT_EQ(mirel::doc_send(state, "x", g).error(), "sync state poisoned");
 }

@@ -1,11 +1,15 @@
 // Test-only program: reads {"id":N,"cmd":...,"args":{...}} lines on stdin,
 // dispatches each exactly as the bridge would, prints one answer line each
 // and one line per app event.
+#include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "main/dispatch.hpp"
+#include "net/tls.hpp"
 #include "platform/test_doubles.hpp"
 
 namespace {
@@ -26,10 +30,46 @@ class StdoutEvents final : public mirel::platform::AppEvents {
   }
 };
 
+struct HarnessOptions {
+  std::optional<std::string> save_dialog;  // nothing: cancel
+  std::optional<std::string> font_origin;
+  std::optional<std::string> ca_file;
+};
+
+mirel::Result<HarnessOptions> parse_harness_options(int argc, char** argv) {
+  HarnessOptions o;
+  for (int i = 1; i < argc; ++i) {
+    std::string flag = argv[i];
+    if (i + 1 >= argc) return mirel::fail("missing value for " + flag);
+    std::string value = argv[++i];
+    if (flag == "--save-dialog") o.save_dialog = value == "cancel" ? std::nullopt : std::optional(value);
+    else if (flag == "--font-origin") o.font_origin = value;
+    else if (flag == "--ca-file") o.ca_file = value;
+    else return mirel::fail("unknown flag " + flag);
+  }
+  return o;
+}
+
+void apply_harness_options(const HarnessOptions& o, mirel::App& app) {
+  if (o.font_origin) {
+    app.fonts.catalogue_url = *o.font_origin + "/metadata/fonts";
+    app.fonts.css_origin = *o.font_origin;
+    app.fonts.file_prefix = *o.font_origin + "/";
+  }
+#ifdef MIREL_TEST_BUILD
+  if (o.ca_file) {
+    std::ifstream in(*o.ca_file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    mirel::add_test_root_pem(ss.str());
+  }
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto options = mirel::platform::parse_harness_options(argc, argv);
+  auto options = parse_harness_options(argc, argv);
   if (!options) {
     std::cerr << options.error() << '\n';
     return 2;
@@ -41,7 +81,7 @@ int main(int argc, char** argv) {
   app.events = &events;
   app.save_dialog = &dialog;
   app.credentials = &credentials;
-  mirel::platform::apply_harness_options(*options, app);
+  apply_harness_options(*options, app);
 
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/json.hpp"
+#include "core/json.hpp"
 
 namespace {
 

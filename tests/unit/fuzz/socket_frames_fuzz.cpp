@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "main/json.hpp"
+#include "core/json.hpp"
 #include "sync/frames.hpp"
 
 namespace beast = boost::beast;

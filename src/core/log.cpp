@@ -1,4 +1,4 @@
-#include "main/log.hpp"
+#include "core/log.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "platform/folders.hpp"
+#include "core/files.hpp"
 
 namespace mirel {
 namespace {
@@ -39,7 +39,7 @@ void hide_after(std::string& s, std::string_view marker, std::string_view stops)
 
 }  // namespace
 
-std::string log_file_path() { return platform::temp_folder() + "/mirel-app.log"; }
+std::string log_file_path() { return temp_folder() + "/mirel-app.log"; }
 
 std::string log_message_text(std::string_view message) {
   std::string s(message);

@@ -1,4 +1,4 @@
-#include "save/codec.hpp"
+#include "core/codec.hpp"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/result.hpp"
+#include "core/result.hpp"
 
 namespace mirel {
 

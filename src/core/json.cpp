@@ -1,4 +1,4 @@
-#include "main/json.hpp"
+#include "core/json.hpp"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "save/files.hpp"
+#include "core/files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +29,13 @@ std::string hex_suffix() {
 Error os_error(int err) { return fail(os_error_text(err)); }
 
 }  // namespace
+
+std::string temp_folder() {
+  const char* env = std::getenv("TMPDIR");
+  std::string dir = env && *env ? env : "/tmp";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
 
 std::string os_error_text(int err) {
   char buf[256];

@@ -1,13 +1,18 @@
 #pragma once
-// Whole-file reads and replacing writes, shared by exports and the font caches.
+// Whole-file reads and replacing writes, shared by exports and the font
+// caches, and the temporary folder that the log and a cache fall back on.
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "main/result.hpp"
+#include "core/result.hpp"
 
 namespace mirel {
+
+// The system's temporary folder (TMPDIR, else /tmp), without a trailing
+// slash, worked out afresh on every call.
+std::string temp_folder();
 
 // The system's text for an errno value: "No such file or directory (os error 2)".
 std::string os_error_text(int err);
