@@ -93,6 +93,7 @@ export const ClientFrame = z.discriminatedUnion('t', [
   z.object({ t: z.literal('takeover_force') }),
 ]);
 export type ClientFrame = z.infer<typeof ClientFrame>;
+export type ClientFrameOf<T extends ClientFrame['t']> = Extract<ClientFrame, { t: T }>;
 
 export const opsRejectReasons = [
   'burst',
@@ -145,8 +146,9 @@ export type Holder = z.infer<typeof Holder>;
 export const ServerFrame = z.discriminatedUnion('t', [
   z.object({ t: z.literal('hello'), participants: z.array(z.unknown()) }),
   z.object({ t: z.literal('hb_ack'), expiresAt: z.number() }),
-  z.object({ t: z.literal('ops_ack') }),
-  z.object({ t: z.literal('ops_reject'), reason: opsRejectReasonSchema }),
+  // `seq`, when the server names it, is the envelope the answer is for
+  z.object({ t: z.literal('ops_ack'), seq: z.number().optional() }),
+  z.object({ t: z.literal('ops_reject'), reason: opsRejectReasonSchema, seq: z.number().optional() }),
   z.object({ t: z.literal('remote_ops'), steps: z.array(z.unknown()), authorId: z.string() }),
   z.object({ t: z.literal('participants'), participants: z.array(z.unknown()) }),
   z.object({ t: z.literal('revoke'), reason: z.string() }),
@@ -172,6 +174,7 @@ export const ServerFrame = z.discriminatedUnion('t', [
   z.object({ t: z.literal('holder_lost'), reason: holderLostReasonSchema, byName: z.string().optional() }),
 ]);
 export type ServerFrame = z.infer<typeof ServerFrame>;
+export type ServerFrameOf<T extends ServerFrame['t']> = Extract<ServerFrame, { t: T }>;
 
 // Timing of the live session, shared with the server.
 export const LEASE_MS = 45000;

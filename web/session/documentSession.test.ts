@@ -175,6 +175,38 @@ describe('acknowledgements and locks', () => {
     expect(client.session.view.status).toBe('locked');
     expect(client.session.view.error).toBe('gone');
   });
+
+  it('a frame that cannot be read whole is not heard: the envelope in flight and the lock stay as they were', async () => {
+    const server = new MemoryServer();
+    const client = await connected(server);
+    server.onEnvelope = () => 'hold';
+    client.type('kept');
+    await settle();
+    const conn = server.latest();
+    const unreadable = [
+      'not json',
+      'null',
+      JSON.stringify({ t: 'ops_reject', reason: 'no such reason' }),
+      JSON.stringify({ t: 'ops_ack', seq: 'one' }),
+      JSON.stringify({ t: 'revoke' }),
+      JSON.stringify({ t: 'holder', holder: { name: 7 }, youHold: false }),
+      JSON.stringify({ t: 'holder_lost', reason: 'bored' }),
+      JSON.stringify({ t: 'document', status: 'lost' }),
+      JSON.stringify({ t: 'remote_ops', steps: 'all', authorId: 'x' }),
+      JSON.stringify({ t: 'no_such_frame' }),
+    ];
+    for (const text of [...unreadable, unreadable[unreadable.length - 1]]) conn.callbacks.onMessage(text);
+    await settle();
+    const view = client.session.view;
+    expect([view.status, view.error, view.youHold, view.holderLost, view.unsent]).toEqual(['pending', null, true, null, []]);
+    // one line per fault, not one per frame
+    expect(server.log.filter((l) => l.includes('could not be read'))).toHaveLength(unreadable.length);
+    server.onEnvelope = () => 'apply';
+    server.releaseHeld();
+    await settle();
+    expect(server.text()).toBe('kept');
+    expect(client.session.view.status).toBe('synced');
+  });
 });
 
 describe('reconnecting', () => {

@@ -2,8 +2,8 @@ import { getVersion, receiveTransaction, sendableSteps } from '@tiptap/pm/collab
 import type { Node as PMNode, Schema } from '@tiptap/pm/model';
 import type { EditorState, Transaction } from '@tiptap/pm/state';
 import { Step } from '@tiptap/pm/transform';
-import { DEGRADED_AFTER_MS, LEASE_MS, TICK_MS } from '@/contract';
-import type { Envelope, Holder, IntegrityFlag, KeyEvent } from '@/contract';
+import { DEGRADED_AFTER_MS, LEASE_MS, ServerFrame, TICK_MS } from '@/contract';
+import type { ClientFrame, Envelope, Holder, IntegrityFlag, KeyEvent, ServerFrameOf } from '@/contract';
 import { confirmedDocOf, planCarry, unconfirmedSteps, unsentTextOf } from './carryOver';
 import type { CarryPlan } from './carryOver';
 import { charDeltaOf, maxStepsPerEnvelope, metaFromWindow, signEnvelope } from './envelope';
@@ -113,6 +113,26 @@ const maxBackoffMs = 15000;
 const staleRetryLimit = 3;
 const unsentLimit = 50;
 const mergeUnsentMs = 10_000;
+const participantsLimit = 500;
+
+type RemoteOps = ServerFrameOf<'remote_ops'>;
+
+// A frame is read only whole: text that is not JSON, a kind this page does not know or
+// a field of the wrong shape leaves the frame unheard, as though it never came.
+export function decodeServerFrame(text: string): { frame: ServerFrame } | { error: string } {
+  let data: unknown;
+  try {
+    data = JSON.parse(text);
+  } catch {
+    return { error: 'not JSON' };
+  }
+  const parsed = ServerFrame.safeParse(data);
+  if (parsed.success) return { frame: parsed.data };
+  const t = (data as { t?: unknown } | null)?.t;
+  const issue = parsed.error.issues[0];
+  const where = issue?.path.length ? issue.path.join('.') : 't';
+  return { error: `${typeof t === 'string' ? t.slice(0, 40) : 'a frame'} with an unreadable ${where}` };
+}
 
 function initialView(): SessionView {
   return {
@@ -225,7 +245,8 @@ export class DocumentSession {
   // successor attaches, so that nothing typed in between is left behind.
   private carry: Carry | null = null;
   // other authors' steps that arrive while the editor is being rebuilt
-  private heldRemote: any[] = [];
+  private heldRemote: RemoteOps[] = [];
+  private lastUnreadable = '';
   private disposed = false;
   private readonly now: () => number;
   private readonly monotonic: () => number;
@@ -286,7 +307,7 @@ export class DocumentSession {
     this.deps.webLog(`[sync] ${state} - ${detail}`);
   }
 
-  private send(frame: object) {
+  private send(frame: ClientFrame) {
     if (this.transport && this.socketOpen) this.transport.send(frame);
   }
 
@@ -655,25 +676,26 @@ export class DocumentSession {
   // ---- frames
 
   private onFrame(text: string) {
-    let frame: any;
-    try {
-      frame = JSON.parse(text);
-    } catch {
+    const decoded = decodeServerFrame(text);
+    if ('error' in decoded) {
+      // a server repeating one fault writes one line, not one a frame
+      if (decoded.error !== this.lastUnreadable) this.deps.webLog(`[sync] a frame could not be read (${decoded.error}), ignored`);
+      this.lastUnreadable = decoded.error;
       return;
     }
-    if (!frame || typeof frame !== 'object') return;
+    const { frame } = decoded;
     const now = this.now();
     switch (frame.t) {
       case 'hello':
       case 'participants':
-        this.set({ participants: Array.isArray(frame.participants) ? frame.participants.slice(0, 500) : [] });
+        this.set({ participants: frame.participants.slice(0, participantsLimit) });
         break;
       case 'hb_ack': {
         if (this.lastLogState !== '' && this.lastLogState !== 'synced') this.log('synced', 'hb_ack received again');
         this.lastLogState = 'synced';
         this.lastHeard = now;
         this.leaseDeadline = now + LEASE_MS;
-        const skew = Number(frame.expiresAt) - (now + LEASE_MS);
+        const skew = frame.expiresAt - (now + LEASE_MS);
         if (!this.skewLogged && Number.isFinite(skew) && Math.abs(skew) > 10000) {
           this.skewLogged = true;
           const secs = Math.round(skew / 1000);
@@ -695,22 +717,22 @@ export class DocumentSession {
       case 'revoke':
         this.revoked = true;
         this.cancelBackoff();
-        this.set({ status: 'locked', error: String(frame.reason) });
+        this.set({ status: 'locked', error: frame.reason });
         break;
       case 'holder':
         this.onHolder(frame);
         break;
       case 'takeover_result': {
-        const cooldown = typeof frame.cooldownUntil === 'number' ? frame.cooldownUntil : null;
+        const cooldown = frame.cooldownUntil ?? null;
         this.set({
-          takeoverResult: { outcome: String(frame.outcome), byName: typeof frame.byName === 'string' ? frame.byName : null, cooldownUntil: cooldown, at: now },
+          takeoverResult: { outcome: frame.outcome, byName: frame.byName ?? null, cooldownUntil: cooldown, at: now },
           ...(cooldown !== null ? { cooldownUntil: cooldown } : {}),
         });
         break;
       }
       case 'holder_lost': {
-        const reason = String(frame.reason);
-        const byName = typeof frame.byName === 'string' ? frame.byName : null;
+        const { reason } = frame;
+        const byName = frame.byName ?? null;
         this.holdsHere = false;
         this.set({ holderLost: { reason, byName, at: now }, youHold: false });
         // moved to another window of the same writer: the text stays and goes out from here once editing moves back
@@ -722,9 +744,9 @@ export class DocumentSession {
         break;
       case 'document':
         this.overlay = {
-          status: String(frame.status),
-          reviewNote: typeof frame.reviewNote === 'string' ? frame.reviewNote : undefined,
-          reviewNoteByName: typeof frame.reviewNoteByName === 'string' ? frame.reviewNoteByName : undefined,
+          status: frame.status,
+          reviewNote: frame.reviewNote,
+          reviewNoteByName: frame.reviewNoteByName,
         };
         this.publishDocument();
         break;
@@ -733,11 +755,10 @@ export class DocumentSession {
     }
   }
 
-  private onHolder(frame: any) {
-    const holder: Holder | null = frame.holder && typeof frame.holder === 'object' ? frame.holder : null;
-    const youHold = Boolean(frame.youHold);
+  private onHolder(frame: ServerFrameOf<'holder'>) {
+    const { holder, youHold } = frame;
     this.holdsHere = youHold;
-    this.set({ holder, youHold, cooldownUntil: typeof frame.cooldownUntil === 'number' ? frame.cooldownUntil : null });
+    this.set({ holder, youHold, cooldownUntil: frame.cooldownUntil ?? null });
     if (youHold) {
       queueMicrotask(() => this.flush());
       return;
@@ -756,19 +777,19 @@ export class DocumentSession {
   }
 
   // An answer belongs to the envelope in flight on this socket; with none in flight it answers nothing.
-  private answers(frame: any): boolean {
+  private answers(frame: ServerFrameOf<'ops_ack' | 'ops_reject'>): boolean {
     if (!this.pending) {
-      this.deps.webLog(`[sync] an answer (${String(frame.t)}) came with no envelope in flight, ignored`);
+      this.deps.webLog(`[sync] an answer (${frame.t}) came with no envelope in flight, ignored`);
       return false;
     }
-    if (typeof frame.seq === 'number' && frame.seq !== this.pendingSeq) {
+    if (frame.seq !== undefined && frame.seq !== this.pendingSeq) {
       this.deps.webLog(`[sync] an answer for envelope ${frame.seq} came while ${this.pendingSeq} is in flight, ignored`);
       return false;
     }
     return true;
   }
 
-  private onAck(frame: any, now: number) {
+  private onAck(frame: ServerFrameOf<'ops_ack'>, now: number) {
     if (!this.answers(frame)) return;
     this.lastHeard = now;
     this.pending = false;
@@ -777,9 +798,9 @@ export class DocumentSession {
     if (this.pendingOrphaned) {
       // saved after all: the editor that no longer holds them takes them as the server's
       this.pendingOrphaned = false;
-      const frame = { t: 'remote_ops', steps: this.pendingSteps.map((st) => st.toJSON()), authorId: `${this.clientID}:saved` };
-      if (this.carry) this.heldRemote.push(frame);
-      else this.onRemoteOps(frame);
+      const saved: RemoteOps = { t: 'remote_ops', steps: this.pendingSteps.map((st) => st.toJSON()), authorId: `${this.clientID}:saved` };
+      if (this.carry) this.heldRemote.push(saved);
+      else this.onRemoteOps(saved);
     } else if (editor && this.pendingSteps.length) {
       const tr = receiveTransaction(
         editor.state,
@@ -796,9 +817,9 @@ export class DocumentSession {
     queueMicrotask(() => this.flush());
   }
 
-  private onReject(frame: any, now: number) {
+  private onReject(frame: ServerFrameOf<'ops_reject'>, now: number) {
     if (!this.answers(frame)) return;
-    const reason = String(frame.reason);
+    const { reason } = frame;
     const refused = this.pendingOrphaned ? 0 : this.pendingSteps.length;
     this.pendingOrphaned = false;
     this.pending = false;
@@ -823,16 +844,16 @@ export class DocumentSession {
     this.refreshStatus();
   }
 
-  private onRemoteOps(frame: any) {
+  private onRemoteOps(frame: RemoteOps) {
     const editor = this.usableEditor();
     if (!editor) return;
-    const entries: unknown[] = Array.isArray(frame.steps) ? frame.steps : [];
+    const entries = frame.steps;
     if (!entries.length) return;
     let steps: Step[];
     let tr: Transaction;
     try {
       steps = readSteps(editor.schema, entries);
-      const author = String(frame.authorId);
+      const author = frame.authorId;
       tr = checkedTransaction(receiveTransaction(editor.state, steps, steps.map(() => author), { mapSelectionBackward: true }));
     } catch (e) {
       // all or nothing: a batch that cannot be read or applied is not applied in part
