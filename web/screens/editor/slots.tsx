@@ -56,13 +56,8 @@ export function DictionaryDialog(_: { open: boolean; onOpenChange: (open: boolea
 
 export { chooseAndUploadImage, copyImageToClipboard, ImageToolbar } from './images';
 
-export function ShareDialog(_: { docId: string; open: boolean; onOpenChange: (open: boolean) => void }) {
-  return null;
-}
-
-export function WritingAnalysis(_: { docId: string }) {
-  return null;
-}
+export { ShareDialog } from '@/screens/share/ShareDialog';
+export { WritingAnalysis } from '@/screens/review/WritingAnalysis';
 
 export interface MoveToBinDialogProps {
   docId: string;
