@@ -17,6 +17,8 @@ import reportRoutes from './routes/reports.mjs';
 import versionRoutes from './routes/versions.mjs';
 import commentRoutes from './routes/comments.mjs';
 import imageRoutes from './routes/images.mjs';
+import shareRoutes from './routes/share.mjs';
+import exportRoutes from './routes/export.mjs';
 
 const CORS = {
   'access-control-allow-origin': '*',
@@ -34,7 +36,7 @@ function compile(method, pattern, handler, opts = {}) {
   return { method, regex: new RegExp(`^${source}/?$`), names, handler, auth: opts.auth ?? true };
 }
 
-const routes = [...controlRoutes, ...authRoutes, ...workspaceRoutes, ...documentRoutes, ...docRoutes, ...notificationRoutes, ...extraRoutes, ...analysisRoutes, ...businessRoutes, ...reportRoutes, ...versionRoutes, ...commentRoutes, ...imageRoutes].map((r) => compile(...r));
+const routes = [...controlRoutes, ...authRoutes, ...workspaceRoutes, ...documentRoutes, ...docRoutes, ...notificationRoutes, ...extraRoutes, ...analysisRoutes, ...businessRoutes, ...reportRoutes, ...versionRoutes, ...commentRoutes, ...imageRoutes, ...shareRoutes, ...exportRoutes].map((r) => compile(...r));
 
 function send(res, status, body) {
   const text = body === undefined ? '' : JSON.stringify(body);
