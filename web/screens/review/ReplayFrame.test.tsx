@@ -1,0 +1,53 @@
+import { describe, expect, it } from 'vitest';
+import { render } from '@testing-library/react';
+import { documentSchema } from '@/editor';
+import { withSafeLinks } from '@/screens/shared/publicDoc';
+import { ReplayFrame } from './ReplayFrame';
+
+const linked = (href: string) => ({
+  type: 'doc',
+  content: [{ type: 'paragraph', content: [{ type: 'text', text: 'see', marks: [{ type: 'link', attrs: { href } }] }] }],
+});
+
+const cases: Array<[string, string | null]> = [
+  ['https://example.test/a', 'https://example.test/a'],
+  ['HTTP://EXAMPLE.TEST/', 'http://example.test/'],
+  ['javascript:alert(1)', null],
+  ['data:text/html,x', null],
+  ['/relative', null],
+  ['mailto:a@example.test', null],
+];
+
+describe('links of stored documents', () => {
+  it.each(cases)('in a replay frame, %s keeps %s', (href, kept) => {
+    const { container } = render(<ReplayFrame doc={documentSchema.nodeFromJSON(linked(href))} />);
+    const a = container.querySelector('a')!;
+    expect(a.textContent).toBe('see');
+    expect(a.getAttribute('href')).toBe(kept);
+    expect([a.getAttribute('target'), a.getAttribute('rel')]).toEqual(kept ? ['_blank', 'noreferrer noopener'] : [null, null]);
+  });
+
+  it.each(cases)('in the public viewer, %s keeps %s', (href, kept) => {
+    const text = withSafeLinks(linked(href)).content![0].content![0];
+    expect(text.text).toBe('see');
+    expect(text.marks?.[0]?.attrs?.href ?? null).toBe(kept);
+  });
+
+  it('a frame draws text as text and allow-lists stored style values', () => {
+    const doc = documentSchema.nodeFromJSON({
+      type: 'doc',
+      content: [
+        {
+          type: 'paragraph',
+          attrs: { textAlign: 'center;background:url(x)' },
+          content: [{ type: 'text', text: '<img src=x onerror=alert(1)>', marks: [{ type: 'textStyle', attrs: { color: 'red;background:url(//evil)', fontFamily: 'Inter', fontSize: '12pt' } }] }],
+        },
+      ],
+    });
+    const { container } = render(<ReplayFrame doc={doc} />);
+    expect(container.querySelector('img')).toBeNull();
+    expect(container.textContent).toBe('<img src=x onerror=alert(1)>');
+    expect(container.innerHTML).not.toContain('url(');
+    expect(container.querySelector('span')?.getAttribute('style')).toMatch(/font-family: Inter/);
+  });
+});
