@@ -11,8 +11,10 @@ export interface IntegrityEntry {
 }
 
 function ConfidenceBadge({ confidence }: { confidence: string }) {
-  if (confidence === 'none') return <Badge variant="destructive">too short to judge</Badge>;
-  return <Badge variant={confidence === 'low' ? 'warning' : 'secondary'}>{confidence} confidence</Badge>;
+  if (confidence === 'none') return <Badge variant="destructive" data-testid="confidence">too short to judge</Badge>;
+  return <Badge variant={confidence === 'low' ? 'warning' : 'secondary'} data-testid="confidence">
+      {confidence} confidence
+    </Badge>;
 }
 
 const clampScore = (score: number | null) => (score == null ? 0 : Math.min(100, Math.max(0, score)));
@@ -42,7 +44,9 @@ export function IntegrityReport({ entries }: { entries: IntegrityEntry[] }) {
                 </div>
                 <div className="min-w-0 flex-1 space-y-1">
                   <div className="flex flex-wrap items-center gap-2">
-                    <span className="font-semibold">{name}</span>
+                    <span className="font-semibold" data-author-name>
+                      {name}
+                    </span>
                     <ConfidenceBadge confidence={report.confidence} />
                   </div>
                   <p className="text-sm">{report.summary}</p>

@@ -168,7 +168,7 @@ export function SharedDocumentViewer({ token }: SharedDocumentViewerProps) {
       </header>
       <div className="mx-auto w-full max-w-[72rem] flex-1 px-4">
         {!loaded ? (
-          <div className="space-y-3 py-6">
+          <div className="space-y-3 py-6" data-testid="shared-loading">
             <Skeleton className="h-24 w-full" />
             <Skeleton className="h-64 w-full" />
           </div>
