@@ -8,7 +8,7 @@ import { Slider } from '@/ui/slider';
 import { defaultSpeed, formatClock, replaySpeeds, sourceName, sourceVariant } from './format';
 import { ReplayFrame } from './ReplayFrame';
 import type { ReplayOp } from './replay';
-import { elapsedAt, isBlank, nextStop, previousStop, replayStates, replayStops, stopsUpTo, totalTime } from './replay';
+import { elapsedAt, isBlank, nextStop, previousStop, replayStops, statesOf, stopsUpTo, totalTime } from './replay';
 
 export interface ReplayPlayerProps {
   ops: ReplayOp[];
@@ -19,7 +19,7 @@ export interface ReplayPlayerProps {
 }
 
 export function ReplayPlayer({ ops, names, only, docId, shareToken }: ReplayPlayerProps) {
-  const states = useMemo(() => replayStates(ops), [ops]);
+  const states = statesOf(ops);
   const stops = useMemo(() => replayStops(ops, only), [ops, only]);
   const n = ops.length;
   const [p, setP] = useState(() => stops[0] ?? 0);

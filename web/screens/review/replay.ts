@@ -29,6 +29,17 @@ export function replayStates(ops: readonly ReplayOp[]): PMNode[] {
   return states;
 }
 
+// Built once per list of operations, however often the player appears.
+const built = new WeakMap<readonly ReplayOp[], PMNode[]>();
+export function statesOf(ops: readonly ReplayOp[]): PMNode[] {
+  let states = built.get(ops);
+  if (!states) {
+    states = replayStates(ops);
+    built.set(ops, states);
+  }
+  return states;
+}
+
 // Operation numbers (1-based) the player stops at.
 export function replayStops(ops: readonly ReplayOp[], only: string): number[] {
   const stops: number[] = [];
