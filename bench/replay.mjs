@@ -53,10 +53,10 @@ try {
     new MutationObserver(() => window.__stepTimes.push(performance.now())).observe(replay, { attributes: true, attributeFilter: ['data-position'] });
   });
   const taskBefore = await metric('TaskDuration');
-  await page.getByRole('button', { name: 'Play' }).click();
+  await page.getByRole('button', { name: 'Play', exact: true }).click();
   await page.waitForFunction((n) => window.__stepTimes.length >= n, steps, { timeout: 120000 });
   const taskAfter = await metric('TaskDuration');
-  await page.getByRole('button', { name: 'Pause' }).click();
+  await page.getByRole('button', { name: 'Pause', exact: true }).click();
   const stamps = await page.evaluate(() => window.__stepTimes);
   const intervals = stamps.slice(1).map((t, i) => t - stamps[i]);
   const heapPlaying = await metric('JSHeapUsedSize');

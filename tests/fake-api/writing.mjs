@@ -49,6 +49,14 @@ function textBefore(doc, pos, n) {
   return Math.min(n, $pos.parentOffset, $pos.parent.textContent.length);
 }
 
+// The length of the last word before pos, with the space before it.
+function lastWord(doc, pos) {
+  const $pos = doc.resolve(pos);
+  const text = $pos.parent.textBetween(0, $pos.parentOffset, undefined, '\ufffc');
+  const m = / ?[^ ]+$/.exec(text);
+  return m ? m[0].length : 0;
+}
+
 function generate(start, authors) {
   const rnd = random(0x1e1e);
   let doc = readDocument(emptyDocument);
@@ -76,23 +84,25 @@ function generate(start, authors) {
       words += 1;
       push(userId, tr, 'keyboard', text.length, text.length);
     } else if (r < 0.82) {
-      const n = textBefore(doc, pos, 1 + Math.floor(rnd() * 4));
+      // a word taken back
+      const n = lastWord(doc, pos);
       if (!n) return act(userId, middle);
       tr.delete(pos - n, pos);
       push(userId, tr, 'keyboard', n, -n);
     } else if (r < 0.87) {
-      tr.split(pos);
+      if (textBefore(doc, pos, 40) < 40) return act(userId, middle);
+      tr.split(pos, 1, [{ type: documentSchema.nodes.paragraph }]);
       push(userId, tr, 'keyboard', 1, 0);
     } else if (r < 0.9) {
-      const n = textBefore(doc, pos, 12);
+      const n = lastWord(doc, pos);
       if (n < 4) return act(userId, middle);
-      tr.addMark(pos - n, pos, documentSchema.marks.bold.create());
+      tr.addMark(pos - n + 1, pos, documentSchema.marks[rnd() < 0.5 ? 'bold' : 'italic'].create());
       push(userId, tr, 'toolbar', 0, 0);
     } else if (r < 0.93) {
       // a phrase of the text cut and put back at the writer's place
       const from = blockEnd(doc, rnd());
-      const n = textBefore(doc, from, 10);
-      if (n < 3) return act(userId, middle);
+      const n = lastWord(doc, from);
+      if (n < 3 || from === pos) return act(userId, middle);
       const slice = doc.slice(from - n, from);
       tr.delete(from - n, from);
       tr.replace(tr.mapping.map(pos), tr.mapping.map(pos), slice);
@@ -102,7 +112,7 @@ function generate(start, authors) {
       tr.insert(pos, documentSchema.text(text));
       push(userId, tr, 'dictation', 0, text.length);
     } else if (r < 0.97) {
-      const n = textBefore(doc, pos, 3);
+      const n = lastWord(doc, pos);
       if (!n) return act(userId, middle);
       tr.delete(pos - n, pos);
       push(userId, tr, 'undo', 1, -n);
@@ -111,6 +121,8 @@ function generate(start, authors) {
       return act(userId, middle);
     } else {
       const $pos = doc.resolve(pos);
+      // a short first line becomes a heading
+      if ($pos.parent.type.name !== 'paragraph' || $pos.parent.textContent.length > 40 || $pos.parent.textContent.length < 8) return act(userId, middle);
       const level = 2 + Math.floor(rnd() * 2);
       tr.setBlockType($pos.start(), $pos.end(), documentSchema.nodes.heading, { level });
       push(userId, tr, 'toolbar', 0, 0);

@@ -66,13 +66,13 @@ describe('review page', () => {
     // Play at the last stop starts again from the empty document
     await page.getByRole('combobox', { name: 'Speed' }).click();
     await page.getByRole('option', { name: '10x' }).click();
-    await page.getByRole('button', { name: 'Play' }).click();
+    await page.getByRole('button', { name: 'Play', exact: true }).click();
     await until(async () => (await replay.getAttribute('data-playing')) === 'true', 'playing');
     await until(async () => {
       const p = await position(page);
       return p > 40 && p < total;
     }, 'playing from the start');
-    await page.getByRole('button', { name: 'Pause' }).click();
+    await page.getByRole('button', { name: 'Pause', exact: true }).click();
     await until(async () => (await replay.getAttribute('data-playing')) === 'false', 'paused');
     const paused = await position(page);
     assert.equal(await position(page), paused);
