@@ -81,3 +81,15 @@ test('the Word export is saved where the writer chose, byte for byte', async () 
   await waitFor(() => app.readLog().includes('[export]'), { message: 'the export line' });
   assert.doesNotMatch(app.readLog(), /share-lighthouse|\/public\/shares\/[^…\s]/);
 });
+
+test('a share link opens the public page in the shell, with its document and analysis', async () => {
+  await app.execute("location.hash = '#/shared/share-lighthouse-0001'; location.reload();");
+  await app.waitForPage();
+  await app.waitForScript("return !!document.querySelector('[data-testid=\"public-document\"]')", { timeout: 30000, message: 'the public document' });
+  assert.equal(await app.title(), 'Interview: the lighthouse keeper');
+  assert.equal(await app.execute("return document.querySelector('[data-testid=\"public-document\"]').getAttribute('contenteditable')"), 'false');
+  await app.screenshot(path.join(buildDir(), 'screenshots', 'shared-viewer-desktop.png'));
+  await app.click(await app.find('button[aria-pressed="false"]'));
+  await app.waitForScript("return !!document.querySelector('[data-testid=\"work-summary\"]')", { timeout: 30000, message: 'the work summary' });
+  assert.doesNotMatch(app.readLog(), /share-lighthouse-0001/);
+});
