@@ -52,20 +52,38 @@ try {
     const replay = document.querySelector('[data-testid="replay"]');
     new MutationObserver(() => window.__stepTimes.push(performance.now())).observe(replay, { attributes: true, attributeFilter: ['data-position'] });
   });
-  const taskBefore = await metric('TaskDuration');
-  await page.getByRole('button', { name: 'Play', exact: true }).click();
-  await page.waitForFunction((n) => window.__stepTimes.length >= n, steps, { timeout: 120000 });
-  const taskAfter = await metric('TaskDuration');
-  await page.getByRole('button', { name: 'Pause', exact: true }).click();
-  const stamps = await page.evaluate(() => window.__stepTimes);
-  const intervals = stamps.slice(1).map((t, i) => t - stamps[i]);
+  // plays `steps` steps from where the player stands: intervals and work per step
+  const play = async () => {
+    await page.evaluate(() => (window.__stepTimes = []));
+    const taskBefore = await metric('TaskDuration');
+    await page.getByRole('button', { name: 'Play', exact: true }).click();
+    await page.waitForFunction((n) => window.__stepTimes.length >= n, steps, { timeout: 120000 });
+    const taskAfter = await metric('TaskDuration');
+    await page.getByRole('button', { name: 'Pause', exact: true }).click();
+    const stamps = await page.evaluate(() => window.__stepTimes);
+    const intervals = stamps.slice(1).map((t, i) => t - stamps[i]);
+    return { intervals, work: ((taskAfter - taskBefore) * 1000) / stamps.length };
+  };
+  const early = await play();
   const heapPlaying = await metric('JSHeapUsedSize');
+  // near the finished text, where every frame holds about 40,000 characters
+  await page.getByRole('slider').focus();
+  await page.keyboard.press('End');
+  const t0 = Date.now();
+  await page.waitForFunction(() => document.querySelector('[data-testid="replay-step"]')?.textContent.startsWith('step 10,'), null, { timeout: 60000 });
+  const toEnd = Date.now() - t0;
+  await cdp.send('HeapProfiler.collectGarbage');
+  const heapAll = await metric('JSHeapUsedSize');
+  for (let i = 0; i < steps + 20; i++) await page.keyboard.press('ArrowLeft');
+  const late = await play();
+  const line = (r) => `interval p50 ${percentile(r.intervals, 50).toFixed(1)} ms, p95 ${percentile(r.intervals, 95).toFixed(1)} ms; main-thread work ${r.work.toFixed(2)} ms per step`;
 
   console.log(`replay in Chromium (${steps} steps at 10x, 12 ms per step asked)`);
-  console.log(`  first frame after opening the tab (states built): ${firstFrame.toFixed(0)} ms`);
-  console.log(`  interval between steps: p50 ${percentile(intervals, 50).toFixed(1)} ms, p95 ${percentile(intervals, 95).toFixed(1)} ms`);
-  console.log(`  main-thread work per step: ${(((taskAfter - taskBefore) * 1000) / stamps.length).toFixed(2)} ms`);
-  console.log(`  JS heap: ${(heapBefore / 1048576).toFixed(1)} MiB before, ${(heapWithStates / 1048576).toFixed(1)} MiB with the states, ${(heapPlaying / 1048576).toFixed(1)} MiB while playing`);
+  console.log(`  first frame after opening the tab: ${firstFrame.toFixed(0)} ms`);
+  console.log(`  from the start: ${line(early)}`);
+  console.log(`  near the end:   ${line(late)}`);
+  console.log(`  jumping to the finished text (the remaining states built): ${toEnd} ms`);
+  console.log(`  JS heap: ${(heapBefore / 1048576).toFixed(1)} MiB before, ${(heapWithStates / 1048576).toFixed(1)} MiB after the first frame, ${(heapPlaying / 1048576).toFixed(1)} MiB while playing, ${(heapAll / 1048576).toFixed(1)} MiB with every state built`);
 } finally {
   await rig.close();
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { render } from '@testing-library/react';
+import { Slice } from '@tiptap/pm/model';
 import { documentSchema } from '@/editor';
 import { withSafeLinks } from '@/screens/shared/publicDoc';
 import { ReplayFrame } from './ReplayFrame';
@@ -17,6 +18,25 @@ const cases: Array<[string, string | null]> = [
   ['/relative', null],
   ['mailto:a@example.test', null],
 ];
+
+describe('replay frame', () => {
+  it('draws again only the blocks an operation changed, and every block in order', () => {
+    const para = (text: string) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
+    const a = documentSchema.nodeFromJSON({ type: 'doc', content: [para('one'), para('two')] });
+    // "two" deleted, then a third paragraph: the first block is the same node throughout
+    const b = a.replace(6, 9, Slice.empty);
+    const c = b.copy(b.content.append(documentSchema.nodeFromJSON({ type: 'doc', content: [para('three')] }).content));
+    const { container, rerender } = render(<ReplayFrame doc={a} />);
+    const frame = container.querySelector('[data-testid="replay-frame"]')!;
+    const first = frame.firstChild;
+    rerender(<ReplayFrame doc={c} />);
+    expect([...frame.children].map((e) => e.textContent)).toEqual(['one', '', 'three']);
+    expect(frame.firstChild).toBe(first);
+    rerender(<ReplayFrame doc={a} docId="other" />);
+    expect([...frame.children].map((e) => e.textContent)).toEqual(['one', 'two']);
+    expect(frame.firstChild).not.toBe(first);
+  });
+});
 
 describe('links of stored documents', () => {
   it.each(cases)('in a replay frame, %s keeps %s', (href, kept) => {

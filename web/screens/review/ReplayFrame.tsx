@@ -42,19 +42,46 @@ export interface ReplayFrameProps {
 
 export function ReplayFrame({ doc, docId, shareToken, className }: ReplayFrameProps) {
   const ref = useRef<HTMLDivElement>(null);
+  // the drawn top-level blocks by node: steps share unchanged nodes, so only
+  // the blocks an operation touched are drawn again
+  const drawn = useRef<{ source: string; blocks: Map<PMNode, Node> }>({ source: '', blocks: new Map() });
   useEffect(() => {
     const root = ref.current;
     if (!root) return;
-    let gone = false;
-    root.replaceChildren();
-    if (doc.content.size > 0) {
-      root.appendChild(serializer.serializeFragment(doc.content, { document }));
-      neutraliseLinks(root);
-      loadStaticImages(root, docId, shareToken, () => gone);
+    const source = `${docId ?? ''}|${shareToken ?? ''}`;
+    if (drawn.current.source !== source) {
+      drawn.current = { source, blocks: new Map() };
+      root.replaceChildren();
     }
-    return () => {
-      gone = true;
-    };
+    // a picture arriving for another document or share is not set
+    const stale = () => drawn.current.source !== source;
+    const previous = drawn.current.blocks;
+    const blocks = new Map<PMNode, Node>();
+    const children: Node[] = [];
+    doc.forEach((child) => {
+      let dom = blocks.has(child) ? undefined : previous.get(child);
+      if (!dom) {
+        const holder = document.createElement('div');
+        holder.appendChild(serializer.serializeNode(child, { document }));
+        neutraliseLinks(holder);
+        loadStaticImages(holder, docId, shareToken, stale);
+        dom = holder.firstChild!;
+      }
+      if (!blocks.has(child)) blocks.set(child, dom);
+      children.push(dom);
+    });
+    drawn.current.blocks = blocks;
+    // only the changed blocks enter or leave the page, so the rest keeps its layout
+    const kept = new Set(children);
+    children.forEach((dom, i) => {
+      let at = root.childNodes[i];
+      while (at && !kept.has(at)) {
+        at.remove();
+        at = root.childNodes[i];
+      }
+      if (at !== dom) root.insertBefore(dom, at ?? null);
+    });
+    while (root.childNodes.length > children.length) root.lastChild!.remove();
   }, [doc, docId, shareToken]);
   return <div ref={ref} className={cn('ProseMirror np-replay', className)} aria-label="Document as it stood at this point" data-testid="replay-frame" onClick={openClickedLink} />;
 }

@@ -86,7 +86,7 @@ export function ReplayPlayer({ ops, names, only, docId, shareToken }: ReplayPlay
     setP(to);
   };
 
-  const state = states[position] ?? states[states.length - 1];
+  const state = states.at(position);
   const authorName = only === 'all' ? undefined : names[only];
 
   return (

@@ -11,30 +11,52 @@ export interface ReplayOp {
   meta: { src?: string; keyCount?: number; charDelta?: number };
 }
 
-export function replayStates(ops: readonly ReplayOp[]): PMNode[] {
-  let doc = documentSchema.nodeFromJSON(emptyDocument);
-  const states: PMNode[] = [doc];
-  for (const op of ops) {
-    for (const json of op.steps) {
-      try {
-        const [step] = readSteps(documentSchema, [json]);
-        const result = step.apply(doc);
-        if (result.doc && result.doc.content.size <= contentLimits.contentSize) doc = result.doc;
-      } catch {
-        // unreadable or out of place: skipped
-      }
+function applyOp(doc: PMNode, op: ReplayOp): PMNode {
+  for (const json of op.steps) {
+    try {
+      const [step] = readSteps(documentSchema, [json]);
+      const result = step.apply(doc);
+      if (result.doc && result.doc.content.size <= contentLimits.contentSize) doc = result.doc;
+    } catch {
+      // unreadable or out of place: skipped
     }
-    states.push(doc);
   }
-  return states;
+  return doc;
+}
+
+// The states, each built once, as far as they have been asked for: the first
+// frame does not wait for the whole record.
+export class ReplayStates {
+  private readonly states: PMNode[];
+
+  constructor(private readonly ops: readonly ReplayOp[]) {
+    this.states = [documentSchema.nodeFromJSON(emptyDocument)];
+  }
+
+  get built(): number {
+    return this.states.length;
+  }
+
+  at(i: number): PMNode {
+    const last = Math.max(0, Math.min(i, this.ops.length));
+    while (this.states.length <= last) {
+      this.states.push(applyOp(this.states[this.states.length - 1], this.ops[this.states.length - 1]));
+    }
+    return this.states[last];
+  }
+}
+
+export function replayStates(ops: readonly ReplayOp[]): PMNode[] {
+  const states = new ReplayStates(ops);
+  return ops.length === 0 ? [states.at(0)] : Array.from({ length: ops.length + 1 }, (_, i) => states.at(i));
 }
 
 // Built once per list of operations, however often the player appears.
-const built = new WeakMap<readonly ReplayOp[], PMNode[]>();
-export function statesOf(ops: readonly ReplayOp[]): PMNode[] {
+const built = new WeakMap<readonly ReplayOp[], ReplayStates>();
+export function statesOf(ops: readonly ReplayOp[]): ReplayStates {
   let states = built.get(ops);
   if (!states) {
-    states = replayStates(ops);
+    states = new ReplayStates(ops);
     built.set(ops, states);
   }
   return states;
