@@ -68,8 +68,8 @@ try {
   const heapPlaying = await metric('JSHeapUsedSize');
   // near the finished text, where every frame holds about 40,000 characters
   await page.getByRole('slider').focus();
-  await page.keyboard.press('End');
   const t0 = Date.now();
+  await page.keyboard.press('End');
   await page.waitForFunction(() => document.querySelector('[data-testid="replay-step"]')?.textContent.startsWith('step 10,'), null, { timeout: 60000 });
   const toEnd = Date.now() - t0;
   await cdp.send('HeapProfiler.collectGarbage');
