@@ -3,7 +3,8 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot } from '../lib/browser.mjs';
-import { until, useRig } from './screens-helpers.mjs';
+import { DOCS, openEditorPage } from '../lib/editor-page.mjs';
+import { openSignedIn, until, useRig } from './screens-helpers.mjs';
 
 const INTERVIEW = '30000000-0000-4000-8000-000000000003';
 const WIDE = { width: 1440, height: 1000 };
@@ -137,5 +138,32 @@ describe('review page', () => {
     await page.getByRole('alert').filter({ hasText: 'Could not load the review for this document.' }).waitFor();
     await page.getByRole('button', { name: 'Documents' }).click();
     await page.getByTestId('sidebar').waitFor();
+  });
+
+  it('opens from the document list’s row action, and goes back to the list', async () => {
+    const { page } = await openSignedIn(rig, 'editor@demo.mirel.test', { viewport: WIDE });
+    const row = page.locator(`tr[data-doc-id="${INTERVIEW}"]`);
+    await row.hover();
+    await row.getByRole('button', { name: 'Review how this was written' }).click();
+    await page.getByTestId('review-page').getByRole('heading', { name: 'Interview: the lighthouse keeper' }).waitFor();
+    await page.getByRole('button', { name: 'Documents' }).click();
+    await page.getByTestId('sidebar').waitFor();
+  });
+});
+
+describe('the editor page’s analysis dialog', () => {
+  it('loads afresh at every opening and gives the text its focus back', async () => {
+    const { page } = await openEditorPage(rig, { doc: DOCS.spring });
+    const loads = async () => (await rig.requests(`/docs/${DOCS.spring}/`)).filter((r) => r.path.endsWith('/integrity')).length;
+    for (let i = 1; i <= 2; i++) {
+      await page.getByRole('button', { name: 'Show analysis' }).click();
+      const dialog = page.getByRole('dialog', { name: 'How this document was written' });
+      await dialog.getByText('Rebuilt from the record of the writing itself, in the order it happened.').waitFor();
+      await dialog.getByTestId('writing-analysis').waitFor();
+      assert.equal(await loads(), i);
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+      await until(() => page.evaluate(() => !!document.activeElement?.closest('.ProseMirror')), 'the focus in the text');
+    }
   });
 });

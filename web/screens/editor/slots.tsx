@@ -13,8 +13,8 @@ import { briefContent, briefExtensions } from './briefExtensions';
 // shows its controls disabled with the "not available" tooltip; the real
 // module's arrival flips its entry.
 export const available = {
-  analysis: false,
-  share: false,
+  analysis: true,
+  share: true,
   comments: true,
   history: true,
   bin: false,
