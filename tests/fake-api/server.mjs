@@ -18,6 +18,8 @@ import versionRoutes from './routes/versions.mjs';
 import commentRoutes from './routes/comments.mjs';
 import imageRoutes from './routes/images.mjs';
 import checkRoutes from './routes/check.mjs';
+import shareRoutes from './routes/share.mjs';
+import exportRoutes from './routes/export.mjs';
 
 const CORS = {
   'access-control-allow-origin': '*',
@@ -35,7 +37,7 @@ function compile(method, pattern, handler, opts = {}) {
   return { method, regex: new RegExp(`^${source}/?$`), names, handler, auth: opts.auth ?? true };
 }
 
-const routes = [...controlRoutes, ...authRoutes, ...workspaceRoutes, ...documentRoutes, ...docRoutes, ...notificationRoutes, ...extraRoutes, ...analysisRoutes, ...businessRoutes, ...reportRoutes, ...versionRoutes, ...commentRoutes, ...imageRoutes, ...checkRoutes].map((r) => compile(...r));
+const routes = [...controlRoutes, ...authRoutes, ...workspaceRoutes, ...documentRoutes, ...docRoutes, ...notificationRoutes, ...extraRoutes, ...analysisRoutes, ...businessRoutes, ...reportRoutes, ...versionRoutes, ...commentRoutes, ...imageRoutes, ...checkRoutes, ...shareRoutes, ...exportRoutes].map((r) => compile(...r));
 
 function send(res, status, body) {
   const text = body === undefined ? '' : JSON.stringify(body);

@@ -4,6 +4,7 @@ import crypto from 'node:crypto';
 import { createSeed, makeId } from './seed.mjs';
 import { readDocument, plainText, wordCount } from './schema.mjs';
 import { LEASE_MS, grantableRoles, hasPermission, isManagingRole } from './client.mjs';
+import { seedWriting } from './writing.mjs';
 
 // The client's rules, under the names the routes use.
 export { LEASE_MS, hasPermission };
@@ -56,6 +57,7 @@ export class Store {
     this.outbox = [];
     this.log = { requests: [], frames: {} };
     for (const d of this.documents) this.initDocument(d);
+    seedWriting(this);
   }
 
   // The live copy of a document: its node, version and the record of its writing.

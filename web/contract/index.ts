@@ -6,3 +6,4 @@ export * from './brief';
 export * from './requests';
 export * from './session';
 export * from './notifications';
+export * from './analysis';

@@ -49,25 +49,25 @@ describe('browser mode', () => {
     assert.equal(await page.evaluate(() => localStorage.getItem('mirel.token')), 'not-a-token');
   });
 
-  it('document paths open the editor; addresses of screens not in this version land on the list', async () => {
+  it('document paths open the editor and the review page; a share link opens the public page', async () => {
     const token = await rig.signIn('editor@demo.mirel.test');
     const editor = await rig.open(`/documents/${NEWSROOM_DOC.toUpperCase()}/`, { token });
     await screen(editor.page, 'EditorPage');
-    for (const address of [`/documents/${NEWSROOM_DOC}/review`, '/#/shared/share_tok-secret-1']) {
-      const { page } = await rig.open(address, {
-        token,
-        // everything the page ever showed, from its first paint
-        initScript: () => {
-          window.__shown = '';
-          new MutationObserver(() => (window.__shown += document.body?.innerText ?? '')).observe(document, { childList: true, subtree: true, characterData: true });
-        },
-      });
-      await page.getByTestId('document-count').waitFor();
-      assert.equal(await page.evaluate(() => document.documentElement.dataset.screen), 'WorkspaceBrowser', address);
-      assert.equal(new URL(page.url()).pathname + new URL(page.url()).hash, '/', address);
-      const shown = await page.evaluate(() => window.__shown);
-      for (const never of ['Placeholder screen', NEWSROOM_DOC, 'share_tok-secret-1']) assert.equal(shown.includes(never), false, `${address} never shows ${never}`);
-    }
+    const review = await rig.open(`/documents/${NEWSROOM_DOC}/review`, { token });
+    await screen(review.page, 'ReviewPage');
+    await review.page.getByTestId('review-page').waitFor();
+    const shared = await rig.open('/#/shared/share_tok-secret-1', {
+      token,
+      // everything the page ever showed, from its first paint
+      initScript: () => {
+        window.__shown = '';
+        new MutationObserver(() => (window.__shown += document.body?.innerText ?? '')).observe(document, { childList: true, subtree: true, characterData: true });
+      },
+    });
+    await screen(shared.page, 'SharedDocumentViewer');
+    await shared.page.getByText('Nothing here').waitFor();
+    const shown = await shared.page.evaluate(() => window.__shown);
+    for (const never of ['Placeholder screen', 'share_tok-secret-1']) assert.equal(shown.includes(never), false, `the share link never shows ${never}`);
   });
 
   it('an invite query becomes the invitation fragment without a new history entry', async () => {

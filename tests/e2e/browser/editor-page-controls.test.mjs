@@ -48,20 +48,6 @@ test('the controls of what this version does not have are disabled with the not-
   const { page } = await openEditorPage(rig, { doc: DOCS.spring, viewport: wide });
   await page.click('.ProseMirror');
   await page.keyboard.press('Control+A');
-  for (const name of ['Show analysis', 'Share']) {
-    const button = page.getByRole('button', { name, exact: true });
-    assert.equal(await button.isDisabled(), true, `"${name}" is disabled`);
-    const holder = page.locator('[data-soon]', { has: button });
-    // a click on it opens nothing and leaves the text focused
-    await holder.click();
-    assert.equal(await page.getByRole('dialog').count(), 0, `"${name}" opens nothing`);
-    assert.equal(await button.getAttribute('aria-pressed'), null);
-    assert.equal(await inText(page), true, `"${name}" leaves the focus in the text`);
-    assert.equal(await tipOf(page, holder), SOON, `"${name}" says why`);
-  }
-  await page.locator('[data-soon]', { has: page.getByRole('button', { name: 'Show analysis' }) }).hover();
-  await page.getByRole('tooltip').waitFor();
-  await headerShot(page, 'editor-header-unavailable');
 
   await page.close();
 

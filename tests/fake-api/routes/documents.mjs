@@ -1,5 +1,5 @@
 // The document list and its records: create, settings, assignment, workflow
-// moves, the bin, share links and exports.
+// moves, the bin, and the pictures a share link shows (links and exports: share.mjs, export.mjs).
 import { ApiFail, hasPermission, isManaging } from '../store.mjs';
 import { revalidateHolder } from '../sync.mjs';
 
@@ -93,16 +93,6 @@ function setWriter(store, d, writerId, actor) {
   if (!writerId && d.status === 'in_progress') d.status = 'unassigned';
   if (old) store.notify(old, 'document_unassigned', d, actor.name);
   if (writerId) store.notify(writerId, 'document_assigned', d, actor.name);
-}
-
-function shareOf(store, d) {
-  const s = store.shares.find((x) => x.docId === d.id && !x.withdrawn);
-  return s ? { token: s.token, includeAnalysis: s.includeAnalysis, allowExport: s.allowExport } : null;
-}
-
-function exportOf(d, text) {
-  const safe = d.title.replace(/[^A-Za-z0-9 _-]+/g, '').trim() || 'document';
-  return { filename: `${safe}.docx`, mime: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document', data: Buffer.from(`${d.title}\n\n${text}`).toString('base64') };
 }
 
 function publicShare(store, token) {
@@ -294,70 +284,6 @@ export default [
       d.deletedAt = null;
       return { document: store.entry(d) };
     },
-  ],
-  [
-    'GET',
-    '/documents/:id/share',
-    ({ store, user, params }) => ({ share: shareOf(store, store.requireDocument(params.id, user).doc) }),
-  ],
-  [
-    'POST',
-    '/documents/:id/share',
-    ({ store, user, params, body }) => {
-      const { doc: d } = store.requireDocument(params.id, user);
-      let s = store.shares.find((x) => x.docId === d.id);
-      if (!s) {
-        s = { docId: d.id, token: `share-${++store.counters.token}-${d.number}`, includeAnalysis: true, allowExport: true };
-        store.shares.push(s);
-      }
-      s.withdrawn = false;
-      if (typeof body.includeAnalysis === 'boolean') s.includeAnalysis = body.includeAnalysis;
-      if (typeof body.allowExport === 'boolean') s.allowExport = body.allowExport;
-      return { share: shareOf(store, d) };
-    },
-  ],
-  [
-    'POST',
-    '/documents/:id/share/reset',
-    ({ store, user, params }) => {
-      const { doc: d } = store.requireDocument(params.id, user);
-      const s = store.shares.find((x) => x.docId === d.id && !x.withdrawn);
-      if (!s) throw new ApiFail(404, 'not_found', 'This document has no share.');
-      s.token = `share-${++store.counters.token}-${d.number}`;
-      return { share: shareOf(store, d) };
-    },
-  ],
-  [
-    'DELETE',
-    '/documents/:id/share',
-    ({ store, user, params }) => {
-      const { doc: d } = store.requireDocument(params.id, user);
-      for (const s of store.shares) if (s.docId === d.id) s.withdrawn = true;
-      return {};
-    },
-  ],
-  ['GET', '/documents/:id/export/docx', ({ store, user, params }) => {
-    const { doc: d } = store.requireDocument(params.id, user);
-    return exportOf(d, store.text(d));
-  }],
-  [
-    'GET',
-    '/public/shares/:token',
-    ({ store, params }) => {
-      const { s, d } = publicShare(store, params.token);
-      return { title: d.title, doc: store.docJson(d), includeAnalysis: s.includeAnalysis, allowExport: s.allowExport };
-    },
-    { auth: false },
-  ],
-  [
-    'GET',
-    '/public/shares/:token/export/docx',
-    ({ store, params }) => {
-      const { s, d } = publicShare(store, params.token);
-      if (!s.allowExport) throw new ApiFail(403, 'forbidden', 'Downloads are off for this link.');
-      return exportOf(d, store.text(d));
-    },
-    { auth: false },
   ],
   [
     'GET',

@@ -156,7 +156,7 @@ export function DocumentTable({
                     {manager && (
                       <>
                         {rowAction('Document settings', <Settings2 />)}
-                        {rowAction('Review how this was written', <ScanSearch />)}
+                        {rowAction('Review how this was written', <ScanSearch />, () => onReview(doc.id, doc.title))}
                         {mayDelete && rowAction('Move to the bin', <Trash2 />)}
                       </>
                     )}

@@ -153,6 +153,11 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   );
 
   const [editor, setEditor] = useState<Editor | null>(null);
+  // after the analysis or share dialog, the writer goes on in the text
+  const focusText = (e: Event) => {
+    e.preventDefault();
+    if (editor && !editor.isDestroyed) editor.commands.focus();
+  };
   const editableRef = useRef(editable);
   editableRef.current = editable;
   const startCommentRef = useRef<() => void>(() => {});
@@ -645,7 +650,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
         ) : null}
 
         <Dialog open={analysisOpen} onOpenChange={setAnalysisOpen}>
-          <DialogContent className="max-h-[85vh] max-w-3xl overflow-y-auto">
+          <DialogContent className="max-h-[85vh] max-w-3xl overflow-y-auto" onCloseAutoFocus={focusText}>
             <DialogHeader>
               <DialogTitle>How this document was written</DialogTitle>
               <DialogDescription>Rebuilt from the record of the writing itself, in the order it happened.</DialogDescription>
@@ -653,7 +658,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
             {analysisOpen ? <WritingAnalysis docId={docId} /> : null}
           </DialogContent>
         </Dialog>
-        <ShareDialog docId={docId} open={shareOpen} onOpenChange={setShareOpen} />
+        <ShareDialog docId={docId} open={shareOpen} onOpenChange={setShareOpen} onError={(text) => push(text, 'warn')} onCloseAutoFocus={focusText} />
         {desktop ? (
           <DictionaryDialog
             open={dictionaryOpen}

@@ -13,8 +13,8 @@ import { briefContent, briefExtensions } from './briefExtensions';
 // shows its controls disabled with the "not available" tooltip; the real
 // module's arrival flips its entry.
 export const available = {
-  analysis: false,
-  share: false,
+  analysis: true,
+  share: true,
   comments: true,
   history: true,
   bin: false,
@@ -29,13 +29,8 @@ export type { VersionHistoryPanelProps } from './versions';
 
 export { chooseAndUploadImage, copyImageToClipboard, ImageToolbar } from './images';
 
-export function ShareDialog(_: { docId: string; open: boolean; onOpenChange: (open: boolean) => void }) {
-  return null;
-}
-
-export function WritingAnalysis(_: { docId: string }) {
-  return null;
-}
+export { ShareDialog } from '@/screens/share/ShareDialog';
+export { WritingAnalysis } from '@/screens/review/WritingAnalysis';
 
 export interface MoveToBinDialogProps {
   docId: string;
