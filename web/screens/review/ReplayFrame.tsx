@@ -3,7 +3,7 @@ import { DOMSerializer, type Node as PMNode } from '@tiptap/pm/model';
 import { documentSchema } from '@/editor';
 import { openExternal, safeExternalUrl } from '@/services/links';
 import { cn } from '@/ui/cn';
-import { loadStaticImages } from './images';
+import { loadViewImages } from '@/editor/imageLoader';
 
 const serializer = DOMSerializer.fromSchema(documentSchema);
 
@@ -53,8 +53,6 @@ export function ReplayFrame({ doc, docId, shareToken, className }: ReplayFramePr
       drawn.current = { source, blocks: new Map() };
       root.replaceChildren();
     }
-    // a picture arriving for another document or share is not set
-    const stale = () => drawn.current.source !== source;
     const previous = drawn.current.blocks;
     const blocks = new Map<PMNode, Node>();
     const children: Node[] = [];
@@ -64,7 +62,7 @@ export function ReplayFrame({ doc, docId, shareToken, className }: ReplayFramePr
         const holder = document.createElement('div');
         holder.appendChild(serializer.serializeNode(child, { document }));
         neutraliseLinks(holder);
-        loadStaticImages(holder, docId, shareToken, stale);
+        void loadViewImages(holder, { docId: docId ?? null, shareToken: shareToken ?? null, applyLayout: true });
         dom = holder.firstChild!;
       }
       if (!blocks.has(child)) blocks.set(child, dom);

@@ -8,7 +8,7 @@ import { useLatestRequest } from '@/hooks/useLatestRequest';
 import { apiPath, apiRequest } from '@/services/api';
 import type { SharedDocumentViewerProps } from '@/screens/screen-types';
 import { Wordmark } from '@/screens/Wordmark';
-import { staticImageExtension } from '@/screens/review/images';
+import { mirelImageLoader } from '@/editor/imageLoader';
 import { openClickedLink } from '@/screens/review/ReplayFrame';
 import { WritingAnalysis } from '@/screens/review/WritingAnalysis';
 import { exportDocument } from '@/screens/share/ShareDialog';
@@ -81,7 +81,7 @@ function ReadOnlyDocument({ docKey, token }: { docKey: string; token: string }) 
   // rebuilt only when the document's content or the token changes
   useEffect(() => {
     const e = new Editor({
-      extensions: documentExtensions.map((x) => (x.name === 'image' ? staticImageExtension(token) : x)),
+      extensions: [...documentExtensions, mirelImageLoader.configure({ docId: null, shareToken: token, applyLayout: true })],
       content: JSON.parse(docKey),
       editable: false,
       editorProps: { attributes: { class: 'editable np-public', 'aria-label': 'Shared document', 'data-testid': 'public-document' } },
