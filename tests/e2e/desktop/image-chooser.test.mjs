@@ -71,7 +71,7 @@ function startPlain() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'mirel-plain-'));
   const tmpdir = path.join(home, 'tmp');
   fs.mkdirSync(tmpdir);
-  const child = spawn(path.join(buildDir(), 'mirel'), [], {
+  const child = spawn(path.join(buildDir(), 'mirel'), ['--api-origin', api.url], {
     env: { ...process.env, TMPDIR: tmpdir, XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config'), XDG_CACHE_HOME: path.join(home, 'cache'), WEBKIT_DISABLE_DMABUF_RENDERER: '1' },
     stdio: 'ignore',
   });
