@@ -140,6 +140,14 @@ test('a picture chosen in the file chooser is uploaded into the document and dra
       await typeText('x');
       return (await control(`doc/${DOC}`)).text.includes('x');
     }, { timeout: 30000, interval: 1500, message: 'an editable editor' });
+    // every x typed so far is saved before the picture goes in, so the picture's step has an envelope of its own
+    let saved = -1;
+    await waitFor(async () => {
+      const n = ((await control(`doc/${DOC}`)).text.match(/x/g) ?? []).length;
+      const settled = n === saved;
+      saved = n;
+      return settled;
+    }, { timeout: 15000, interval: 800, message: 'the typed text saved' });
 
     await click(points.insert);
     await waitFor(async () => {
