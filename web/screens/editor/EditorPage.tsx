@@ -655,7 +655,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           onClosed={() => editor && !editor.isDestroyed && editor.commands.focus()}
         />
         {managing && docTitle !== null ? (
-          <MoveToBinDialog docId={docId} title={title} wordCount={words} open={binOpen} onOpenChange={setBinOpen} onMoved={onBack} />
+          <MoveToBinDialog docId={docId} title={title} wordCount={words} open={binOpen} onOpenChange={setBinOpen} onDeleted={onBack} />
         ) : null}
         {overlay ? <ConnectionOverlay locked={s.locked} error={s.error} onRetry={s.retry} onLeave={onBack} /> : null}
         <ToastStack toasts={toasts} />
