@@ -20,12 +20,15 @@ export const DEFAULT_SETTINGS = {
   leaseMs: LEASE_MS,
   heartbeats: true,
   confirmSignups: false,
+  // How long the bin keeps a document; 0 leaves it out of the answers.
+  retentionDays: 30,
 };
 
 export const permissions = {
   'workspace.rename': ['admin'],
   'workspace.delete': ['admin'],
   'workspace.members': ['admin'],
+  'workspace.log': ['admin'],
   'workspace.labels': ['admin', 'editor'],
   'document.create': ['admin', 'editor'],
   'document.settings': ['admin', 'editor'],
@@ -35,6 +38,7 @@ export const permissions = {
   'document.reassignEditor': ['admin'],
   'document.delete': ['admin', 'editor'],
   'document.restore': ['admin', 'editor'],
+  'bin.empty': ['admin'],
   'reports.read': ['admin', 'editor'],
 };
 export const hasPermission = (role, p) => role != null && permissions[p].includes(role);
