@@ -11,7 +11,6 @@ import { Input } from '@/ui/input';
 import { Label } from '@/ui/label';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/ui/select';
 import { Slider } from '@/ui/slider';
-import { cn } from '@/ui/cn';
 import { useBusyAction } from '../useBusyAction';
 import { BriefEditor } from './BriefEditor';
 import {
@@ -188,11 +187,11 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
     <Dialog open={open} onOpenChange={(next) => !saving && onOpenChange(next)}>
       <DialogContent className="flex max-h-[85vh] flex-col gap-0 p-0 sm:max-w-[36rem]" data-testid="document-dialog">
         <form onSubmit={save} className="flex min-h-0 flex-1 flex-col">
-          <DialogHeader className="px-6 pb-3 pt-6">
+          <DialogHeader className="border-b px-6 pb-4 pt-6">
             <DialogTitle>{title}</DialogTitle>
             <DialogDescription>The brief is what the writer sees beside the editor.</DialogDescription>
           </DialogHeader>
-          <div className="scroll-slim min-h-0 flex-1 space-y-5 overflow-y-auto px-6 py-2">
+          <div className="scroll-slim min-h-0 flex-1 space-y-5 overflow-y-auto px-6 py-5">
             <div className="space-y-1.5">
               <Label htmlFor="title">Title</Label>
               <Input id="title" name="title" placeholder="Q3 launch announcement" autoFocus maxLength={300} value={fields.title} onChange={(e) => set('title', e.target.value)} />
@@ -464,7 +463,7 @@ function InviteRow({
     );
   }
   return (
-    <button type="button" className={cn('pt-0.5 text-xs font-medium text-primary underline-offset-4 hover:underline')} onClick={onOpen}>
+    <button type="button" className="pt-0.5 text-xs font-medium text-muted-foreground underline underline-offset-4 hover:text-foreground" onClick={onOpen}>
       Invite someone who is not here yet
     </button>
   );

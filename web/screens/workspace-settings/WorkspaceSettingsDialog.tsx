@@ -182,11 +182,11 @@ export function WorkspaceSettingsDialog({
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
       <DialogContent className="flex max-h-[85vh] flex-col gap-0 p-0 sm:max-w-[42rem]" data-testid="workspace-settings">
-        <DialogHeader className="px-6 pb-3 pt-6">
+        <DialogHeader className="border-b px-6 pb-4 pt-6">
           <DialogTitle>Workspace settings</DialogTitle>
           <DialogDescription className="truncate">{workspaceName}</DialogDescription>
         </DialogHeader>
-        <div className="scroll-slim min-h-0 flex-1 overflow-y-auto px-6 pb-6">
+        <div className="scroll-slim min-h-0 flex-1 overflow-y-auto px-6 pb-6 pt-4">
           {error && (
             <p role="alert" className="mb-3 rounded-md border border-destructive/30 bg-destructive/10 px-3 py-2 text-sm text-destructive">
               {error}
