@@ -91,13 +91,13 @@ describe('document list', () => {
     const admin = await openAs('admin@demo.mirel.test');
     const a = admin.page;
     await a.getByTestId('document-count').waitFor();
-    assert.equal(await a.getByRole('button', { name: 'Reports', exact: true }).isDisabled(), false);
-    for (const name of ['New document', 'Workspace settings', 'Bin']) {
-      assert.equal(await a.getByRole('button', { name, exact: true }).first().isDisabled(), true, `"${name}" is shown disabled`);
+    for (const name of ['New document', 'Workspace settings', 'Bin', 'Reports']) {
+      assert.equal(await a.getByRole('button', { name, exact: true }).first().isDisabled(), false, `"${name}" works`);
     }
     const firstRow = rows(a).first();
-    assert.equal(await firstRow.getByRole('button', { name: 'Move to the bin' }).isDisabled(), true);
-    await a.locator('[data-soon][aria-label^="New document"]').hover();
+    assert.equal(await firstRow.getByRole('button', { name: 'Move to the bin' }).isDisabled(), false);
+    await firstRow.hover();
+    await a.locator('[data-soon][aria-label^="Review how this was written"]').first().hover();
     await a.getByRole('tooltip').filter({ hasText: 'Not available in this version yet' }).first().waitFor();
     // a click on a disabled row action stays in the list: it does not open the row
     for (const name of ['Document settings', 'Review how this was written', 'Move to the bin']) {

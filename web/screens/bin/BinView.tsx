@@ -53,7 +53,9 @@ export function BinView({ workspaceId, onChanged, onRetention }: BinViewProps) {
   const moreRunning = useRef(false);
   // Bumped by each first-page load; a page of "more" belongs to the load it extends.
   const generation = useRef(0);
-  const now = useNow(true, 60_000);
+  // Re-drawn every minute; the time is read at drawing, so fresh rows count from now.
+  useNow(true, 60_000);
+  const now = Date.now();
   const base = apiPath`/workspaces/${workspaceId}/bin`;
   const retentionRef = useRef(onRetention);
   retentionRef.current = onRetention;
