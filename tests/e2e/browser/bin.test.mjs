@@ -101,6 +101,7 @@ describe('bin', () => {
     await page.getByRole('button', { name: 'Empty the bin' }).click();
     const question = page.getByTestId('empty-question');
     await question.filter({ hasText: 'Destroy 3 documents and everything recording how they were written?' }).waitFor();
+    assert.deepEqual(await page.getByTestId('time-left').allTextContents(), ['30 days left', '30 days left', '30 days left']);
     await screenshot(page, 'bin-empty-question');
     await rig.api('/__control/log/clear', { method: 'POST' });
     await question.getByRole('button', { name: 'Destroy them' }).click();
@@ -131,13 +132,20 @@ describe('bin', () => {
     await screenshot(blog.page, 'bin-empty');
   });
 
-  it('moves a document to the bin from the editor page and goes back to the list', async () => {
-    const app = await openEditorPage(rig, { doc: DOCS.spring, email: 'admin@demo.mirel.test', editable: false });
-    await app.page.getByRole('button', { name: 'Delete this document' }).click();
-    const dialog = app.page.getByTestId('move-to-bin');
+  it('moves a document to the bin from the editor page, giving the focus back to the text when cancelled', async () => {
+    await rig.api('/__control/settings', { method: 'POST', body: { autoClaim: 'eligible' } });
+    const app = await openEditorPage(rig, { doc: DOCS.empty, email: 'admin@demo.mirel.test' });
+    const { page } = app;
+    const dialog = page.getByTestId('move-to-bin');
+    await page.getByRole('button', { name: 'Delete this document' }).click();
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await until(() => page.evaluate(() => document.activeElement?.classList.contains('ProseMirror')), 'the focus back in the text');
+
+    await page.getByRole('button', { name: 'Delete this document' }).click();
     await dialog.getByRole('button', { name: 'Move to the bin' }).click();
-    await app.page.getByTestId('sidebar').waitFor();
-    assert.equal((await sent('DELETE', `/documents/${SPRING}`)).length, 1);
-    assert.equal(await app.page.locator(`tr[data-doc-id="${SPRING}"]`).count(), 0);
+    await page.getByTestId('sidebar').waitFor();
+    assert.equal((await sent('DELETE', `/documents/${DOCS.empty}`)).length, 1);
+    await page.getByTestId('document-count').filter({ hasText: '25 of 29 documents' }).waitFor();
   });
 });

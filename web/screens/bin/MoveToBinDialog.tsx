@@ -15,9 +15,11 @@ export interface MoveToBinDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
   onDeleted: () => void;
+  /** Where the focus goes when the dialog closes (the editor's text); else back to what opened it. */
+  returnFocus?: () => void;
 }
 
-export function MoveToBinDialog({ docId, title, wordCount, open, onOpenChange, onDeleted }: MoveToBinDialogProps) {
+export function MoveToBinDialog({ docId, title, wordCount, open, onOpenChange, onDeleted, returnFocus }: MoveToBinDialogProps) {
   const [busy, run] = useBusyAction();
   const [error, setError] = useState<string | null>(null);
   const [days, setDays] = useState(knownRetention);
@@ -46,7 +48,15 @@ export function MoveToBinDialog({ docId, title, wordCount, open, onOpenChange, o
 
   return (
     <Dialog open={open} onOpenChange={(next) => !busy && onOpenChange(next)}>
-      <DialogContent className="sm:max-w-md" data-testid="move-to-bin">
+      <DialogContent
+        className="sm:max-w-md"
+        data-testid="move-to-bin"
+        onCloseAutoFocus={(e) => {
+          if (!returnFocus) return;
+          e.preventDefault();
+          returnFocus();
+        }}
+      >
         <DialogHeader>
           <DialogTitle>Move to the bin</DialogTitle>
           <DialogDescription>
