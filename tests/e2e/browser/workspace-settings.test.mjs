@@ -226,7 +226,7 @@ describe('workspace settings', () => {
     await remove.click();
     await dialog.waitFor({ state: 'detached' });
     await page.getByTestId('workspace-name').filter({ hasText: 'Blog' }).waitFor();
-    const after = await rig.requests(WS);
-    assert.deepEqual(after.map((r) => `${r.method} ${r.path}`).filter((r) => !r.includes('/documents')), [`DELETE ${WS}`], 'nothing reads the deleted workspace again');
+    const seen = (await rig.requests(WS)).map((r) => `${r.method} ${r.path}`);
+    assert.deepEqual(seen.slice(seen.indexOf(`DELETE ${WS}`)), [`DELETE ${WS}`], 'nothing reads the deleted workspace again');
   });
 });
