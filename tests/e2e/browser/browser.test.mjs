@@ -100,7 +100,7 @@ describe('document list', () => {
     await a.locator('[data-soon][aria-label^="Review how this was written"]').first().hover();
     await a.getByRole('tooltip').filter({ hasText: 'Not available in this version yet' }).first().waitFor();
     // a click on a disabled row action stays in the list: it does not open the row
-    for (const name of ['Document settings', 'Review how this was written', 'Move to the bin']) {
+    for (const name of ['Review how this was written']) {
       const button = firstRow.getByRole('button', { name });
       assert.equal(await button.isDisabled(), true, `"${name}" is disabled`);
       const box = await button.boundingBox();
@@ -109,12 +109,16 @@ describe('document list', () => {
       await a.waitForTimeout(200);
       assert.equal(await a.getByTestId('sidebar').count(), 1, `"${name}" does not open the document`);
     }
-    // and the row's disabled controls are no tab stops: Tab goes from row to row
+    // and the row's disabled controls are no tab stops: Tab goes from the row through its working actions to the next row
     const ids = await rows(a).evaluateAll((trs) => trs.slice(0, 3).map((tr) => tr.dataset.docId));
     await rows(a).first().focus();
     for (const id of ids.slice(1)) {
-      await a.keyboard.press('Tab');
-      assert.equal(await a.evaluate(() => document.activeElement?.dataset.docId), id);
+      const stops = [];
+      for (let i = 0; i < 3; i++) {
+        await a.keyboard.press('Tab');
+        stops.push(await a.evaluate(() => document.activeElement?.dataset.docId ?? document.activeElement?.getAttribute('aria-label')));
+      }
+      assert.deepEqual(stops, ['Document settings', 'Move to the bin', id]);
     }
   });
 

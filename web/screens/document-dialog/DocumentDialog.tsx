@@ -451,7 +451,7 @@ function InviteRow({
           Invited <span className="font-medium">{invited.email}</span>. Send them this link - they can be assigned once they have joined.
         </p>
         <div className="flex items-center gap-2">
-          <code className="min-w-0 flex-1 truncate font-mono text-xs text-muted-foreground" title={link}>
+          <code className="min-w-0 flex-1 break-all font-mono text-xs text-muted-foreground">
             {link}
           </code>
           <Button type="button" variant="outline" size="sm" onClick={onCopy}>

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { apiPath, apiRequest } from '@/services/api';
+import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 
 export interface DocumentTitleFieldProps {
   docId: string;
@@ -50,9 +51,14 @@ export function DocumentTitleField({ docId, title, canRename, onRenamed, onError
 
   if (!canRename) {
     return (
-      <h1 className={BOUNDS} data-testid="doc-title" title={title}>
-        {title}
-      </h1>
+      <Tooltip>
+        <TooltipTrigger asChild>
+          <h1 className={BOUNDS} data-testid="doc-title">
+            {title}
+          </h1>
+        </TooltipTrigger>
+        <TooltipContent side="bottom">{title}</TooltipContent>
+      </Tooltip>
     );
   }
   if (editing) {
@@ -82,14 +88,18 @@ export function DocumentTitleField({ docId, title, canRename, onRenamed, onError
     );
   }
   return (
-    <button
-      type="button"
-      title="Rename"
-      data-testid="doc-title"
-      className={`${BOUNDS} rounded-md border border-transparent px-1.5 py-0.5 text-left hover:border-input`}
-      onClick={() => setEditing(true)}
-    >
-      {title}
-    </button>
+    <Tooltip>
+      <TooltipTrigger asChild>
+        <button
+          type="button"
+          data-testid="doc-title"
+          className={`${BOUNDS} rounded-md border border-transparent px-1.5 py-0.5 text-left hover:border-input`}
+          onClick={() => setEditing(true)}
+        >
+          {title}
+        </button>
+      </TooltipTrigger>
+      <TooltipContent side="bottom">Rename</TooltipContent>
+    </Tooltip>
   );
 }

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { briefDoc } from './briefExtensions';
+import type { JSONContent } from '@tiptap/core';
+import { summaryToDoc } from '@/contract';
+import { briefContent } from '@/screens/editor/briefExtensions';
 import { assignBody, createBody, dayBounds, openingFields, updateBody, validate, type DialogFields } from './dialogState';
 
 const NOW = new Date('2026-03-10T12:00:00Z');
@@ -95,6 +97,6 @@ describe('the brief summary', () => {
     // A node this model does not hold is read as its text, not dropped or refused.
     [{ type: 'doc', content: [{ type: 'image', attrs: { src: 'javascript:x' } }, { type: 'heading', content: [{ type: 'text', text: 'Hi' }] }] }, { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Hi' }] }] }],
   ])('%j loads as %j', (summary, doc) => {
-    expect(briefDoc(summary)).toEqual(doc);
+    expect(briefContent(summaryToDoc(summary) as JSONContent)).toEqual(doc);
   });
 });

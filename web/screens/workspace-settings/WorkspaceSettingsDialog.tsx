@@ -13,6 +13,7 @@ import { Label } from '@/ui/label';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/ui/select';
 import { Separator } from '@/ui/separator';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '@/ui/tabs';
+import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import { cn } from '@/ui/cn';
 import { useCopied } from '../document-dialog/useCopied';
 import { changeError, firstInviteRole, grantable, LABEL_COLOURS, newLabelColour, ROLE_HINTS } from './settingsText';
@@ -33,6 +34,16 @@ export interface WorkspaceSettingsDialogProps {
 const HEX_COLOUR = /^#[0-9a-fA-F]{6}$/;
 const labelColour = (c: unknown) => (typeof c === 'string' && HEX_COLOUR.test(c) ? c : '#6b7280');
 const roleLabel = (role: string) => (roleLabels as Record<string, string>)[role] ?? role;
+
+// The page's own tooltip, in place of a system title.
+function Tip({ text, children }: { text: string; children: React.ReactElement }) {
+  return (
+    <Tooltip>
+      <TooltipTrigger asChild>{children}</TooltipTrigger>
+      <TooltipContent>{text}</TooltipContent>
+    </Tooltip>
+  );
+}
 
 function Section({ title, hint, children }: { title: string; hint: string; children: React.ReactNode }) {
   return (
@@ -228,9 +239,11 @@ export function WorkspaceSettingsDialog({
                                 ))}
                               </SelectContent>
                             </Select>
-                            <Button variant="ghost" size="icon" className="h-8 w-8 text-muted-foreground" title={`Remove ${m.name}`} aria-label={`Remove ${m.name}`} onClick={() => removeMember(m)}>
-                              <Trash2 />
-                            </Button>
+                            <Tip text={`Remove ${m.name}`}>
+                              <Button variant="ghost" size="icon" className="h-8 w-8 text-muted-foreground" aria-label={`Remove ${m.name}`} onClick={() => removeMember(m)}>
+                                <Trash2 />
+                              </Button>
+                            </Tip>
                           </>
                         ) : (
                           <Badge variant="secondary">
@@ -322,16 +335,17 @@ export function WorkspaceSettingsDialog({
                               {copied === inv.id ? 'Copied' : 'Copy link'}
                             </Button>
                           )}
-                          <Button
-                            variant="ghost"
-                            size="icon"
-                            className="h-8 w-8 text-muted-foreground"
-                            title={`Cancel the invitation to ${inv.email}`}
-                            aria-label={`Cancel the invitation to ${inv.email}`}
-                            onClick={() => revoke(inv)}
-                          >
-                            <Trash2 />
-                          </Button>
+                          <Tip text={`Cancel the invitation to ${inv.email}`}>
+                            <Button
+                              variant="ghost"
+                              size="icon"
+                              className="h-8 w-8 text-muted-foreground"
+                              aria-label={`Cancel the invitation to ${inv.email}`}
+                              onClick={() => revoke(inv)}
+                            >
+                              <Trash2 />
+                            </Button>
+                          </Tip>
                         </li>
                       ))}
                     </ul>
@@ -474,20 +488,22 @@ function LabelRow({
         <>
           <div className="flex items-center gap-1 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100">
             {LABEL_COLOURS.map((c) => (
-              <button
-                key={c}
-                type="button"
-                title={`Recolour ${label.name}`}
-                aria-label={`Recolour ${label.name} ${c}`}
-                className={cn('h-4 w-4 rounded-full ring-offset-1 transition-transform hover:scale-110', c === colour && 'ring-2 ring-ring')}
-                style={{ backgroundColor: c }}
-                onClick={() => onRecolour(c)}
-              />
+              <Tip key={c} text={`Recolour ${label.name}`}>
+                <button
+                  type="button"
+                  aria-label={`Recolour ${label.name} ${c}`}
+                  className={cn('h-4 w-4 rounded-full ring-offset-1 transition-transform hover:scale-110', c === colour && 'ring-2 ring-ring')}
+                  style={{ backgroundColor: c }}
+                  onClick={() => onRecolour(c)}
+                />
+              </Tip>
             ))}
           </div>
-          <Button variant="ghost" size="icon" className="h-8 w-8 text-muted-foreground" title={`Delete ${label.name}`} aria-label={`Delete ${label.name}`} onClick={onDelete}>
-            <Trash2 />
-          </Button>
+          <Tip text={`Delete ${label.name}`}>
+            <Button variant="ghost" size="icon" className="h-8 w-8 text-muted-foreground" aria-label={`Delete ${label.name}`} onClick={onDelete}>
+              <Trash2 />
+            </Button>
+          </Tip>
         </>
       )}
     </li>
