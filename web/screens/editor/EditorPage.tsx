@@ -685,7 +685,15 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
         {managing && docTitle !== null ? (
           <WithWordCount editor={editor}>
             {(words) => (
-              <MoveToBinDialog docId={docId} title={title} wordCount={words} open={binOpen} onOpenChange={setBinOpen} onMoved={onBack} />
+              <MoveToBinDialog
+                docId={docId}
+                title={title}
+                wordCount={words}
+                open={binOpen}
+                onOpenChange={setBinOpen}
+                onDeleted={onBack}
+                returnFocus={() => editor?.commands.focus()}
+              />
             )}
           </WithWordCount>
         ) : null}
