@@ -208,7 +208,7 @@ test('"Custom…" chosen with the mouse opens the size dialog, which takes the k
     await dialog.waitFor({ state: 'detached' });
     await until(async () => JSON.stringify((await serverDoc(rig, DOCS.empty)).doc).includes(`${size}pt`), `${size}pt`);
     assert.equal((await serverDoc(rig, DOCS.empty)).text, 'Sized');
-    assert.equal(await inText(page), true);
+    await until(() => inText(page), 'the focus back in the text');
   }
 });
 
