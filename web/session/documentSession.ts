@@ -598,7 +598,7 @@ export class DocumentSession {
 
   private snapshotCarry(carry: Carry) {
     carry.state = carry.from.state;
-    const w = trackerOf(carry.from as any)?.window ?? null;
+    const w = trackerOf(carry.from as any)?.whole ?? null;
     carry.window = carry.uncertain > 0 ? mergeWindows(carry.uncertainWindow, w) : w ? mergeWindows(null, w) : null;
   }
 
@@ -629,7 +629,7 @@ export class DocumentSession {
       for (const json of plan.steps) tr.step(Step.fromJSON(editor.schema, json));
       tr.setMeta('addToHistory', false);
       const tracker = trackerOf(editor as any);
-      if (window && tracker) tracker.adopt(mergeWindows(window, tracker.window));
+      if (window && tracker) tracker.adopt(mergeWindows(window, tracker.whole));
       editor.view.dispatch(tr);
       this.deps.webLog(`[sync] carried ${plan.steps.length} unconfirmed steps into the new session`);
     } catch {
@@ -970,11 +970,13 @@ export class DocumentSession {
     const sendable = sendableSteps(editor.state);
     if (!sendable || !sendable.steps.length) return;
     const all = sendable.steps as Step[];
-    const steps = all.slice(0, maxStepsPerEnvelope);
-    const charDelta = charDeltaOf(steps);
     const tracker = trackerOf(editor as any);
-    // a batch cut in parts takes its share of the typing record with it
-    const window = tracker ? tracker.take(steps.length / all.length) : null;
+    // one source per envelope: the first stretch goes out alone, cut at the envelope limit
+    const count = Math.min(maxStepsPerEnvelope, tracker ? tracker.firstStretch(all.length) : all.length);
+    const steps = all.slice(0, count);
+    const charDelta = charDeltaOf(steps);
+    // a stretch cut in parts takes its share of the typing record with it
+    const window = tracker ? tracker.take(steps.length) : null;
     const { meta, move } = metaFromWindow(window, charDelta, this.monotonic);
     this.pending = true;
     this.pendingSteps = steps;

@@ -79,9 +79,10 @@ const scenarios: Array<[string, (w: World) => Promise<void>]> = [
       server.latest().close();
       await settle(1500);
       expect(server.text()).toBe('xyz');
-      const last = opsOf(server).at(-1);
-      expect(last.meta).toMatchObject({ src: 'keyboard', keyCount: 3 });
-      expect(last.meta.inputTypes).toEqual(['insertText']);
+      // the lost envelope goes out again with its own record, then what was typed after it
+      const resent = server.latest().frames.filter((f) => f.t === 'ops').map((f) => f.env);
+      expect(resent.map((e) => [sentText(e), e.meta.src, e.meta.keyCount])).toEqual([['x', 'keyboard', 1], ['yz', 'keyboard', 2]]);
+      expect(resent.every((e) => e.meta.inputTypes.join() === 'insertText')).toBe(true);
     },
   ],
   [
@@ -194,6 +195,27 @@ const scenarios: Array<[string, (w: World) => Promise<void>]> = [
       expect(envs.reduce((n, e) => n + e.meta.keyCount, 0)).toBe(301);
       expect(envs[2].meta.keyCount).toBeGreaterThan(0);
       expect(envs[1].meta.tsLast).toBeLessThanOrEqual(envs[2].meta.tsFirst);
+    },
+  ],
+  [
+    '7b. keys batched with a toolbar change go out in envelopes of their own, each with its source',
+    async ({ server, client }) => {
+      server.onEnvelope = () => 'hold';
+      client.typeKeys('a');
+      await settle();
+      // typed while the first envelope is out, then a toolbar change, then more keys
+      client.typeKeys('bc');
+      const editor = client.editor!;
+      editor.view.dispatch(editor.state.tr.insertText('T', editor.state.doc.content.size - 1).setMeta('provenanceSource', 'toolbar'));
+      client.typeKeys('d');
+      server.onEnvelope = () => 'apply';
+      server.releaseHeld();
+      await settle();
+      const envs = opsOf(server);
+      expect(envs.map((e) => [sentText(e), e.meta.src, e.meta.keyCount])).toEqual([
+        ['a', 'keyboard', 1], ['bc', 'keyboard', 2], ['T', 'toolbar', 0], ['d', 'keyboard', 1],
+      ]);
+      expect(server.text()).toBe('abcTd');
     },
   ],
   [

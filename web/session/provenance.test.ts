@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { keyClassOf } from './keyClass';
-import { ProvenanceTracker } from './provenance';
+import { ProvenanceTracker, sourceOf } from './provenance';
 
 function tracker() {
   let t = 1000;
@@ -61,16 +61,56 @@ describe('key stream', () => {
 });
 
 describe('source resolution', () => {
-  it('undo then typing resolves to undo; toolbar gives way to keys', () => {
+  it('a change of source starts a stretch of its own; keys with no steps go with the next', () => {
     const { tr } = tracker();
+    const key = (k: string) => tr.keyDown({ key: k, code: `Key${k.toUpperCase()}` });
+    key('a');
+    tr.transactions([fakeTr({})]);
+    key('b');
+    tr.transactions([fakeTr({})]);
+    tr.transactions([fakeTr({ provenanceSource: 'toolbar' })]);
+    key('c');
+    tr.transactions([fakeTr({})]);
     tr.transactions([fakeTr({ history$: { redo: false } })]);
-    tr.keyDown({ key: 'a', code: 'KeyA' });
-    expect(tr.resolveSource(1)).toBe('undo');
+    // a key that made no step yet stays with the stretch being typed
+    key('z');
+    const sent: Array<[number, string, number]> = [];
+    for (let left = 5; left > 0; ) {
+      const n = tr.firstStretch(left);
+      const w = tr.take(n);
+      sent.push([n, sourceOf(w, 1), w.keyCount]);
+      left -= n;
+    }
+    expect(sent).toEqual([[2, 'keyboard', 2], [1, 'toolbar', 0], [1, 'keyboard', 1], [1, 'undo', 0]]);
+    expect(tr.window.keyCount).toBe(1);
+  });
+
+  it('a toolbar change after keys that made no step gives way to the keys', () => {
+    const { tr } = tracker();
+    tr.keyDown({ key: 'ArrowLeft', code: 'ArrowLeft' });
+    tr.transactions([fakeTr({ provenanceSource: 'toolbar' })]);
+    expect(tr.resolveSource(0)).toBe('keyboard');
     tr.reset();
     tr.transactions([fakeTr({ provenanceSource: 'toolbar' })]);
     expect(tr.resolveSource(0)).toBe('toolbar');
-    tr.keyDown({ key: 'a', code: 'KeyA' });
-    expect(tr.resolveSource(1)).toBe('keyboard');
+  });
+
+  it('stretches stand for the unsent steps there are, and one cut in parts shares its keys', () => {
+    const { tr, advance } = tracker();
+    for (let i = 0; i < 10; i++) {
+      tr.keyDown({ key: 'a', code: 'KeyA' });
+      advance(10);
+      tr.transactions([fakeTr({})]);
+    }
+    tr.transactions([fakeTr({ provenanceSource: 'toolbar' })]);
+    // a remote change dropped two of ours: the last stretches give them up
+    expect(tr.firstStretch(8)).toBe(8);
+    const part = tr.take(4);
+    expect([part.keyCount, part.steps]).toEqual([5, 4]);
+    expect(tr.firstStretch(4)).toBe(4);
+    expect(tr.take(4).keyCount).toBe(5);
+    // more unsent steps than counted: the last stretch takes them
+    expect(tr.firstStretch(3)).toBe(3);
   });
 
   it('a composition spanning two envelopes: ime, then typing after the reset', () => {

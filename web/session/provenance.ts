@@ -22,6 +22,8 @@ export interface TypingWindow {
   composing: boolean;
   source: ProvenanceSource | null;
   moveSrc: MoveCapture | null;
+  // how many of the unsent steps this stretch of typing made
+  steps: number;
 }
 
 export const keyStreamLimit = 200;
@@ -30,7 +32,7 @@ const inputTypeLimit = 64;
 export const provenanceKey = new PluginKey('mirelProvenance');
 
 function emptyWindow(): TypingWindow {
-  return { keyCount: 0, inputTypes: [], tsFirst: 0, tsLast: 0, composing: false, source: null, moveSrc: null };
+  return { keyCount: 0, inputTypes: [], tsFirst: 0, tsLast: 0, composing: false, source: null, moveSrc: null, steps: 0 };
 }
 
 export function sourceOf(w: Readonly<TypingWindow>, charDelta: number): ProvenanceSource {
@@ -53,10 +55,17 @@ export function mergeWindows(a: Readonly<TypingWindow> | null, b: Readonly<Typin
     composing: b.composing,
     source: a.source ?? b.source,
     moveSrc: a.moveSrc ?? b.moveSrc,
+    steps: a.steps + b.steps,
   };
 }
 
+const copyOf = (w: Readonly<TypingWindow>): TypingWindow => ({ ...w, inputTypes: [...w.inputTypes] });
+
+// The typing record of the steps not yet sent, cut into stretches of one source each:
+// keys typed before a toolbar change and the change itself go out in envelopes of
+// their own, each labelled with what made it.
 export class ProvenanceTracker {
+  private earlier: TypingWindow[] = [];
   private current: TypingWindow = emptyWindow();
   private held = new Map<string, number>();
   private stream: KeyEvent[] = [];
@@ -66,8 +75,23 @@ export class ProvenanceTracker {
     private readonly clock: () => number = () => performance.now(),
   ) {}
 
+  // The stretch being typed now.
   get window(): Readonly<TypingWindow> {
     return this.current;
+  }
+
+  // Every stretch not yet sent, as one.
+  get whole(): TypingWindow {
+    return [...this.earlier, this.current].reduce<TypingWindow | null>((all, w) => mergeWindows(all, w), null)!;
+  }
+
+  // Starts a new stretch once the current one has made steps.
+  private cut() {
+    if (!this.current.steps) return;
+    this.earlier.push(this.current);
+    const next = emptyWindow();
+    next.composing = this.current.composing;
+    this.current = next;
   }
 
   private touch(at: number) {
@@ -77,6 +101,8 @@ export class ProvenanceTracker {
 
   keyDown(event: Pick<KeyboardEvent, 'key' | 'code'>) {
     if (keyClassOf(event.key) === 'mod') return;
+    // a key after a labelled change starts the writer's own stretch
+    if (this.current.source) this.cut();
     const at = this.clock();
     this.held.set(event.code || event.key, at);
     this.current.keyCount += 1;
@@ -109,48 +135,93 @@ export class ProvenanceTracker {
   transactions(transactions: readonly Transaction[]) {
     for (const tr of transactions) {
       if (!tr.docChanged) continue;
-      const source = tr.getMeta('provenanceSource') as ProvenanceSource | undefined;
-      if (source) {
-        this.current.source = source;
-        const move = tr.getMeta('moveSrc') as MoveCapture | undefined;
-        if (move) this.current.moveSrc = move;
-      }
-      if (isHistoryTransaction(tr) && !this.current.source) this.current.source = 'undo';
+      let source = (tr.getMeta('provenanceSource') as ProvenanceSource | undefined) ?? null;
+      if (!source && isHistoryTransaction(tr)) source = 'undo';
+      // steps of another source than the stretch's own start a stretch of their own
+      const move = (tr.getMeta('moveSrc') as MoveCapture | undefined) ?? null;
+      // so does every move: each carries the hash of its own text
+      if ((source !== this.current.source && (source || this.current.source)) || (move && this.current.moveSrc)) this.cut();
+      if (source) this.current.source = source;
+      if (move) this.current.moveSrc = move;
+      this.current.steps += Array.isArray((tr as { steps?: unknown[] }).steps) ? tr.steps.length : 1;
     }
   }
 
-  // Carries a window over from an editor that was replaced before its steps were confirmed.
+  // Carries a window over from an editor that was replaced before its steps were confirmed;
+  // the steps it stands for are counted as they are replayed.
   adopt(window: TypingWindow) {
-    this.current = { ...window, inputTypes: [...window.inputTypes], composing: false };
+    this.earlier = [];
+    this.current = { ...copyOf(window), composing: false, steps: 0 };
   }
 
   // Puts an envelope's window back in front of what was typed since, when its steps go out again.
   restore(earlier: TypingWindow) {
-    this.current = mergeWindows(earlier, this.current);
+    if (earlier.steps > 0) this.earlier.unshift(copyOf(earlier));
+    else this.current = mergeWindows(earlier, this.current);
   }
 
   resolveSource(charDelta: number): ProvenanceSource {
     return sourceOf(this.current, charDelta);
   }
 
-  // Hands over the part of the window that belongs to the first `share` (0..1) of the
-  // steps being sent, and keeps the rest for the steps that go out later.
-  take(share: number): TypingWindow {
-    const w = this.current;
+  // Makes the stretches stand for exactly `total` unsent steps: a step of a remote
+  // change may have dropped one of ours, and text replayed into a new editor is counted
+  // with the stretch it was carried in.
+  private reconcile(total: number) {
+    const all = [...this.earlier, this.current];
+    let counted = all.reduce((n, w) => n + w.steps, 0);
+    if (counted < total) {
+      const last = [...all].reverse().find((w) => w.steps > 0) ?? this.current;
+      last.steps += total - counted;
+      return;
+    }
+    for (let i = all.length - 1; i >= 0 && counted > total; i--) {
+      const drop = Math.min(all[i].steps, counted - total);
+      all[i].steps -= drop;
+      counted -= drop;
+    }
+    this.earlier = this.earlier.filter((w) => w.steps > 0 || w.keyCount > 0);
+  }
+
+  // How many of the `total` unsent steps belong to the first stretch: they go out alone.
+  firstStretch(total: number): number {
+    this.reconcile(total);
+    const first = this.earlier.find((w) => w.steps > 0) ?? this.current;
+    return Math.max(1, Math.min(total, first.steps || total));
+  }
+
+  // Hands over the typing record of the next `count` steps, from the first stretch; a
+  // stretch cut in parts gives the share of its keys and time that its first steps take.
+  take(count: number): TypingWindow {
+    // a stretch of keys with no steps of their own goes with the steps after it
+    while (this.earlier.length && this.earlier[0].steps === 0) {
+      const empty = this.earlier.shift()!;
+      if (this.earlier.length) this.earlier[0] = mergeWindows(empty, this.earlier[0]);
+      else this.current = mergeWindows(empty, this.current);
+    }
+    const fromEarlier = this.earlier.length > 0;
+    const w = fromEarlier ? this.earlier[0] : this.current;
+    const share = w.steps > 0 ? Math.min(1, count / w.steps) : 1;
     if (share >= 1) {
-      this.current = emptyWindow();
-      this.current.composing = w.composing;
-      return { ...w, inputTypes: [...w.inputTypes] };
+      if (fromEarlier) this.earlier.shift();
+      else {
+        this.current = emptyWindow();
+        this.current.composing = w.composing;
+      }
+      return { ...copyOf(w), steps: Math.max(w.steps, count) };
     }
     const keys = Math.round(w.keyCount * share);
     const span = w.tsFirst && w.tsLast ? w.tsLast - w.tsFirst : 0;
     const cut = w.tsFirst ? w.tsFirst + span * share : 0;
-    const part: TypingWindow = { ...w, inputTypes: [...w.inputTypes], keyCount: keys, tsLast: cut || w.tsLast, composing: false };
-    this.current = { ...w, inputTypes: [...w.inputTypes], keyCount: w.keyCount - keys, tsFirst: cut || w.tsFirst, moveSrc: null };
+    const part: TypingWindow = { ...copyOf(w), keyCount: keys, tsLast: cut || w.tsLast, composing: false, steps: count };
+    const rest: TypingWindow = { ...copyOf(w), keyCount: w.keyCount - keys, tsFirst: cut || w.tsFirst, moveSrc: null, steps: w.steps - count };
+    if (fromEarlier) this.earlier[0] = rest;
+    else this.current = rest;
     return part;
   }
 
   reset() {
+    this.earlier = [];
     this.current = emptyWindow();
   }
 
