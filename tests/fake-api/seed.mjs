@@ -2,6 +2,7 @@
 // of the UTC day on which the server started, so "due today" stays due today.
 import { docFromText } from './schema.mjs';
 import { landscapePng } from './png.mjs';
+import { logbook } from './logbook.mjs';
 
 export const DEMO_PASSWORD = 'demo-password-1';
 const DAY = 86_400_000;
@@ -242,11 +243,6 @@ export function createSeed(base) {
     recoveryTokens,
     images: [{ id: makeId('image', 1), docId: launch.id, mime: 'image/png', data: landscapePng().toString('base64'), width: 480, height: 270 }],
     ignores: [],
-    activity: [
-      { id: 'a0000000-0000-4000-8000-000000000001', workspaceId: nw, actorName: u.admin.name, action: 'workspace.created', meta: {}, createdAt: iso(base - 60 * DAY) },
-      { id: 'a0000000-0000-4000-8000-000000000002', workspaceId: nw, actorName: u.admin.name, action: 'member.joined', meta: { name: u.writer2.name }, createdAt: iso(base - 9 * HOUR) },
-      { id: 'a0000000-0000-4000-8000-000000000003', workspaceId: nw, actorName: u.editor.name, action: 'document.sent_back', meta: { title: harbour.title }, createdAt: iso(base - 6 * HOUR) },
-      { id: 'a0000000-0000-4000-8000-000000000004', workspaceId: bw, actorName: u.admin.name, action: 'workspace.created', meta: {}, createdAt: iso(base - 40 * DAY) },
-    ],
+    activity: logbook(base, { newsroom: nw, blog: bw, makeId, actors: [u.admin.name, u.editor.name, u.writer.name] }),
   };
 }

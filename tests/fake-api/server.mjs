@@ -10,7 +10,6 @@ import documentRoutes from './routes/documents.mjs';
 import docRoutes from './routes/docs.mjs';
 import notificationRoutes from './routes/notifications.mjs';
 import controlRoutes from './routes/control.mjs';
-import extraRoutes from './routes/extras.mjs';
 import analysisRoutes from './routes/analysis.mjs';
 import businessRoutes from './routes/business.mjs';
 import reportRoutes from './routes/reports.mjs';
@@ -20,6 +19,8 @@ import imageRoutes from './routes/images.mjs';
 import checkRoutes from './routes/check.mjs';
 import shareRoutes from './routes/share.mjs';
 import exportRoutes from './routes/export.mjs';
+import workspaceSettingsRoutes from './routes/workspace-settings.mjs';
+import binRoutes from './routes/bin.mjs';
 
 const CORS = {
   'access-control-allow-origin': '*',
@@ -37,7 +38,7 @@ function compile(method, pattern, handler, opts = {}) {
   return { method, regex: new RegExp(`^${source}/?$`), names, handler, auth: opts.auth ?? true };
 }
 
-const routes = [...controlRoutes, ...authRoutes, ...workspaceRoutes, ...documentRoutes, ...docRoutes, ...notificationRoutes, ...extraRoutes, ...analysisRoutes, ...businessRoutes, ...reportRoutes, ...versionRoutes, ...commentRoutes, ...imageRoutes, ...checkRoutes, ...shareRoutes, ...exportRoutes].map((r) => compile(...r));
+const routes = [...controlRoutes, ...authRoutes, ...workspaceRoutes, ...documentRoutes, ...docRoutes, ...notificationRoutes, ...analysisRoutes, ...businessRoutes, ...reportRoutes, ...versionRoutes, ...commentRoutes, ...imageRoutes, ...checkRoutes, ...shareRoutes, ...exportRoutes, ...workspaceSettingsRoutes, ...binRoutes].map((r) => compile(...r));
 
 function send(res, status, body) {
   const text = body === undefined ? '' : JSON.stringify(body);

@@ -25,6 +25,8 @@ export const DEFAULT_SETTINGS = {
   leaseMs: LEASE_MS,
   heartbeats: true,
   confirmSignups: false,
+  // How long the bin keeps a document; 0 leaves it out of the answers.
+  retentionDays: 30,
 };
 
 // A refusal with the account API's error body.

@@ -602,6 +602,7 @@ test('a free document goes to its writer on connecting; an editor has to claim i
 test('workspace settings refuse with the codes the dialog knows', async () => {
   const admin = (await signIn('admin@demo.mirel.test')).accessToken;
   const editor = (await signIn(EDITOR)).accessToken;
+  const writer = (await signIn(WRITER)).accessToken;
   const ws = `/workspaces/${NEWSROOM}`;
   const cases = [
     ['POST', `${ws}/labels`, { name: 'feature' }, admin, 409, 'label_exists'],
@@ -609,6 +610,9 @@ test('workspace settings refuse with the codes the dialog knows', async () => {
     ['POST', `${ws}/invitations`, { email: 'someone@demo.mirel.test', role: 'editor' }, editor, 403, 'forbidden'],
     ['PATCH', `${ws}/members/10000000-0000-4000-8000-000000000001`, { role: 'editor' }, admin, 409, 'last_admin'],
     ['GET', `${ws}/log`, undefined, editor, 403, 'forbidden'],
+    ['DELETE', `${ws}/bin`, undefined, editor, 403, 'forbidden'],
+    ['GET', `${ws}/invitations`, undefined, writer, 403, 'forbidden'],
+    ['DELETE', `${ws}/members/10000000-0000-4000-8000-000000000003`, undefined, editor, 403, 'forbidden'],
   ];
   for (const [method, p, body, token, status, error] of cases) {
     const r = await call(method, p, { body, token });
@@ -617,7 +621,26 @@ test('workspace settings refuse with the codes the dialog knows', async () => {
   const invited = await call('POST', `${ws}/invitations`, { body: { email: 'someone@demo.mirel.test', role: 'writer' }, token: editor });
   assert.equal(invited.body.emailed, true);
   assert.equal((await call('GET', `/invitations/${invited.body.invitation.token}`)).body.invitation.workspaceName, 'Newsroom');
-  assert.equal((await call('GET', `${ws}/log`, { token: admin })).body.entries[0].action, 'invitation.sent');
+  assert.equal((await call('GET', `${ws}/log`, { token: admin })).body.entries[0].action, 'invitation.create');
+  const quiet = await call('POST', `${ws}/invitations`, { body: { email: 'someone@nomail.mirel.test', role: 'writer' }, token: admin });
+  assert.equal(quiet.body.emailed, false);
+});
+
+test('the bin keeps a document for the retention period and logs each step', async () => {
+  const admin = (await signIn('admin@demo.mirel.test')).accessToken;
+  const ws = `/workspaces/${NEWSROOM}`;
+  assert.equal((await call('DELETE', `/documents/${LAUNCH}`, { token: admin })).body.retentionDays, 30);
+  const bin = (await call('GET', `${ws}/bin?limit=25`, { token: admin })).body;
+  assert.deepEqual([bin.total, bin.canEmpty, bin.canRestore, bin.documents[0].deletedByName], [1, true, true, 'Ada Admin']);
+  assert.equal(Date.parse(bin.documents[0].purgesAt) - Date.parse(bin.documents[0].deletedAt), 30 * 86_400_000);
+  await call('POST', '/__control/settings', { body: { retentionDays: 0 } });
+  assert.equal('retentionDays' in (await call('GET', `${ws}/bin`, { token: admin })).body, false);
+  await call('POST', `/documents/${LAUNCH}/restore`, { token: admin });
+  const log = (await call('GET', `${ws}/log?limit=50`, { token: admin })).body;
+  assert.deepEqual(log.entries.slice(0, 2).map((e) => e.action), ['document.unbin', 'document.delete']);
+  assert.equal(log.entries.length, 50);
+  const older = (await call('GET', `${ws}/log?limit=50&cursor=${log.nextCursor}`, { token: admin })).body;
+  assert.deepEqual([older.entries.length, older.nextCursor], [17, null]);
 });
 
 test('taking the writer off a document takes the document from them', async () => {

@@ -95,33 +95,23 @@ describe('document list', () => {
     const admin = await openAs('admin@demo.mirel.test');
     const a = admin.page;
     await a.getByTestId('document-count').waitFor();
-    assert.equal(await a.getByRole('button', { name: 'Reports', exact: true }).isDisabled(), false);
-    for (const name of ['New document', 'Workspace settings', 'Bin']) {
-      assert.equal(await a.getByRole('button', { name, exact: true }).first().isDisabled(), true, `"${name}" is shown disabled`);
+    for (const name of ['New document', 'Workspace settings', 'Bin', 'Reports']) {
+      assert.equal(await a.getByRole('button', { name, exact: true }).first().isDisabled(), false, `"${name}" works`);
     }
     const firstRow = rows(a).first();
-    assert.equal(await firstRow.getByRole('button', { name: 'Move to the bin' }).isDisabled(), true);
-    await a.locator('[data-soon][aria-label^="New document"]').hover();
-    await a.getByRole('tooltip').filter({ hasText: 'Not available in this version yet' }).first().waitFor();
-    // a click on a disabled row action stays in the list: it does not open the row
-    for (const name of ['Document settings', 'Move to the bin']) {
-      const button = firstRow.getByRole('button', { name });
-      assert.equal(await button.isDisabled(), true, `"${name}" is disabled`);
-      const box = await button.boundingBox();
-      await a.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-      await a.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
-      await a.waitForTimeout(200);
-      assert.equal(await a.getByTestId('sidebar').count(), 1, `"${name}" does not open the document`);
+    for (const name of ['Document settings', 'Review how this was written', 'Move to the bin']) {
+      assert.equal(await firstRow.getByRole('button', { name }).isDisabled(), false, `"${name}" works`);
     }
-    // and the row's disabled controls are no tab stops: Tab goes from the row to
-    // its one working action, the review, and on to the next row
+    // Tab goes from the row through its actions to the next row
     const ids = await rows(a).evaluateAll((trs) => trs.slice(0, 3).map((tr) => tr.dataset.docId));
     await rows(a).first().focus();
     for (const id of ids.slice(1)) {
-      await a.keyboard.press('Tab');
-      assert.equal(await a.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Review how this was written');
-      await a.keyboard.press('Tab');
-      assert.equal(await a.evaluate(() => document.activeElement?.dataset.docId), id);
+      const stops = [];
+      for (let i = 0; i < 4; i++) {
+        await a.keyboard.press('Tab');
+        stops.push(await a.evaluate(() => document.activeElement?.dataset.docId ?? document.activeElement?.getAttribute('aria-label')));
+      }
+      assert.deepEqual(stops, ['Document settings', 'Review how this was written', 'Move to the bin', id]);
     }
   });
 

@@ -52,9 +52,8 @@ test('the controls of what this version does not have are disabled with the not-
   await page.close();
 
   const admin = await openEditorPage(rig, { doc: DOCS.spring, email: 'admin@demo.mirel.test', viewport: wide, editable: false });
-  const bin = admin.page.getByRole('button', { name: 'Delete this document' });
-  assert.equal(await bin.isDisabled(), true);
-  assert.equal(await tipOf(admin.page, admin.page.locator('[data-soon]', { has: bin })), SOON);
+  // moving to the bin is built: its button works (the bin's own tests go on from there)
+  assert.equal(await admin.page.getByRole('button', { name: 'Delete this document' }).isDisabled(), false);
 });
 
 test('the selection bubble comes back after Comment and its shortcut', async () => {

@@ -48,6 +48,7 @@ function invitationFor(store, token) {
 function join(store, inv, user) {
   if (!store.roleIn(inv.workspaceId, user.id)) store.members.push({ workspaceId: inv.workspaceId, userId: user.id, role: inv.role });
   inv.status = 'accepted';
+  store.record(inv.workspaceId, user, 'workspace.joined', { role: inv.role });
   inv.acceptedAt = new Date().toISOString();
   const ws = store.workspace(inv.workspaceId);
   store.notify(inv.invitedById, 'member_joined', null, user.name, { subject: ws?.name, workspaceId: inv.workspaceId });

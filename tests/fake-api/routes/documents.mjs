@@ -1,12 +1,12 @@
 // The document list and its records: create, settings, assignment, workflow
-// moves, the bin, and the pictures a share link shows (links and exports: share.mjs, export.mjs).
+// moves, and the pictures a share link shows (links and exports: share.mjs,
+// export.mjs; the bin: bin.mjs).
 import { ApiFail, hasPermission, isManaging } from '../store.mjs';
 import { revalidateHolder } from '../sync.mjs';
 
 const DATE_TIME = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?Z$/;
 const LANGUAGE = /^[a-z]{2,3}(-[A-Za-z0-9]{2,8}){0,2}$/;
 const STATUSES = ['unassigned', 'in_progress', 'in_review', 'approved'];
-const RETENTION_DAYS = 30;
 
 function requirePermission(role, permission) {
   if (!hasPermission(role, permission)) throw new ApiFail(403, 'forbidden', 'Your role does not allow that.');
@@ -148,7 +148,7 @@ export default [
         deletedAt: null,
       });
       if (body.writerId) setWriter(store, d, body.writerId, user);
-      store.record(d.workspaceId, user, 'document.created', { title: d.title });
+      store.record(d.workspaceId, user, 'document.create', { title: d.title, number: d.number });
       return { document: store.entry(d) };
     },
   ],
@@ -164,7 +164,8 @@ export default [
       if (body.language !== undefined && !LANGUAGE.test(body.language)) throw invalid('not a language code');
       checkLabels(store, d.workspaceId, body.labelIds);
       if (body.title !== undefined) d.title = body.title.trim();
-      if (body.brief !== undefined) d.brief = body.brief;
+      // The dialog sends the brief fields it edits; the others stay as they were.
+      if (body.brief !== undefined) d.brief = { ...(d.brief ?? {}), ...body.brief };
       for (const k of ['startAt', 'dueAt', 'language', 'labelIds']) if (body[k] !== undefined) d[k] = body[k];
       d.updatedAt = new Date().toISOString();
       return { document: store.entry(d) };
@@ -182,6 +183,7 @@ export default [
       checkDates(body, { dueRequired: false });
       if (body.writerId !== undefined) setWriter(store, d, body.writerId, user);
       if (body.editorId !== undefined) d.editorId = body.editorId;
+      if (body.writerId !== undefined || body.editorId !== undefined) store.record(d.workspaceId, user, 'document.assign', { title: d.title, number: d.number });
       if (body.startAt !== undefined) d.startAt = body.startAt;
       if (body.dueAt !== undefined && body.dueAt !== null) d.dueAt = body.dueAt;
       d.updatedAt = new Date().toISOString();
@@ -231,57 +233,6 @@ export default [
       const frame = { t: 'document', status: d.status };
       if (d.reviewNote) Object.assign(frame, { reviewNote: d.reviewNote, reviewNoteByName: d.reviewNoteByName });
       store.broadcast(d.id, frame);
-      return { document: store.entry(d) };
-    },
-  ],
-  [
-    'DELETE',
-    '/documents/:id',
-    ({ store, user, params }) => {
-      const { doc: d, role } = store.requireDocument(params.id, user);
-      requirePermission(role, 'document.delete');
-      d.deletedAt = new Date().toISOString();
-      d.deletedByName = user.name;
-      store.record(d.workspaceId, user, 'document.binned', { title: d.title });
-      store.broadcast(d.id, { t: 'revoke', reason: 'The document was moved to the bin.' });
-      return { retentionDays: RETENTION_DAYS };
-    },
-  ],
-  [
-    'GET',
-    '/workspaces/:ws/bin',
-    ({ store, user, params, query }) => {
-      store.requireMember(params.ws, user);
-      const all = store.documents.filter((d) => d.workspaceId === params.ws && d.deletedAt).sort((a, b) => b.deletedAt.localeCompare(a.deletedAt));
-      const { slice, nextCursor } = page(all, query, 25);
-      const role = store.roleIn(params.ws, user.id);
-      return {
-        documents: slice.map((d) => ({ ...store.entry(d), deletedAt: d.deletedAt, deletedByName: d.deletedByName })),
-        nextCursor,
-        total: all.length,
-        canEmpty: role === 'admin',
-        canRestore: hasPermission(role, 'document.restore'),
-        retentionDays: RETENTION_DAYS,
-      };
-    },
-  ],
-  [
-    'DELETE',
-    '/workspaces/:ws/bin',
-    ({ store, user, params }) => {
-      if (store.requireMember(params.ws, user) !== 'admin') throw new ApiFail(403, 'forbidden', 'Only an admin can empty the bin.');
-      store.documents = store.documents.filter((d) => !(d.workspaceId === params.ws && d.deletedAt));
-      return {};
-    },
-  ],
-  [
-    'POST',
-    '/documents/:id/restore',
-    ({ store, user, params }) => {
-      const d = store.documents.find((x) => x.id === params.id && x.deletedAt);
-      if (!d || !store.roleIn(d.workspaceId, user.id)) throw new ApiFail(404, 'not_found', 'No such document in the bin.');
-      requirePermission(store.roleIn(d.workspaceId, user.id), 'document.restore');
-      d.deletedAt = null;
       return { document: store.entry(d) };
     },
   ],

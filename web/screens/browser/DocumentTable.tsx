@@ -57,6 +57,8 @@ export function DocumentTable({
   mayDelete,
   onOpen,
   onReview,
+  onSettings,
+  onBin,
   hasMore,
   left,
   loadingMore,
@@ -67,6 +69,8 @@ export function DocumentTable({
   mayDelete: boolean;
   onOpen: (id: string) => void;
   onReview: (id: string, title: string) => void;
+  onSettings: (doc: DocumentEntry) => void;
+  onBin: (doc: DocumentEntry) => void;
   hasMore: boolean;
   left: number;
   loadingMore: boolean;
@@ -155,9 +159,9 @@ export function DocumentTable({
                     )}
                     {manager && (
                       <>
-                        {rowAction('Document settings', <Settings2 />)}
+                        {rowAction('Document settings', <Settings2 />, () => onSettings(doc))}
                         {rowAction('Review how this was written', <ScanSearch />, () => onReview(doc.id, doc.title))}
-                        {mayDelete && rowAction('Move to the bin', <Trash2 />)}
+                        {mayDelete && rowAction('Move to the bin', <Trash2 />, () => onBin(doc))}
                       </>
                     )}
                   </div>

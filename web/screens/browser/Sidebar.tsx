@@ -156,9 +156,7 @@ export function Sidebar({
           </div>
         )}
         {workspaceId && (
-          <Soon className="flex w-full" label="Bin">
-            {switchButton('bin', 'Bin', <Trash2 />)}
-          </Soon>
+          switchButton('bin', 'Bin', <Trash2 />, true)
         )}
         {workspaceId && manager && (
           switchButton('reports', 'Reports', <BarChart3 />, true)

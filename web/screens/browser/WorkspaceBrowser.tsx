@@ -6,17 +6,20 @@ import { Button } from '@/ui/button';
 import { Input } from '@/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/ui/select';
 import { Skeleton } from '@/ui/skeleton';
-import { TooltipProvider } from '@/ui/tooltip';
+import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from '@/ui/tooltip';
 import { statusLabels } from '../workflow/statusLabels';
 import { AccountSettingsDialog } from '../account/AccountSettingsDialog';
 import { ReportsScreen } from '../reports/ReportsScreen';
 import { useNotifications } from '../notifications/useNotifications';
+import { BinPage } from '../bin/BinPage';
+import { MoveToBinDialog } from '../bin/MoveToBinDialog';
+import { DocumentDialog } from '../document-dialog/DocumentDialog';
+import { WorkspaceSettingsDialog } from '../workspace-settings/WorkspaceSettingsDialog';
 import { DocumentTable } from './DocumentTable';
 import { EmptyState } from './EmptyState';
 import { NewWorkspaceDialog } from './NewWorkspaceDialog';
 import { Sidebar } from './Sidebar';
-import { Soon } from './Soon';
-import { ALL, countText, initialFilters, isFiltering, type ListFilters } from './listing';
+import { ALL, countText, initialFilters, isFiltering, type DocumentEntry, type ListFilters } from './listing';
 import type { MainView, Me } from './types';
 import { useDocumentList } from './useDocumentList';
 
@@ -81,6 +84,10 @@ export function WorkspaceBrowser({
   const [newWorkspaceOpen, setNewWorkspaceOpen] = useState(false);
   const [accountOpen, setAccountOpen] = useState(false);
   const accountButton = useRef<HTMLButtonElement>(null);
+  const [creating, setCreating] = useState(false);
+  const [settingsDoc, setSettingsDoc] = useState<DocumentEntry | null>(null);
+  const [binDoc, setBinDoc] = useState<DocumentEntry | null>(null);
+  const [workspaceSettingsOpen, setWorkspaceSettingsOpen] = useState(false);
 
   // The writer and editor filters belong to one workspace's members.
   const [filtersFor, setFiltersFor] = useState(selectedId);
@@ -118,9 +125,13 @@ export function WorkspaceBrowser({
     ...list.members.filter((m) => m.role !== 'writer').map((m): [string, string] => [m.userId, m.name]),
   ];
 
+  const reloadList = () => list.load(false).catch(() => undefined);
+
   let main: JSX.Element;
   if (view === 'reports' && workspace && manager) {
     main = <ReportsScreen />;
+  } else if (workspace && view === 'bin') {
+    main = <BinPage workspaceId={workspace.id} onChanged={reloadList} onBack={() => setView('documents')} />;
   } else if (!workspace) {
     main = (
       <EmptyState
@@ -156,6 +167,8 @@ export function WorkspaceBrowser({
           mayDelete={mayDelete}
           onOpen={onOpenDocument}
           onReview={onReviewDocument}
+          onSettings={setSettingsDoc}
+          onBin={setBinDoc}
           hasMore={list.nextCursor != null}
           left={Math.max(0, list.total - shown)}
           loadingMore={list.loadingMore}
@@ -172,11 +185,20 @@ export function WorkspaceBrowser({
                 {workspace.name}
               </h1>
               {manager && (
-                <Soon label="Workspace settings">
-                  <Button variant="ghost" size="icon" className="h-7 w-7 text-muted-foreground" aria-label="Workspace settings" disabled>
-                    <Settings />
-                  </Button>
-                </Soon>
+                <Tooltip>
+                  <TooltipTrigger asChild>
+                    <Button
+                      variant="ghost"
+                      size="icon"
+                      className="h-7 w-7 text-muted-foreground"
+                      aria-label="Workspace settings"
+                      onClick={() => setWorkspaceSettingsOpen(true)}
+                    >
+                      <Settings />
+                    </Button>
+                  </TooltipTrigger>
+                  <TooltipContent>Workspace settings</TooltipContent>
+                </Tooltip>
               )}
             </div>
             {list.loading && shown === 0 ? (
@@ -204,12 +226,10 @@ export function WorkspaceBrowser({
             <FilterSelect label="Writer" value={filters.writer} onChange={setFilter('writer')} entries={writerEntries} width="w-32 min-[1400px]:w-36" />
             <FilterSelect label="Editor" value={filters.editor} onChange={setFilter('editor')} entries={editorEntries} width="w-32 min-[1400px]:w-36" />
             {manager && (
-              <Soon label="New document">
-                <Button size="sm" className="h-9" disabled>
-                  <Plus />
-                  New document
-                </Button>
-              </Soon>
+              <Button size="sm" className="h-9" onClick={() => setCreating(true)}>
+                <Plus />
+                New document
+              </Button>
             )}
           </div>
         </header>
@@ -249,6 +269,50 @@ export function WorkspaceBrowser({
         onClosed={onSignOut}
         returnFocus={() => accountButton.current?.focus()}
       />
+      {workspace && manager && (
+        <>
+          <DocumentDialog
+            workspaceId={workspace.id}
+            currentUserId={me.user.id}
+            viewerRole={workspace.role}
+            open={creating}
+            onOpenChange={setCreating}
+            onCreated={reloadList}
+          />
+          <DocumentDialog
+            workspaceId={workspace.id}
+            currentUserId={me.user.id}
+            viewerRole={workspace.role}
+            document={settingsDoc ?? undefined}
+            open={settingsDoc !== null}
+            onOpenChange={(open) => !open && setSettingsDoc(null)}
+            onCreated={reloadList}
+          />
+          <WorkspaceSettingsDialog
+            workspaceId={workspace.id}
+            workspaceName={workspace.name}
+            role={workspace.role}
+            currentUserId={me.user.id}
+            open={workspaceSettingsOpen}
+            onOpenChange={setWorkspaceSettingsOpen}
+            onChanged={onChanged}
+            onDeleted={onChanged}
+          />
+        </>
+      )}
+      {binDoc && (
+        <MoveToBinDialog
+          docId={binDoc.id}
+          title={binDoc.title}
+          wordCount={binDoc.wordCount}
+          open
+          onOpenChange={(open) => !open && setBinDoc(null)}
+          onDeleted={() => {
+            setBinDoc(null);
+            void reloadList();
+          }}
+        />
+      )}
     </TooltipProvider>
   );
 }

@@ -678,7 +678,15 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           onClosed={() => editor && !editor.isDestroyed && editor.commands.focus()}
         />
         {managing && docTitle !== null ? (
-          <MoveToBinDialog docId={docId} title={title} wordCount={words} open={binOpen} onOpenChange={setBinOpen} onMoved={onBack} />
+          <MoveToBinDialog
+            docId={docId}
+            title={title}
+            wordCount={words}
+            open={binOpen}
+            onOpenChange={setBinOpen}
+            onDeleted={onBack}
+            returnFocus={() => editor?.commands.focus()}
+          />
         ) : null}
         {overlay ? <ConnectionOverlay locked={s.locked} error={s.error} onRetry={s.retry} onLeave={onBack} /> : null}
         <ToastStack toasts={toasts} />

@@ -1,12 +1,9 @@
-// What the editor page hosts from other features, and stand-ins for those
-// still to come (sharing, analysis, the bin, renaming and the brief's rich
-// text). Each keeps the interface the page uses, so the real
-// one replaces it by pointing its import here at the feature's module.
+// What the editor page hosts from other features: each keeps the interface
+// the page uses, and its import here points at the feature's module.
 import type { Editor } from '@tiptap/core';
 import type { JSONContent } from '@tiptap/core';
 import { EditorContent, useEditor } from '@tiptap/react';
 import { summaryToDoc } from '@/contract';
-import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import { briefContent, briefExtensions } from './briefExtensions';
 
 // Which of the hosted features have landed. A feature still standing in here
@@ -17,7 +14,7 @@ export const available = {
   share: true,
   comments: true,
   history: true,
-  bin: false,
+  bin: true,
   images: true,
   dictionary: true,
 } as const;
@@ -32,38 +29,10 @@ export { chooseAndUploadImage, copyImageToClipboard, ImageToolbar } from './imag
 export { ShareDialog } from '@/screens/share/ShareDialog';
 export { WritingAnalysis } from '@/screens/review/WritingAnalysis';
 
-export interface MoveToBinDialogProps {
-  docId: string;
-  title: string;
-  wordCount: number;
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
-  onMoved: () => void;
-}
-export function MoveToBinDialog(_: MoveToBinDialogProps) {
-  return null;
-}
-
-export interface DocumentTitleFieldProps {
-  docId: string;
-  title: string;
-  canRename: boolean;
-  onRenamed: (title: string) => void;
-  onError: (text: string) => void;
-}
-// Renaming comes with the document settings; until then the title is shown.
-export function DocumentTitleField({ title }: DocumentTitleFieldProps) {
-  return (
-    <Tooltip>
-      <TooltipTrigger asChild>
-        <h1 className="min-w-[5rem] max-w-[22rem] truncate text-sm font-semibold" data-testid="doc-title">
-          {title}
-        </h1>
-      </TooltipTrigger>
-      <TooltipContent side="bottom">{title}</TooltipContent>
-    </Tooltip>
-  );
-}
+export { MoveToBinDialog } from '../bin/MoveToBinDialog';
+export type { MoveToBinDialogProps } from '../bin/MoveToBinDialog';
+export { DocumentTitleField } from '../document-dialog/DocumentTitleField';
+export type { DocumentTitleFieldProps } from '../document-dialog/DocumentTitleField';
 
 // The brief's summary, read-only, as the rich text it was written in; built
 // anew only when the summary's document changes.
