@@ -175,7 +175,10 @@ test('a picture chosen in the file chooser is uploaded into the document and dra
     assert.equal(upload.headers['x-mirel-client'], 'desktop');
     assert.equal(upload.body.data, fs.readFileSync(path.join(dir, 'harbour.png')).toString('base64'));
     assert.deepEqual([upload.body.width, upload.body.height], [480, 270]);
-    assert.equal(state.envelopes.at(-1).meta.src, 'toolbar');
+    // the envelope with the picture says it came from the toolbar (a Return that reached the
+    // text after the chooser closed goes out in an envelope of its own)
+    const withPicture = state.envelopes.filter((e) => JSON.stringify(e.steps).includes('"type":"image"'));
+    assert.deepEqual(withPicture.map((e) => e.meta.src), ['toolbar']);
 
     // drawn: the picture's sun shows on the screen
     const shot = path.join(buildDir(), 'screenshots', 'desktop-image-chooser.png');
