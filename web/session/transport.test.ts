@@ -59,6 +59,32 @@ describe('desktop transport', () => {
     ]);
   });
 
+  it('once connected, each frame is handed over at once, in order, whatever the earlier answers', async () => {
+    const { bridge, calls } = fakeBridge(async () => 3);
+    const t = openSyncTransport('s', { onOpen() {}, onMessage() {}, onClose() {} });
+    await flushAll();
+    const answers: Array<(v?: unknown) => void> = [];
+    bridge.core.invoke.mockImplementation(async (cmd: string, args: any) => {
+      calls.push([cmd, args]);
+      if (cmd === 'doc_send' && args.text.includes('"a"')) throw new Error('sync socket closed');
+      return new Promise((r) => answers.push(r));
+    });
+    t.send({ t: 'ops', n: 'a' });
+    t.send({ t: 'ops', n: 'b' });
+    t.send({ t: 'ops', n: 'c' });
+    t.close();
+    // nothing has answered yet, and every call is already made
+    expect(docCalls(calls).map(([c, a]) => [c, a.text ?? null])).toEqual([
+      ['doc_connect', null],
+      ['doc_send', '{"t":"ops","n":"a"}'],
+      ['doc_send', '{"t":"ops","n":"b"}'],
+      ['doc_send', '{"t":"ops","n":"c"}'],
+      ['doc_disconnect', null],
+    ]);
+    answers.forEach((r) => r(null));
+    await flushAll();
+  });
+
   it('a failed doc_connect closes once; later sends and the close invoke nothing', async () => {
     const { calls, stopped } = fakeBridge(() => Promise.reject('refused'));
     const onClose = vi.fn();

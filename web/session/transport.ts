@@ -39,43 +39,62 @@ function openDesktop(bridge: Bridge, url: string, callbacks: TransportCallbacks)
     return { send: () => {}, close: () => {} };
   }
 
-  let chain: Promise<unknown> = (async () => {
-    const listen = bridge.event.listen.bind(bridge.event);
-    unlisten.push(await listen('sync:open', guarded(callbacks.onOpen)));
-    unlisten.push(
-      await listen('sync:message', (e) => {
-        if (!closed) callbacks.onMessage(String(e.payload));
-      }),
-    );
-    unlisten.push(await listen('sync:closed', guarded(callbacks.onClose)));
-    if (closed) return;
-    try {
-      generation = await bridge.core.invoke('doc_connect', { url });
-      webLog(`transport: doc_connect returned socket ${String(generation)}`);
-    } catch (error) {
-      generation = null;
-      console.error('[sync] doc_connect failed:', error);
-      if (!closed) callbacks.onClose();
-    }
-  })().catch(() => {});
-
-  const then = (step: () => Promise<unknown> | void) => {
-    chain = chain.then(step).catch(() => {});
+  // Until doc_connect answers, steps wait here in order; after that each one is issued at once.
+  // The shell handles doc_send on its main thread in the order the calls arrive, so no call
+  // needs to wait for the previous answer for the frames to reach the socket in order.
+  let queued: Array<() => void> | null = [];
+  const step = (fn: () => void) => {
+    if (queued) queued.push(fn);
+    else fn();
   };
+  const invoke = (command: string, args: Record<string, unknown>) => {
+    try {
+      void bridge.core.invoke(command, args).catch(() => {});
+    } catch {
+      // a bridge that throws at once answers nothing: the session's own watch reconnects
+    }
+  };
+
+  void (async () => {
+    try {
+      const listen = bridge.event.listen.bind(bridge.event);
+      unlisten.push(await listen('sync:open', guarded(callbacks.onOpen)));
+      unlisten.push(
+        await listen('sync:message', (e) => {
+          if (!closed) callbacks.onMessage(String(e.payload));
+        }),
+      );
+      unlisten.push(await listen('sync:closed', guarded(callbacks.onClose)));
+      if (closed) return;
+      try {
+        generation = await bridge.core.invoke('doc_connect', { url });
+        webLog(`transport: doc_connect returned socket ${String(generation)}`);
+      } catch (error) {
+        generation = null;
+        console.error('[sync] doc_connect failed:', error);
+        if (!closed) callbacks.onClose();
+      }
+    } catch {
+      // listeners that cannot be registered hear nothing; the steps below still run
+    } finally {
+      const waiting = queued ?? [];
+      queued = null;
+      for (const fn of waiting) fn();
+    }
+  })();
 
   return {
     send(frame) {
       if (closed) return;
       const text = JSON.stringify(frame);
-      then(async () => {
-        if (generation === null) return;
-        await bridge.core.invoke('doc_send', { text, generation });
+      step(() => {
+        if (generation !== null) invoke('doc_send', { text, generation });
       });
     },
     close() {
       if (closed) return;
       closed = true;
-      then(async () => {
+      step(() => {
         for (const stop of unlisten.splice(0)) {
           try {
             stop();
@@ -83,7 +102,7 @@ function openDesktop(bridge: Bridge, url: string, callbacks: TransportCallbacks)
             // a listener that cannot be stopped hears nothing anyway: the transport is closed
           }
         }
-        if (generation !== null) await bridge.core.invoke('doc_disconnect', { generation });
+        if (generation !== null) invoke('doc_disconnect', { generation });
       });
     },
   };

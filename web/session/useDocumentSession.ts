@@ -1,11 +1,11 @@
-import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import type { MutableRefObject } from 'react';
 import { apiRequest } from '@/services/api';
 import { envelopeSigningText } from '@/services/canonical';
 import { sha256Hex, signPayload } from '@/services/crypto';
 import { webLog } from '@/services/log';
 import { DocumentSession } from './documentSession';
-import type { SessionDeps, SessionEditor, SessionView } from './documentSession';
+import type { SessionDeps, SessionEditor, SessionStatus, SessionView } from './documentSession';
 import { openSyncTransport } from './transport';
 
 export const liveSessionDeps: SessionDeps = {
@@ -28,9 +28,47 @@ function safeLocalStorage(): Storage | null {
 
 const idleView: SessionView = new DocumentSession('', '', liveSessionDeps).view;
 const noop = () => {};
+const noSubscribe = () => noop;
 
-export type DocumentSessionApi = SessionView & {
+// Saving and saved alternate on every key; only the save indicator tells them apart.
+export type LinkStatus = Exclude<SessionStatus, 'pending'>;
+const linkOf = (status: SessionStatus): LinkStatus => (status === 'pending' ? 'synced' : status);
+
+// What the page renders from: the session's view without the per-key status flip.
+export type PageView = Omit<SessionView, 'status'> & { link: LinkStatus };
+
+function sameButStatus(a: SessionView, b: SessionView): boolean {
+  for (const key of Object.keys(b) as Array<keyof SessionView>) {
+    if (key !== 'status' && a[key] !== b[key]) return false;
+  }
+  return true;
+}
+
+// A snapshot that stays the same object while only saving/saved changes.
+function pageSnapshotOf(getView: () => SessionView): () => PageView {
+  let lastView: SessionView | null = null;
+  let lastPage: PageView | null = null;
+  return () => {
+    const view = getView();
+    if (view === lastView && lastPage) return lastPage;
+    const link = linkOf(view.status);
+    if (!lastPage || !lastView || lastPage.link !== link || !sameButStatus(lastView, view)) {
+      const { status: _status, ...rest } = view;
+      lastPage = { ...rest, link };
+    }
+    lastView = view;
+    return lastPage;
+  };
+}
+
+export interface SessionStatusSource {
+  subscribe: (listener: () => void) => () => void;
+  getStatus: () => SessionStatus;
+}
+
+export type DocumentSessionApi = PageView & {
   locked: boolean;
+  statusSource: SessionStatusSource;
   flush: () => void;
   reportIntegrity: DocumentSession['reportIntegrity'];
   sendKeyStream: DocumentSession['sendKeyStream'];
@@ -47,6 +85,8 @@ export type DocumentSessionApi = SessionView & {
   putBack: (id: number) => boolean;
   attachEditor: (editor: SessionEditor | null, key: string) => void;
 };
+
+type SessionActions = Omit<DocumentSessionApi, keyof PageView | 'locked'>;
 
 export function useDocumentSession(
   docId: string,
@@ -65,7 +105,8 @@ export function useDocumentSession(
     // one session object per document for the page's life; the counter spans them
   }, [docId, clientID, deps]);
 
-  const view = useSyncExternalStore(session?.subscribe ?? (() => noop), session?.getSnapshot ?? (() => idleView));
+  const getPage = useMemo(() => pageSnapshotOf(session?.getSnapshot ?? (() => idleView)), [session]);
+  const view = useSyncExternalStore(session?.subscribe ?? noSubscribe, getPage);
 
   useEffect(() => {
     if (!session) return;
@@ -84,27 +125,34 @@ export function useDocumentSession(
     };
   }, [session]);
 
-  const s = session;
-  return {
-    ...view,
-    locked: view.status === 'locked',
-    flush: () => s?.flush(),
-    reportIntegrity: (flag) => s?.reportIntegrity(flag),
-    sendKeyStream: (events) => s?.sendKeyStream(events),
-    sendAwareness: (anchor, head) => s?.sendAwareness(anchor, head),
-    patchDocument: (fields) => s?.patchDocument(fields),
-    refreshFromSnapshot: () => s?.refreshFromSnapshot(),
-    retry: () => s?.retry(),
-    requestEdit: () => s?.requestEdit(),
-    respondToRequest: (accept) => s?.respondToRequest(accept),
-    claimEdit: () => s?.claimEdit(),
-    forceEdit: () => s?.forceEdit(),
-    clearTakeoverResult: () => s?.clearTakeoverResult(),
-    dismissUnsent: (id) => s?.dismissUnsent(id),
-    putBack: (id) => s?.putBack(id) ?? false,
-    attachEditor: (editor, key) => {
-      editorRef.current = editor;
-      s?.attachEditor(editor, key);
-    },
-  };
+  // one set of callbacks per session, so what is handed them does not redraw for nothing
+  const actions = useMemo((): SessionActions => {
+    const s = session;
+    return {
+      statusSource: {
+        subscribe: s?.subscribe ?? noSubscribe,
+        getStatus: () => (s ?? null)?.getSnapshot().status ?? idleView.status,
+      },
+      flush: () => s?.flush(),
+      reportIntegrity: (flag) => s?.reportIntegrity(flag),
+      sendKeyStream: (events) => s?.sendKeyStream(events),
+      sendAwareness: (anchor, head) => s?.sendAwareness(anchor, head),
+      patchDocument: (fields) => s?.patchDocument(fields),
+      refreshFromSnapshot: () => s?.refreshFromSnapshot(),
+      retry: () => s?.retry(),
+      requestEdit: () => s?.requestEdit(),
+      respondToRequest: (accept) => s?.respondToRequest(accept),
+      claimEdit: () => s?.claimEdit(),
+      forceEdit: () => s?.forceEdit(),
+      clearTakeoverResult: () => s?.clearTakeoverResult(),
+      dismissUnsent: (id) => s?.dismissUnsent(id),
+      putBack: (id) => s?.putBack(id) ?? false,
+      attachEditor: (editor, key) => {
+        editorRef.current = editor;
+        s?.attachEditor(editor, key);
+      },
+    };
+  }, [session, editorRef]);
+
+  return useMemo(() => ({ ...view, locked: view.link === 'locked', ...actions }), [view, actions]);
 }

@@ -52,14 +52,44 @@ function Shortcut({ children }: { children: string }) {
   return <span className="ml-auto pl-4 text-xs text-muted-foreground">{children}</span>;
 }
 
-// Redrawn after every transaction of its editor, so every state shown is current.
+const marksShown = ['bold', 'italic', 'underline', 'strike', 'superscript', 'subscript', 'highlight', 'link'] as const;
+const blocksShown = ['bulletList', 'orderedList', 'taskList'] as const;
+
+// Everything the toolbar shows of its editor, as one string: whatever this bar reads from
+// the editor belongs here, or a change of it would not redraw the bar.
+export function toolbarState(editor: Editor): string {
+  return JSON.stringify([
+    editor.isEditable,
+    editor.can().undo(),
+    editor.can().redo(),
+    editor.getAttributes('textStyle'),
+    editor.getAttributes('highlight'),
+    marksShown.map((m) => editor.isActive(m)),
+    blocksShown.map((b) => editor.isActive(b)),
+    currentAlignment(editor),
+    currentBlockStyle(editor),
+  ]);
+}
+
+// Redrawn after a transaction only when what it shows has changed: typing moves the
+// caret on every key, and the bar's forty-odd buttons would be drawn again for nothing.
 function useEditorRedraw(editor: Editor | null) {
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => {
     if (!editor) return;
-    editor.on('transaction', redraw);
+    let shown = editor.isDestroyed ? '' : toolbarState(editor);
+    const onTransaction = () => {
+      if (editor.isDestroyed) return;
+      const next = toolbarState(editor);
+      if (next === shown) return;
+      shown = next;
+      redraw();
+    };
+    editor.on('transaction', onTransaction);
+    // a change between the first drawing and this subscription is not missed
+    redraw();
     return () => {
-      editor.off('transaction', redraw);
+      editor.off('transaction', onTransaction);
     };
   }, [editor]);
 }

@@ -1,5 +1,6 @@
 import { cloneElement, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Editor, EditorContent } from '@tiptap/react';
+import type { EditorState } from '@tiptap/pm/state';
 import {
   ArrowLeft, BarChart3, Globe, History, MessageSquare, PanelLeft, Trash2, Undo2,
 } from 'lucide-react';
@@ -20,7 +21,7 @@ import { writeSystemClipboard } from '@/session/noPaste';
 import type { IntegrityFlag } from '@/session/noPaste';
 import { useDocumentSession } from '@/session/useDocumentSession';
 import type { SessionEditor } from '@/session/documentSession';
-import { ConnectionOverlay, SaveIndicator, useConnectionOverlay } from './SessionStatus';
+import { ConnectionOverlay, LiveSaveIndicator, useConnectionOverlay } from './SessionStatus';
 import {
   EditingElsewhereBar, EditRequestPopup, HolderBanner, HolderPresence, UnsentTextBar, ViewOnlyBadge, WebReadOnlyBar,
 } from './HolderViews';
@@ -29,7 +30,7 @@ import { holderLostMessage, pasteFirstMessage, pasteLaterMessage, rejectMessage,
 import { StatusBadge, WorkflowBar } from '@/screens/workflow';
 import { BriefPanel } from './BriefPanel';
 import { formatSelectionFigures, formatWordCount, sameFigures, selectedText, selectionFigures, wordCount } from './figures';
-import type { SelectionFigures } from './figures';
+import { useEditorValue } from './editorValue';
 import { pageExtensions } from './pageExtensions';
 import { SelectionBubble } from './SelectionBubble';
 import {
@@ -84,6 +85,35 @@ function statusToast(status: string): string {
   return 'Back with the writer.';
 }
 
+const selectionShown = (state: EditorState) => !state.selection.empty;
+const countOf = (state: EditorState) => wordCount(state.doc);
+const docOf = (state: EditorState) => state.doc;
+
+// The document's count, redrawn with whoever reads it when the count changes and not before.
+function WithWordCount({ editor, children }: { editor: Editor | null; children: (words: number) => React.ReactElement }) {
+  return children(useEditorValue(editor, countOf, 0, Object.is, docOf));
+}
+
+// The header's figures: the selection's while there is one, else the document's count.
+function HeaderFigures({ editor, target }: { editor: Editor | null; target: string | undefined }) {
+  const figures = useEditorValue(editor, selectionFigures, null, sameFigures);
+  return figures ? (
+    <HeaderTip tip="Selected">
+      <span className="shrink-0 whitespace-nowrap px-1 text-xs tabular-nums text-muted-foreground" data-figures="selection">
+        {formatSelectionFigures(figures)}
+      </span>
+    </HeaderTip>
+  ) : (
+    <WithWordCount editor={editor}>
+      {(words) => (
+        <span className="shrink-0 whitespace-nowrap px-1 text-xs tabular-nums text-muted-foreground" data-figures="count">
+          {formatWordCount(words, target)}
+        </span>
+      )}
+    </WithWordCount>
+  );
+}
+
 export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: EditorPageProps) {
   const [clientID] = useState(randomClientID);
   const editorRef = useRef<SessionEditor | null>(null);
@@ -91,7 +121,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   const sessionRef = useRef(s);
   sessionRef.current = s;
   const { toasts, push } = useToasts();
-  const overlay = useConnectionOverlay(s.status);
+  const overlay = useConnectionOverlay(s.link);
   const { threads, reload: reloadThreads } = useCommentThreads(docId);
   const desktop = isDesktop();
 
@@ -111,9 +141,6 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const [linkTarget, setLinkTarget] = useState<LinkRange | null>(null);
   const linkTargetRef = useRef<LinkRange | null>(null);
-  const [figures, setFigures] = useState<SelectionFigures | null>(null);
-  const [words, setWords] = useState(0);
-  const [hasSelection, setHasSelection] = useState(false);
 
   const reply = s.session;
   const document_ = (reply?.document ?? {}) as Record<string, unknown>;
@@ -194,9 +221,6 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
       },
     });
     setEditor(e);
-    setWords(wordCount(e.state.doc));
-    setFigures(null);
-    setHasSelection(false);
     if (content.doc) sessionRef.current.attachEditor(e as unknown as SessionEditor, editorKey);
     return () => {
       if (!e.isDestroyed) handOver.current = { focused: e.isFocused, anchor: e.state.selection.anchor, head: e.state.selection.head };
@@ -241,20 +265,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
     if (editor && !editor.isDestroyed && editor.isEditable !== live) editor.setEditable(live);
   }, [editor, live]);
 
-  // Counted again on every change of the text, not only of its size.
-  useEffect(() => {
-    if (!editor) return;
-    const onTransaction = ({ transaction }: { transaction: { docChanged: boolean } }) => {
-      if (transaction.docChanged) setWords(wordCount(editor.state.doc));
-      const next = selectionFigures(editor.state);
-      setFigures((f) => (sameFigures(f, next) ? f : next));
-      setHasSelection(!editor.state.selection.empty);
-    };
-    editor.on('transaction', onTransaction);
-    return () => {
-      editor.off('transaction', onTransaction);
-    };
-  }, [editor]);
+  const hasSelection = useEditorValue(editor, selectionShown, false);
 
   const startComment = useCallback(() => {
     if (!editor || editor.isDestroyed) return;
@@ -435,16 +446,20 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           ) : null}
           {reply ? (
             <div className="shrink-0">
-              <WorkflowBar
-                docId={docId}
-                status={status}
-                runsWork={managing}
-                isAssignee={!!reply.isAssignee}
-                approvesOwnWork={reply.approvesOwnWork}
-                wordCount={words}
-                onChanged={onWorkflowChanged}
-                onError={(text) => push(text, 'warn')}
-              />
+              <WithWordCount editor={editor}>
+                {(words) => (
+                  <WorkflowBar
+                    docId={docId}
+                    status={status}
+                    runsWork={managing}
+                    isAssignee={!!reply.isAssignee}
+                    approvesOwnWork={reply.approvesOwnWork}
+                    wordCount={words}
+                    onChanged={onWorkflowChanged}
+                    onError={(text) => push(text, 'warn')}
+                  />
+                )}
+              </WithWordCount>
             </div>
           ) : null}
           {webReadOnly ? (
@@ -453,17 +468,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
               <ViewOnlyBadge />
             </>
           ) : null}
-          {figures ? (
-            <HeaderTip tip="Selected">
-              <span className="shrink-0 whitespace-nowrap px-1 text-xs tabular-nums text-muted-foreground" data-figures="selection">
-                {formatSelectionFigures(figures)}
-              </span>
-            </HeaderTip>
-          ) : (
-            <span className="shrink-0 whitespace-nowrap px-1 text-xs tabular-nums text-muted-foreground" data-figures="count">
-              {formatWordCount(words, target)}
-            </span>
-          )}
+          <HeaderFigures editor={editor} target={target} />
           <HeaderTip tip="Comment on the selection" soon={!available.comments}>
             <Button
               variant="ghost"
@@ -501,7 +506,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
             </HeaderTip>
           ) : null}
           <span className="ml-1 shrink-0">
-            <SaveIndicator status={s.status} />
+            <LiveSaveIndicator source={s.statusSource} />
           </span>
         </header>
 
@@ -678,15 +683,19 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           onClosed={() => editor && !editor.isDestroyed && editor.commands.focus()}
         />
         {managing && docTitle !== null ? (
-          <MoveToBinDialog
-            docId={docId}
-            title={title}
-            wordCount={words}
-            open={binOpen}
-            onOpenChange={setBinOpen}
-            onDeleted={onBack}
-            returnFocus={() => editor?.commands.focus()}
-          />
+          <WithWordCount editor={editor}>
+            {(words) => (
+              <MoveToBinDialog
+                docId={docId}
+                title={title}
+                wordCount={words}
+                open={binOpen}
+                onOpenChange={setBinOpen}
+                onDeleted={onBack}
+                returnFocus={() => editor?.commands.focus()}
+              />
+            )}
+          </WithWordCount>
         ) : null}
         {overlay ? <ConnectionOverlay locked={s.locked} error={s.error} onRetry={s.retry} onLeave={onBack} /> : null}
         <ToastStack toasts={toasts} />

@@ -1,8 +1,9 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useState, useSyncExternalStore } from 'react';
 import { ArrowLeft, Check, CloudOff, LoaderCircle, RefreshCw, WifiOff } from 'lucide-react';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
 import type { SessionStatus } from '@/session/documentSession';
+import type { SessionStatusSource } from '@/session/useDocumentSession';
 
 const indicator: Record<SessionStatus, { label: string; Icon: typeof Check; tone: string; spin?: boolean }> = {
   connecting: { label: 'Connecting', Icon: LoaderCircle, tone: 'text-muted-foreground', spin: true },
@@ -20,6 +21,12 @@ export function SaveIndicator({ status }: { status: SessionStatus }) {
       {label}
     </span>
   );
+}
+
+// Listens to the save status itself, so saving and saved redraw this and nothing else.
+export function LiveSaveIndicator({ source }: { source: SessionStatusSource }) {
+  const status = useSyncExternalStore(source.subscribe, source.getStatus);
+  return <SaveIndicator status={status} />;
 }
 
 export const overlayDelayMs = 4000;

@@ -52,10 +52,14 @@ export function sameFigures(a: SelectionFigures | null, b: SelectionFigures | nu
   return a === b || (!!a && !!b && a.words === b.words && a.chars === b.chars);
 }
 
+// One formatter for the page's life: toLocaleString builds a new one on every call.
+let numbers: Intl.NumberFormat | null = null;
+const formatNumber = (n: number) => (numbers ??= new Intl.NumberFormat()).format(n);
+
 export function formatSelectionFigures({ words, chars }: SelectionFigures): string {
-  return `${words.toLocaleString()} ${words === 1 ? 'word' : 'words'}, ${chars.toLocaleString()} ${chars === 1 ? 'character' : 'characters'} selected`;
+  return `${formatNumber(words)} ${words === 1 ? 'word' : 'words'}, ${formatNumber(chars)} ${chars === 1 ? 'character' : 'characters'} selected`;
 }
 
 export function formatWordCount(count: number, target: string | undefined): string {
-  return `${count.toLocaleString()}${target ? ` / ${target}` : ''} words`;
+  return `${formatNumber(count)}${target ? ` / ${target}` : ''} words`;
 }

@@ -1,10 +1,10 @@
 import type { AnyExtension } from '@tiptap/core';
 import History from '@tiptap/extension-history';
-import Placeholder from '@tiptap/extension-placeholder';
 import Gapcursor from '@tiptap/extension-gapcursor';
 import { documentExtensions } from '@/editor/extensions';
 import { figureImage } from '@/editor/figureView';
 import { mirelImageLoader } from '@/editor/imageLoader';
+import { placeholder } from '@/editor/placeholder';
 import { mirelShortcuts } from '@/editor/shortcuts';
 import { mirelTrailingNode } from '@/editor/trailingNode';
 import { collab } from '@/session/collab';
@@ -33,7 +33,7 @@ export function pageExtensions(o: PageExtensionOptions): AnyExtension[] {
   return [
     ...documentExtensions.map((e) => (e.name === 'image' ? figureImage(o.docId) : e)),
     History.configure({ depth: 100, newGroupDelay: 500 }),
-    Placeholder.configure({ placeholder: 'Start writing…' }),
+    placeholder.configure({ placeholder: 'Start writing…' }),
     collab.configure({ version: o.version, clientID: o.clientID }),
     noPaste.configure({ docId: o.docId, onBlocked: o.onPasteBlocked }),
     provenance.configure({ onKeyStream: o.onKeyStream }),

@@ -1,0 +1,40 @@
+import { useCallback, useRef, useSyncExternalStore } from 'react';
+import type { Editor } from '@tiptap/react';
+import type { EditorState } from '@tiptap/pm/state';
+
+const noop = () => {};
+
+// One figure read from the editor's state, redrawing its reader only when the figure
+// itself changes. `input` names what the figure depends on, so it is worked out again
+// only when that changes (the document for a count, the state for anything else).
+export function useEditorValue<T>(
+  editor: Editor | null,
+  select: (state: EditorState) => T,
+  fallback: T,
+  same: (a: T, b: T) => boolean = Object.is,
+  input: (state: EditorState) => unknown = (state) => state,
+): T {
+  const last = useRef<{ editor: Editor | null; input: unknown; value: T } | null>(null);
+  const subscribe = useCallback(
+    (listener: () => void) => {
+      if (!editor) return noop;
+      editor.on('transaction', listener);
+      return () => {
+        editor.off('transaction', listener);
+      };
+    },
+    [editor],
+  );
+  const read = () => {
+    if (!editor || editor.isDestroyed) return fallback;
+    const state = editor.state;
+    const key = input(state);
+    const held = last.current;
+    if (held && held.editor === editor && held.input === key) return held.value;
+    const next = select(state);
+    const value = held && held.editor === editor && same(held.value, next) ? held.value : next;
+    last.current = { editor, input: key, value };
+    return value;
+  };
+  return useSyncExternalStore(subscribe, read);
+}
