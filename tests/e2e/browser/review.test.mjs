@@ -132,6 +132,16 @@ describe('review page', () => {
     await screenshot(page, 'review-integrity-bands');
   });
 
+  it('the replay draws the document’s pictures', async () => {
+    const { page } = await openReview(DOCS.spring);
+    await page.getByRole('tab', { name: 'Replay' }).click();
+    await page.getByRole('slider').focus();
+    await page.keyboard.press('End');
+    const picture = page.getByTestId('replay-frame').locator('img');
+    await until(() => picture.evaluate((img) => img.complete && img.naturalWidth > 0).catch(() => false), 'the picture drawn');
+    assert.ok((await rig.requests(`/docs/${DOCS.spring}/images/`)).length > 0);
+  });
+
   it('a failed answer shows the page’s failure text, and Documents goes back', async () => {
     await rig.api('/__control/script', { method: 'POST', body: { method: 'GET', path: `/docs/${INTERVIEW}/replay`, status: 500, body: { error: 'boom' } } });
     const { page } = await openReview();

@@ -27,7 +27,7 @@ export function ReviewPage({ docId, title, onBack }: ReviewPageProps) {
           ) : !data ? (
             <AnalysisSkeleton />
           ) : (
-            <AnalysisTabs analysis={data} only="all" everyCard />
+            <AnalysisTabs analysis={data} only="all" docId={docId} everyCard />
           )}
         </div>
       </div>
