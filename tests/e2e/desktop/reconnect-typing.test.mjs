@@ -46,13 +46,9 @@ after(async () => {
   await api?.close();
 });
 
-test('keys typed while the socket is closed all reach the server as keyboard input', async (t) => {
+test('keys typed while the socket is closed all reach the server as keyboard input', async () => {
   await signInThroughShell(app, 'writer@demo.mirel.test');
-  await app.waitForScript(`return !!document.querySelector('tr[data-doc-id="${DOC}"], [data-placeholder="WorkspaceBrowser"]')`, { timeout: 30000, message: 'the document list' });
-  if (await app.execute("return !!document.querySelector('[data-placeholder=\"WorkspaceBrowser\"]')")) {
-    t.skip('the document browser is still a placeholder');
-    return;
-  }
+  await app.waitForScript(`return !!document.querySelector('tr[data-doc-id="${DOC}"]')`, { timeout: 30000, message: 'the document list' });
   await app.click(await app.find(`tr[data-doc-id="${DOC}"] [data-testid="doc-title"]`));
   await app.waitForScript("return document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true'", { timeout: 30000, message: 'an editable editor' });
   await app.click(await app.find('.ProseMirror'));
