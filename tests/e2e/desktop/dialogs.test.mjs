@@ -1,21 +1,13 @@
 // The document dialog, workspace settings and the bin in the real shell: each
 // opens from the browser, the brief's editor takes typing in this web view,
 // and each is photographed as the desktop draws it.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { buildDir, Keys, startDesktop } from '../lib/desktop.mjs';
-import { ensureFakeApi } from '../lib/browser.mjs';
+import { Keys } from '../lib/desktop.mjs';
+import { useDesktop } from '../lib/hooks.mjs';
 
-let api;
 let app;
-
-async function shot(name) {
-  const dir = path.join(buildDir(), 'screenshots');
-  fs.mkdirSync(dir, { recursive: true });
-  await app.screenshot(path.join(dir, `${name}.png`));
-}
+useDesktop((d) => ({ app } = d));
 
 const has = (css) => app.waitForScript(`return !!document.querySelector(${JSON.stringify(css)})`, { timeout: 30000, message: css });
 const button = (name) => `Array.from(document.querySelectorAll('button')).find((b) => b.textContent.trim() === ${JSON.stringify(name)} || b.getAttribute('aria-label') === ${JSON.stringify(name)})`;
@@ -24,18 +16,6 @@ const escape = async () => {
   await app.pressKeys([Keys.ESCAPE]);
   await app.waitForScript("return !document.querySelector('[role=dialog]')", { timeout: 10000, message: 'the dialog closed' });
 };
-
-before(async () => {
-  api = await ensureFakeApi();
-  await api.control('reset', {});
-  app = await startDesktop();
-  await app.waitForPage();
-});
-
-after(async () => {
-  await app?.close();
-  await api?.close();
-});
 
 test('opens the document dialog, workspace settings and the bin in the shell', async () => {
   await has('#email');
@@ -53,16 +33,16 @@ test('opens the document dialog, workspace settings and the bin in the shell', a
   await app.click(brief);
   await app.sendKeys(brief, 'For commuters');
   await app.waitForScript("return document.querySelector('.np-brief-input').textContent === 'For commuters'", { timeout: 10000, message: 'the typed brief' });
-  await shot('desktop-document-dialog');
+  await app.shot('desktop-document-dialog');
   await escape();
 
   await press('Workspace settings');
   await has('[data-testid=workspace-settings] [data-member="writer@demo.mirel.test"]');
-  await shot('desktop-workspace-settings');
+  await app.shot('desktop-workspace-settings');
   await escape();
 
   await press('Bin');
   await has('[data-testid=bin-view]');
   assert.equal(await app.execute("return document.querySelector('[data-testid=bin-view]').textContent"), 'Nothing deleted. Documents stay here for 30 days before they are destroyed.');
-  await shot('desktop-bin');
+  await app.shot('desktop-bin');
 });

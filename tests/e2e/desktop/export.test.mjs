@@ -8,28 +8,20 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { buildDir, signInThroughShell, startDesktop, waitFor } from '../lib/desktop.mjs';
-import { ensureFakeApi } from '../lib/browser.mjs';
+import { signInThroughShell, waitFor } from '../lib/desktop.mjs';
+import { useDesktop } from '../lib/hooks.mjs';
 
 const run = promisify(execFile);
 const DOC = '30000000-0000-4000-8000-000000000001'; // #1 "Spring launch announcement", Wren's
 let api;
 let app;
 let dir;
+useDesktop((d) => ({ api, app } = d));
 
-before(async () => {
-  api = await ensureFakeApi();
-  await api.control('reset', {});
+before(() => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirel-export-'));
-  app = await startDesktop();
-  await app.waitForPage();
 });
-
-after(async () => {
-  await app?.close();
-  await api?.close();
-  fs.rmSync(dir, { recursive: true, force: true });
-});
+after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
 async function saveDialog() {
   return waitFor(
@@ -66,7 +58,7 @@ test('the Word export is saved where the writer chose, byte for byte', async () 
 
   const target = path.join(dir, 'launch.docx');
   const id = await saveDialog();
-  await app.screenshot(path.join(buildDir(), 'screenshots', 'export-save-dialog.png'));
+  await app.shot('export-save-dialog');
   await run('xdotool', ['windowactivate', '--sync', id]).catch(() => {});
   await run('xdotool', ['key', 'ctrl+a']);
   await run('xdotool', ['type', '--delay', '10', target]);
@@ -88,7 +80,7 @@ test('a share link opens the public page in the shell, with its document and ana
   await app.waitForScript("return !!document.querySelector('[data-testid=\"public-document\"]')", { timeout: 30000, message: 'the public document' });
   assert.equal(await app.title(), 'Interview: the lighthouse keeper');
   assert.equal(await app.execute("return document.querySelector('[data-testid=\"public-document\"]').getAttribute('contenteditable')"), 'false');
-  await app.screenshot(path.join(buildDir(), 'screenshots', 'shared-viewer-desktop.png'));
+  await app.shot('shared-viewer-desktop');
   await app.click(await app.find('button[aria-pressed="false"]'));
   await app.waitForScript("return !!document.querySelector('[data-testid=\"work-summary\"]')", { timeout: 30000, message: 'the work summary' });
   assert.doesNotMatch(app.readLog(), /share-lighthouse-0001/);

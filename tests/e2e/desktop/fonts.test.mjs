@@ -1,12 +1,12 @@
 // A catalogue font in the real shell: test builds take --font-origin, so the
 // catalogue, the family's CSS and its font file come from a loopback server;
 // picking the family loads its face and the text is drawn in it.
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { signInThroughShell, startDesktop, waitFor } from '../lib/desktop.mjs';
-import { ensureFakeApi } from '../lib/browser.mjs';
+import { signInThroughShell, waitFor } from '../lib/desktop.mjs';
+import { useDesktop } from '../lib/hooks.mjs';
 import { cssPath, faceRule, startFontServer } from '../../integration/lib/fake-fonts.mjs';
 
 const DOC = '30000000-0000-4000-8000-00000000000a'; // #10, Wren's, nothing written yet
@@ -16,38 +16,26 @@ let api;
 let fonts;
 let app;
 
-before(async () => {
-  api = await ensureFakeApi();
-  await api.control('reset', {});
-  await api.control(`doc/${DOC}`, { doc: { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Drawn in a catalogue font' }] }] } });
-  fonts = await startFontServer();
-  fonts.routes.set('/metadata/fonts', { body: ")]}'\n" + JSON.stringify({ familyMetadataList: [{ family: FAMILY, category: 'Handwriting' }] }) });
-  fonts.routes.set(cssPath(FAMILY), {
-    headers: { 'content-type': 'text/css' },
-    body: [400, 700].map((w) => faceRule(FAMILY, 'normal', w, `${fonts.origin}/s/face.woff2`)).join(''),
-  });
-  fonts.routes.set('/s/face.woff2', { headers: { 'content-type': 'font/woff2' }, body: face });
-  app = await startDesktop({ args: ['--automation', '--font-origin', fonts.origin] });
-  await app.waitForPage();
+useDesktop((d) => ({ api, app } = d), {
+  // the document, and the catalogue with the family's CSS and face, before the program starts
+  async prepare(fake) {
+    await fake.control(`doc/${DOC}`, { doc: { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Drawn in a catalogue font' }] }] } });
+    fonts = await startFontServer();
+    fonts.routes.set('/metadata/fonts', { body: ")]}'\n" + JSON.stringify({ familyMetadataList: [{ family: FAMILY, category: 'Handwriting' }] }) });
+    fonts.routes.set(cssPath(FAMILY), {
+      headers: { 'content-type': 'text/css' },
+      body: [400, 700].map((w) => faceRule(FAMILY, 'normal', w, `${fonts.origin}/s/face.woff2`)).join(''),
+    });
+    fonts.routes.set('/s/face.woff2', { headers: { 'content-type': 'font/woff2' }, body: face });
+    return { args: ['--automation', '--font-origin', fonts.origin] };
+  },
 });
-
-after(async () => {
-  await app?.close();
-  await fonts?.close();
-  await api?.close();
-});
+after(() => fonts?.close());
 
 test('a catalogue family picked in the shell is loaded and draws the text', async () => {
   await signInThroughShell(app, 'writer@demo.mirel.test');
   await app.waitForScript(`return !!document.querySelector('tr[data-doc-id="${DOC}"]')`, { timeout: 30000, message: 'the document list' });
-  await waitFor(async () => {
-    try {
-      await app.click(await app.find(`tr[data-doc-id="${DOC}"] td`));
-      return true;
-    } catch {
-      return false;
-    }
-  }, { timeout: 30000, message: 'a click on the document row' });
+  await app.clickWhenThere(`tr[data-doc-id="${DOC}"] td`, { message: 'a click on the document row' });
   await app.waitForScript("return document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true'", { timeout: 30000, message: 'an editable editor' });
   await app.click(await app.find('.ProseMirror'));
   await app.execute("document.querySelector('.ProseMirror').editor.commands.selectAll()");
@@ -69,6 +57,6 @@ test('a catalogue family picked in the shell is loaded and draws the text', asyn
   assert.equal(drawn.loaded, true, 'the face is loaded');
   assert.equal(drawn.sheets, 1);
   assert.ok(fonts.requests.some((r) => r.url === '/s/face.woff2'), 'the font file came from the loopback server');
-  await app.screenshot(path.join(process.env.MIREL_BUILD ?? 'build', 'screenshots', 'desktop-catalogue-font.png'));
+  await app.shot('desktop-catalogue-font');
   await waitFor(async () => JSON.stringify((await api.control(`doc/${DOC}`)).doc).includes(FAMILY), { timeout: 30000, message: 'the font at the server' });
 });

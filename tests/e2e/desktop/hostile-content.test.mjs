@@ -1,14 +1,14 @@
 // Crafted stored documents in the real shell's web view: what the page cannot
 // hold is refused with its own message, never a blank window.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import { buildDir, signInThroughShell, startDesktop } from '../lib/desktop.mjs';
-import { ensureFakeApi } from '../lib/browser.mjs';
+import { signInThroughShell } from '../lib/desktop.mjs';
+import { useDesktop } from '../lib/hooks.mjs';
 
 const DOC = '30000000-0000-4000-8000-00000000000a'; // #10, Wren's, nothing written yet
 let api;
 let app;
+useDesktop((d) => ({ api, app } = d));
 
 const para = (t) => ({ type: 'paragraph', content: [{ type: 'text', text: t }] });
 
@@ -24,20 +24,8 @@ function deepList(levels) {
   return root;
 }
 
-before(async () => {
-  api = await ensureFakeApi();
-  await api.control('reset', {});
-  app = await startDesktop();
-  await app.waitForPage();
-  await signInThroughShell(app, 'writer@demo.mirel.test');
-});
-
-after(async () => {
-  await app?.close();
-  await api?.close();
-});
-
 test('a deeply nested document and an unbounded table are refused with the page message', async () => {
+  await signInThroughShell(app, 'writer@demo.mirel.test');
   const cases = [
     ['nesting', deepList(1000), /nested more than \d+ levels deep/],
     ['table', { type: 'table', content: [{ type: 'tableRow', content: [{ type: 'tableCell', attrs: { colspan: 1000000, colwidth: ['1px; position:fixed; inset:0'] }, content: [para('Attacker text')] }] }] }, /table cell/],
@@ -51,6 +39,6 @@ test('a deeply nested document and an unbounded table are refused with the page 
     const alert = await app.execute("return document.querySelector('[data-editor-page] [role=\"alert\"]').textContent");
     assert.match(alert, reason, name);
     assert.equal(await app.execute("return !!document.querySelector('.ProseMirror ul, .ProseMirror table')"), false, name);
-    await app.screenshot(path.join(buildDir(), 'screenshots', `desktop-hostile-${name}.png`));
+    await app.shot(`desktop-hostile-${name}`);
   }
 });

@@ -1,14 +1,12 @@
 // Steady typing with the display's own keyboard while the server closes the
 // socket: every key pressed reaches the server, recorded as keyboard input with
 // key counts that add up to the keys pressed, and the editor keeps the focus.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
 import { promisify } from 'node:util';
-import { buildDir, signInThroughShell, startDesktop, waitFor } from '../lib/desktop.mjs';
-import { ensureFakeApi } from '../lib/browser.mjs';
+import { signInThroughShell, waitFor } from '../lib/desktop.mjs';
+import { useDesktop } from '../lib/hooks.mjs';
 import { checkEnvelopes } from '../lib/sync-check.mjs';
 
 const run = promisify(execFile);
@@ -18,33 +16,8 @@ const TEXT = 'steady typing through a dropped socket keeps every key pressed her
 
 let api;
 let app;
+useDesktop((d) => ({ api, app } = d));
 const control = (what, body) => api.control(what, body);
-
-function programPid() {
-  const binary = fs.realpathSync(path.join(buildDir(), 'mirel'));
-  for (const pid of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(pid)) continue;
-    try {
-      if (fs.realpathSync(`/proc/${pid}/exe`) !== binary) continue;
-      if (fs.readFileSync(`/proc/${pid}/environ`, 'latin1').includes(`TMPDIR=${app.tmpdir}\0`)) return Number(pid);
-    } catch {
-      // gone, or not ours
-    }
-  }
-  return null;
-}
-
-before(async () => {
-  api = await ensureFakeApi();
-  await control('reset', {});
-  app = await startDesktop();
-  await app.waitForPage();
-});
-
-after(async () => {
-  await app?.close();
-  await api?.close();
-});
 
 test('keys typed while the socket is closed all reach the server as keyboard input', async () => {
   await signInThroughShell(app, 'writer@demo.mirel.test');
@@ -54,7 +27,7 @@ test('keys typed while the socket is closed all reach the server as keyboard inp
   await app.click(await app.find('.ProseMirror'));
   await app.waitForScript("return document.activeElement?.classList.contains('ProseMirror')", { message: 'the focus in the editor' });
 
-  const pid = await waitFor(() => programPid(), { message: 'the program process' });
+  const pid = await waitFor(() => app.programPid(), { message: 'the program process' });
   const [window] = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)])).stdout.trim().split('\n');
   await run('xdotool', ['windowactivate', '--sync', window]).catch(() => {});
 
@@ -87,5 +60,5 @@ test('keys typed while the socket is closed all reach the server as keyboard inp
   assert.equal(await app.execute("return document.activeElement?.classList.contains('ProseMirror')"), true, 'the editor kept the focus');
   await app.waitForScript("return document.querySelector('[data-save-status]')?.dataset.saveStatus === 'synced'", { message: 'Saved' });
   assert.equal(await app.execute("return document.querySelectorAll('[data-unsent-item]').length"), 0);
-  await app.screenshot(path.join(buildDir(), 'screenshots', 'reconnect-typing.png'));
+  await app.shot('reconnect-typing');
 });

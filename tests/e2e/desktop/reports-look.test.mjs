@@ -1,36 +1,12 @@
 // The reports screen and the account settings dialog in the real shell's web
 // view: the chart's bars are drawn at their sizes and both screens are shot.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import { buildDir, signInThroughShell, startDesktop, waitFor } from '../lib/desktop.mjs';
-import { ensureFakeApi } from '../lib/browser.mjs';
+import { signInThroughShell } from '../lib/desktop.mjs';
+import { useDesktop } from '../lib/hooks.mjs';
 
-let api;
 let app;
-
-before(async () => {
-  api = await ensureFakeApi();
-  await api.control('reset', {});
-  app = await startDesktop();
-  await app.waitForPage();
-});
-
-after(async () => {
-  await app?.close();
-  await api?.close();
-});
-
-const shot = (name) => app.screenshot(path.join(buildDir(), 'screenshots', `desktop-${name}.png`));
-const clickWhenThere = (css, message) =>
-  waitFor(async () => {
-    try {
-      await app.click(await app.find(css));
-      return true;
-    } catch {
-      return false;
-    }
-  }, { timeout: 30000, message });
+useDesktop((d) => ({ app } = d));
 
 test('the reports chart and the account settings dialog in the shell', async () => {
   await signInThroughShell(app, 'admin@demo.mirel.test');
@@ -45,11 +21,11 @@ test('the reports chart and the account settings dialog in the shell', async () 
     assert.ok(Math.abs(height - (value === 0 ? 2 : Math.max(3, (value / top) * 200))) < 0.01, `a bar of ${value} is ${height} high`);
     assert.match(fill, /^rgb/, 'a bar has its colour');
   }
-  await shot('reports');
+  await app.shot('desktop-reports');
 
-  await clickWhenThere('[data-testid=sidebar] button[aria-haspopup=menu]', 'the account menu');
+  await app.clickWhenThere('[data-testid=sidebar] button[aria-haspopup=menu]', { message: 'the account menu' });
   await app.waitForScript("return !!document.querySelector('[role=menuitem]')", { message: 'the menu' });
   await app.execute("[...document.querySelectorAll('[role=menuitem]')].find((m) => m.textContent.includes('Account settings')).click()");
   await app.waitForScript("return document.querySelector('#account-name')?.value === 'Demo Press'", { timeout: 30000, message: 'the loaded account' });
-  await shot('account-settings');
+  await app.shot('desktop-account-settings');
 });

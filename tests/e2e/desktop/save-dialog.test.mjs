@@ -9,8 +9,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
-
-import { buildDir, startDesktop, waitFor } from '../lib/desktop.mjs';
+import { waitFor } from '../lib/desktop.mjs';
+import { useDesktop } from '../lib/hooks.mjs';
 
 const run = promisify(execFile);
 
@@ -24,37 +24,20 @@ async function xdotool(...args) {
   }
 }
 
-// The program itself (not its web processes), found by its own TMPDIR.
-function programPid(app) {
-  const binary = fs.realpathSync(path.join(buildDir(), 'mirel'));
-  for (const pid of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(pid)) continue;
-    try {
-      if (fs.realpathSync(`/proc/${pid}/exe`) !== binary) continue;
-      if (fs.readFileSync(`/proc/${pid}/environ`, 'latin1').includes(`TMPDIR=${app.tmpdir}\0`)) return Number(pid);
-    } catch {
-      // gone, or not ours
-    }
-  }
-  return null;
-}
-
 const visibleWindows = async (pid) => (await xdotool('search', '--onlyvisible', '--pid', String(pid))).split('\n').filter(Boolean);
 
 let app;
 let dir;
-before(async () => {
+useDesktop((d) => ({ app } = d));
+before(() => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirel-save-'));
-  app = await startDesktop();
-  await app.waitForPage();
 });
-after(async () => {
-  await app?.close();
+after(() => {
   if (dir) fs.rmSync(dir, { recursive: true, force: true });
 });
 
 test('save_export opens the save dialog for the window, and cancelling it answers null', async () => {
-  const pid = await waitFor(() => programPid(app), { message: 'the program process' });
+  const pid = await waitFor(() => app.programPid(), { message: 'the program process' });
   const main = await waitFor(async () => (await visibleWindows(pid)).length > 0 && visibleWindows(pid), {
     message: 'the main window',
   });
@@ -64,7 +47,7 @@ test('save_export opens the save dialog for the window, and cancelling it answer
     timeout: 30000,
     message: 'the save dialog to open',
   });
-  await app.screenshot(path.join(buildDir(), 'screenshots', 'save-dialog.png'));
+  await app.shot('save-dialog');
   await xdotool('windowactivate', '--sync', dialog);
   await xdotool('key', '--clearmodifiers', 'Escape');
 

@@ -1,29 +1,14 @@
 // How the built screens look in the real shell's web view: the list header
 // stays opaque over scrolled rows (the view draws no backdrop blur), and the
 // editor page's header and toolbar show what is not in this version disabled.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import { buildDir, signInThroughShell, startDesktop, waitFor } from '../lib/desktop.mjs';
-import { ensureFakeApi } from '../lib/browser.mjs';
+import { signInThroughShell } from '../lib/desktop.mjs';
+import { useDesktop } from '../lib/hooks.mjs';
 
 const DOC = '30000000-0000-4000-8000-000000000001'; // #1, Wren's, a full brief
-let api;
 let app;
-
-before(async () => {
-  api = await ensureFakeApi();
-  await api.control('reset', {});
-  app = await startDesktop();
-  await app.waitForPage();
-});
-
-after(async () => {
-  await app?.close();
-  await api?.close();
-});
-
-const shot = (name) => app.screenshot(path.join(buildDir(), 'screenshots', `desktop-${name}.png`));
+useDesktop((d) => ({ app } = d));
 
 test('the list header is opaque and the unavailable controls are disabled, in the shell', async () => {
   await signInThroughShell(app, 'writer@demo.mirel.test');
@@ -33,17 +18,10 @@ test('the list header is opaque and the unavailable controls are disabled, in th
     "return [...document.querySelectorAll('[data-testid=document-table] thead th')].map((th) => getComputedStyle(th).backgroundColor)",
   );
   for (const b of backgrounds) assert.match(b, /^rgb\(/, `an opaque list header, not ${b}`);
-  await shot('list-scrolled');
+  await app.shot('desktop-list-scrolled');
 
   await app.execute("document.querySelector('[data-testid=document-scroll]').scrollTo(0, 0)");
-  await waitFor(async () => {
-    try {
-      await app.click(await app.find(`tr[data-doc-id="${DOC}"] td`));
-      return true;
-    } catch {
-      return false;
-    }
-  }, { timeout: 30000, message: 'a click on the document row' });
+  await app.clickWhenThere(`tr[data-doc-id="${DOC}"] td`, { message: 'a click on the document row' });
   await app.waitForScript("return document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true'", { timeout: 30000, message: 'an editable editor' });
-  await shot('editor-header');
+  await app.shot('desktop-editor-header');
 });

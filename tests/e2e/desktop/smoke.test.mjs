@@ -2,10 +2,9 @@
 // log and window, driven through WebKitWebDriver.
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { buildDir, startDesktop } from '../lib/desktop.mjs';
+import { startDesktop } from '../lib/desktop.mjs';
 
 const POLICY =
   "default-src 'self'; connect-src 'none'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; " +
@@ -157,6 +156,6 @@ describe('desktop shell', () => {
     const screen = await app.execute('return { width: screen.availWidth, height: screen.availHeight }');
     assert.ok(rect.width >= screen.width - 2, `width ${rect.width} of ${screen.width}`);
     assert.ok(rect.height > 900, `height ${rect.height}`);
-    await app.screenshot(path.join(buildDir(), 'screenshots', 'desktop-smoke.png'));
+    await app.shot('desktop-smoke');
   });
 });

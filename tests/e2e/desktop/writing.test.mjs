@@ -6,12 +6,10 @@
 // the toolbar arrives as a signed addMark step from the toolbar. The shell
 // keeps the tokens, so the page stores only the placeholder. Each test after
 // the sign-in writes into a document of its own, emptied first.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { buildDir, startDesktop, waitFor } from '../lib/desktop.mjs';
-import { ensureFakeApi } from '../lib/browser.mjs';
+import { waitFor } from '../lib/desktop.mjs';
+import { useDesktop } from '../lib/hooks.mjs';
 import { checkEnvelopes } from '../lib/sync-check.mjs';
 
 // Wren's documents in the Newsroom.
@@ -20,14 +18,9 @@ const FLOOD = '30000000-0000-4000-8000-000000000006'; // #6
 const LAUNCH = '30000000-0000-4000-8000-000000000001'; // #1
 let api;
 let app;
+useDesktop((d) => ({ api, app } = d), { prepare: (fake) => fake.control('log/clear', {}) });
 
 const control = (what, body) => api.control(what, body);
-
-async function shot(name) {
-  const dir = path.join(buildDir(), 'screenshots');
-  fs.mkdirSync(dir, { recursive: true });
-  await app.screenshot(path.join(dir, `${name}.png`));
-}
 
 async function framesOf(sessionId) {
   const log = await control('log');
@@ -63,19 +56,6 @@ async function openEmptied(doc) {
   return editor;
 }
 
-before(async () => {
-  api = await ensureFakeApi();
-  await control('reset', {});
-  await control('log/clear', {});
-  app = await startDesktop();
-  await app.waitForPage();
-});
-
-after(async () => {
-  await app?.close();
-  await api?.close();
-});
-
 test('boots to the sign-in with GET /me from the desktop client', async () => {
   await app.waitForScript("return document.documentElement.dataset.screen === 'SignInScreen'", {
     timeout: 30000,
@@ -89,7 +69,7 @@ test('boots to the sign-in with GET /me from the desktop client', async () => {
   const log = app.readLog();
   assert.match(log, /\[web\] boot: mirel:\/\/app\/index\.html/);
   assert.match(log, /\[web\] globals: core,event/);
-  await shot('desktop-boot-signin');
+  await app.shot('desktop-boot-signin');
 });
 
 test('signs in through the shell, sees the demo workspace, opens a document and types into it', async () => {
@@ -99,7 +79,7 @@ test('signs in through the shell, sees the demo workspace, opens a document and 
     await app.click(field);
     await app.sendKeys(field, text);
   }
-  await shot('desktop-signin');
+  await app.shot('desktop-signin');
   await app.click(await app.find('button[type=submit]'));
 
   await app.waitForScript(`return !!document.querySelector('tr[data-doc-id="${SCHOOL}"]')`, { timeout: 30000, message: 'the demo workspace list' });
@@ -107,7 +87,7 @@ test('signs in through the shell, sees the demo workspace, opens a document and 
   assert.equal(await app.execute("return localStorage.getItem('mirel.token')"), 'desktop');
   // The browser-mode note is not shown on the desktop.
   assert.equal(await app.execute("return document.body.textContent.includes('Read-only in browser')"), false);
-  await shot('desktop-browser');
+  await app.shot('desktop-browser');
   const login = (await control('log')).requests.find((r) => r.path === '/auth/login');
   assert.equal(login.headers['x-mirel-client'], 'desktop');
 
@@ -118,7 +98,7 @@ test('signs in through the shell, sees the demo workspace, opens a document and 
   await app.click(editor);
   await app.sendKeys(editor, 'Hello');
   await waitFor(async () => (await control(`doc/${SCHOOL}`)).text === 'Hello', { timeout: 30000, message: 'the server text "Hello"' });
-  await shot('desktop-editor');
+  await app.shot('desktop-editor');
 });
 
 test('typing reaches the server as signed envelopes, and a closed socket opens a new session', async () => {

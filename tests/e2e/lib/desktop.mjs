@@ -13,7 +13,10 @@
 //   await app.waitFor(async () => cond, { timeout, message });   // polls until truthy
 //   await app.waitForScript('return cond');  // the same, with a page script
 //   await app.screenshot(path);               // PNG of the display (the maximised window)
+//   await app.shot('name');                   // the same, as $MIREL_BUILD/screenshots/name.png
+//   await app.clickWhenThere(css);            // finds and clicks, until the click is taken
 //   app.readLog();                             // text of $TMPDIR/mirel-app.log
+//   app.programPid();                          // the program's process id, once it runs
 //   app.output();                              // what the driver and program wrote to stdout/stderr
 //   await app.windowRect();                   // {x, y, width, height}
 //   await app.close();                         // ends the session, the program and the driver
@@ -26,6 +29,7 @@
 // The program talks to this process's fake API (ensureFakeApi, passed as
 // --api-origin), and the process has a display of its own (Xvfb and a window
 // manager, started on first use), so desktop test files run side by side.
+// A test file's shared set-up is useDesktop in hooks.mjs.
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -94,8 +98,9 @@ class WebDriverError extends Error {
 }
 
 export class Desktop {
-  constructor({ driver, port, dir, tmpdir, dataDir, keepDir, api }) {
+  constructor({ driver, port, dir, tmpdir, dataDir, keepDir, api, binary }) {
     this.driver = driver;
+    this.binary = binary;
     // The fake API this session's program talks to.
     this.api = api;
     this.base = `http://127.0.0.1:${port}`;
@@ -211,6 +216,35 @@ export class Desktop {
     fs.mkdirSync(path.dirname(file), { recursive: true });
     await execFileAsync('import', ['-window', 'root', file], { timeout: 30000 });
     return file;
+  }
+
+  // The display as $MIREL_BUILD/screenshots/NAME.png.
+  shot(name) {
+    return this.screenshot(path.join(buildDir(), 'screenshots', `${name}.png`));
+  }
+
+  // Clicks the element once it is there and takes the click (a list still settling, say).
+  clickWhenThere(css, { timeout = 30000, message = `a click on ${css}` } = {}) {
+    return waitFor(async () => {
+      await this.click(await this.find(css));
+      return true;
+    }, { timeout, message });
+  }
+
+  // The program itself (not its web processes), found by its own TMPDIR; null until it runs.
+  programPid() {
+    const binary = fs.realpathSync(this.binary);
+    const marker = `TMPDIR=${this.tmpdir}\0`;
+    for (const pid of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(pid)) continue;
+      try {
+        if (fs.realpathSync(`/proc/${pid}/exe`) !== binary) continue;
+        if (fs.readFileSync(`/proc/${pid}/environ`, 'latin1').includes(marker)) return Number(pid);
+      } catch {
+        // gone, or not ours
+      }
+    }
+    return null;
   }
 
   readLog() {
@@ -338,7 +372,7 @@ export async function startDesktop({
     },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
-  const app = new Desktop({ driver, port, dir, tmpdir, dataDir, keepDir, api });
+  const app = new Desktop({ driver, port, dir, tmpdir, dataDir, keepDir, api, binary });
   try {
     await waitFor(async () => (await app.request('GET', '/status')).ready, { message: 'WebKitWebDriver' });
     const created = await app.request('POST', '/session', {
