@@ -2,8 +2,8 @@
 // details, the deletion preview and closing the account by its exact name.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot } from '../lib/browser.mjs';
-import { openSignedIn, until, useRig } from './screens-helpers.mjs';
+import { openSignedIn, screenshot, until } from '../lib/browser.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 const BLOG = '20000000-0000-4000-8000-000000000002';
 const EDDIE = '10000000-0000-4000-8000-000000000002';

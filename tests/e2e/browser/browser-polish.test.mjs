@@ -3,8 +3,8 @@
 // through, against the fake account API.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot } from '../lib/browser.mjs';
-import { useRig } from './screens-helpers.mjs';
+import { animationsDone, nextFrames, pageTimerPassed, screenshot } from '../lib/browser.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 let rig;
@@ -17,6 +17,16 @@ const recordShown = () => {
     const text = document.body?.innerText;
     if (text && window.__shown.at(-1) !== text) window.__shown.push(text);
   }).observe(document, { childList: true, subtree: true, characterData: true });
+};
+
+// Every request the page asked for, as "METHOD address", in order.
+const recordFetches = () => {
+  window.__fetched = [];
+  const fetch = window.fetch;
+  window.fetch = (input, init) => {
+    window.__fetched.push(`${init?.method ?? input.method ?? 'GET'} ${input.url ?? input}`);
+    return fetch(input, init);
+  };
 };
 
 describe('document browser', () => {
@@ -49,7 +59,8 @@ describe('document browser', () => {
     const signOut = page.getByRole('menuitem', { name: 'Sign out' });
     await signOut.waitFor();
     await tip.waitFor({ state: 'detached' });
-    await page.waitForTimeout(600);
+    // twice the list's tooltip delay (300 ms) with the pointer still on the button: a tip would be back by now
+    await pageTimerPassed(page, 600);
     assert.equal(await tip.count(), 0, 'no tooltip while the menu is open');
     await screenshot(page, 'browser-account-menu-no-tip');
   });
@@ -76,19 +87,22 @@ describe('document browser', () => {
 describe('notifications', () => {
   it('a second click where "Mark read" was, as in a double click, clears nothing', async () => {
     const token = await rig.signIn('writer@demo.mirel.test');
-    const { page } = await rig.open('/', { token, viewport: WIDE });
+    const { page } = await rig.open('/', { token, viewport: WIDE, initScript: recordFetches });
     await page.getByTestId('bell-badge').filter({ hasText: '3' }).waitFor();
     await page.getByTestId('notification-bell').click();
     const inbox = page.getByTestId('notification-inbox');
     await inbox.getByText('Eddie Editor assigned you Spring launch announcement').waitFor();
-    await page.waitForTimeout(300);
+    // the inbox where it settles, not where its opening animation has it
+    await animationsDone(page);
     const box = await inbox.getByRole('button', { name: 'Mark read' }).boundingBox();
     const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
     await page.mouse.click(x, y);
     // the answer comes before the second click of a double click would
     await page.getByTestId('bell-badge').waitFor({ state: 'detached' });
     await page.mouse.click(x, y);
-    await page.waitForTimeout(300);
+    // the page has drawn since the click: a request the click made has been asked for
+    await nextFrames(page);
+    assert.deepEqual((await page.evaluate(() => window.__fetched)).filter((f) => f.includes('/notifications/clear')), []);
     assert.equal((await rig.requests('/notifications/clear')).length, 0);
     await inbox.getByText('Eddie Editor assigned you Spring launch announcement').waitFor();
     assert.equal(await inbox.getByText('Nothing waiting on you.').count(), 0);

@@ -2,8 +2,8 @@
 // query, paging, silent refreshes, roles, empty states and new workspaces.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot } from '../lib/browser.mjs';
-import { nextFrames, openSignedIn, until, useRig } from './screens-helpers.mjs';
+import { nextFrames, openSignedIn, screenshot, until } from '../lib/browser.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 let rig;

@@ -2,23 +2,14 @@
 // the desktop stub against the fake API: underlines on real text, a suggestion
 // applied as an "autocorrect" step, ignoring, the dictionary, and the font
 // picker loading a catalogue family through the shell.
-import { after, afterEach, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { pageTimerPassed, screenshot, webConstant } from '../lib/browser.mjs';
 import { DOCS, openEditorPage, para, seedDoc, serverDoc, text, until } from '../lib/editor-page.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 let rig;
-before(async () => {
-  rig = await startBrowser();
-});
-after(async () => {
-  await rig?.reset();
-  await rig?.close();
-});
-beforeEach(async () => rig.reset());
-// a page left open would keep checking into the next test
-afterEach(async () => rig.closePages());
+useRig((r) => (rig = r), { closePages: true });
 
 const DOC = DOCS.empty;
 const inText = (page) => page.evaluate(() => !!document.activeElement?.classList.contains('ProseMirror'));
@@ -123,9 +114,10 @@ test('hostile findings draw only the sound ones, and "not_configured" switches t
   await until(() => calls.some((c) => c.cmd === 'log_line' && JSON.stringify(c.args).includes('lint unavailable: not_configured')), 'the log line');
   await page.keyboard.type(' two');
   await until(async () => (await serverDoc(rig, DOC)).text === 'teh start one two', 'the typed text');
-  // nothing to wait for when no request comes: give the debounce time to pass
+  // no request comes: once the checker's wait after the last key has passed, none was asked for
   await page.getByText('Saved').waitFor();
-  await page.waitForTimeout(1000);
+  await pageTimerPassed(page, webConstant('editor/lint/checker.ts', 'lintDebounceMs'));
+  assert.equal(calls.filter((c) => c.cmd === 'api_call' && c.args.path === path).length, 2);
   assert.equal((await checkBodies()).length, 2);
   assert.deepEqual(errors, []);
 });

@@ -3,9 +3,9 @@
 // renaming a document from the editor page's title.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot } from '../lib/browser.mjs';
+import { openSignedIn, screenshot, until } from '../lib/browser.mjs';
 import { openEditorPage, DOCS } from '../lib/editor-page.mjs';
-import { openSignedIn, until, useRig } from './screens-helpers.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 const NEWSROOM = '20000000-0000-4000-8000-000000000001';
 const ADA = '10000000-0000-4000-8000-000000000001';

@@ -1,25 +1,16 @@
 // The editor page in Chromium against the fake API: read-only in the browser
 // mode; with the desktop stub, typing goes out as signed envelopes and outside
 // pastes are refused with their messages and flags.
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from '../lib/browser.mjs';
-import { closeStubSockets } from '../lib/shell-stub.mjs';
 import { openEditorPage } from '../lib/editor-page.mjs';
 import { checkEnvelopes } from '../lib/sync-check.mjs';
 import { until } from '../../lib/until.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 const DOC = '30000000-0000-4000-8000-00000000000a'; // #10, Wren's, empty
 let rig;
-
-before(async () => {
-  rig = await startBrowser();
-});
-after(async () => {
-  closeStubSockets();
-  await rig?.close();
-});
-beforeEach(async () => rig.reset());
+useRig((r) => (rig = r));
 
 const docState = async () => (await rig.api(`/__control/doc/${DOC}`)).body;
 

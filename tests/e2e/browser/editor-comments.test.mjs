@@ -1,20 +1,14 @@
 // Comment threads beside the editor, in Chromium against the fake API:
 // composing from the selection bubble, replies, edits, resolving, a thread
 // whose text was deleted, and anchors sent by a reader who cannot edit.
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { screenshot } from '../lib/browser.mjs';
 import { DOCS, openEditorPage, para, saved, seedDoc, serverDoc, text, until } from '../lib/editor-page.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 let rig;
-before(async () => {
-  rig = await startBrowser();
-});
-after(async () => {
-  await rig?.reset();
-  await rig?.close();
-});
-beforeEach(async () => rig.reset());
+useRig((r) => (rig = r));
 
 const wide = { width: 1440, height: 900 };
 const seededThread = '80000000-0000-4000-8000-000000000001';

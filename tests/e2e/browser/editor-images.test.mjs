@@ -1,19 +1,20 @@
 // Pictures in the editor, in Chromium against the fake API: choosing and
 // uploading through the file chooser, the limit and every refusal, the figure's
 // handles and caption, the image toolbar's fields, alignment and copying.
-import { after, before, beforeEach, test } from 'node:test';
+import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { screenshot } from '../lib/browser.mjs';
 import { DOCS, openEditorPage, saved, serverDoc, until } from '../lib/editor-page.mjs';
 import { landscapePng, makePng } from '../../fake-api/png.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 let rig;
+useRig((r) => (rig = r));
 let dir;
-before(async () => {
-  rig = await startBrowser();
+before(() => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirel-images-'));
   fs.writeFileSync(path.join(dir, 'landscape.png'), landscapePng(640, 360));
   fs.writeFileSync(path.join(dir, 'square.png'), makePng(200, 200, (x, y) => [(x * 5) & 255, (y * 3) & 255, 180]));
@@ -23,12 +24,7 @@ before(async () => {
   fs.writeFileSync(path.join(dir, 'limit.png'), limit);
   fs.writeFileSync(path.join(dir, 'over.png'), Buffer.concat([limit, Buffer.alloc(1)]));
 });
-after(async () => {
-  await rig?.reset();
-  await rig?.close();
-  fs.rmSync(dir, { recursive: true, force: true });
-});
-beforeEach(async () => rig.reset());
+after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
 const wide = { width: 1440, height: 900 };
 const file = (name) => path.join(dir, name);

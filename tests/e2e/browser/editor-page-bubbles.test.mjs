@@ -1,20 +1,13 @@
 // The editor page's link bubble in Chromium against the fake API: pointing,
 // the caret, changing and removing links, and which addresses may open.
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from '../lib/browser.mjs';
+import { pageTimerPassed, webConstant } from '../lib/browser.mjs';
 import { DOCS, link, marksOf, openEditorPage, para, seedDoc, serverDoc, text, until } from '../lib/editor-page.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 let rig;
-before(async () => {
-  rig = await startBrowser();
-});
-// the reset closes the stub's sockets at the server, so nothing keeps the process alive
-after(async () => {
-  await rig?.reset();
-  await rig?.close();
-});
-beforeEach(async () => rig.reset());
+useRig((r) => (rig = r));
 
 const wide = { width: 1440, height: 900 };
 const guide = 'https://example.com/guide';
@@ -55,8 +48,8 @@ test('the link bubble: shown on pointing, kept over the bubble, hidden after lea
   // over to the bubble: it stays
   const box = await bubble.boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 8 });
-  // a pause, not a condition: the bubble must outlast the hide delay (260 ms) that leaving the link started
-  await page.waitForTimeout(600);
+  // the bubble outlasts the hide delay that leaving the link started
+  await pageTimerPassed(page, webConstant('editor/toolbar/LinkBubble.tsx', 'linkHideDelayMs'));
   assert.ok(await bubble.isVisible());
   await bubble.getByRole('button', { name: 'Open in a browser' }).click();
   assert.deepEqual(await page.evaluate(() => window.__opened), [[guide, '_blank', 'noopener,noreferrer']]);

@@ -2,23 +2,16 @@
 // stub: what this version does not have is disabled and says so, every menu,
 // picker and dialog hands the text its focus back, Tab stays in the text, and
 // the brief reads as the rich text it was written in.
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { buildDir, screenshot, startBrowser } from '../lib/browser.mjs';
+import { buildDir, screenshot } from '../lib/browser.mjs';
 import { DOCS, openEditorPage, saved, serverDoc, until } from '../lib/editor-page.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 let rig;
-before(async () => {
-  rig = await startBrowser();
-});
-// the reset closes the stub's sockets at the server, so nothing keeps the process alive
-after(async () => {
-  await rig?.reset();
-  await rig?.close();
-});
-beforeEach(async () => rig.reset());
+useRig((r) => (rig = r));
 
 const wide = { width: 1440, height: 900 };
 const SOON = 'Not available in this version yet';

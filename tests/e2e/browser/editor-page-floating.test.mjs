@@ -1,21 +1,13 @@
 // The editor page's other floating tools in Chromium against the fake API: the
 // selection bubble, the header figures, the toasts and the table tools,
 // editable on the desktop and read-only in the browser.
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from '../lib/browser.mjs';
 import { DOCS, link, openEditorPage, para, saved, seedDoc, serverDoc, text, until } from '../lib/editor-page.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 let rig;
-before(async () => {
-  rig = await startBrowser();
-});
-// the reset closes the stub's sockets at the server, so nothing keeps the process alive
-after(async () => {
-  await rig?.reset();
-  await rig?.close();
-});
-beforeEach(async () => rig.reset());
+useRig((r) => (rig = r));
 
 const wide = { width: 1440, height: 900 };
 const guide = 'https://example.com/guide';

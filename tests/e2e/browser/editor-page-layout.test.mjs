@@ -1,21 +1,14 @@
 // The editor page's layout in Chromium, against the fake API with the desktop
 // stub: screenshots, the table grid, a narrow window, the brief panel and the
 // header controls by role.
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { screenshot } from '../lib/browser.mjs';
 import { DOCS, openEditorPage, serverDoc, until } from '../lib/editor-page.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 let rig;
-before(async () => {
-  rig = await startBrowser();
-});
-// the reset closes the stub's sockets at the server, so nothing keeps the process alive
-after(async () => {
-  await rig?.reset();
-  await rig?.close();
-});
-beforeEach(async () => rig.reset());
+useRig((r) => (rig = r));
 
 const wide = { width: 1440, height: 900 };
 

@@ -1,20 +1,13 @@
 // The editor page's toolbar in Chromium, against the fake API with the desktop
 // stub: what its controls do to the document the server holds.
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { screenshot } from '../lib/browser.mjs';
 import { DOCS, marksOf, openEditorPage, saved, serverDoc, typeAndSelect, until } from '../lib/editor-page.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 let rig;
-before(async () => {
-  rig = await startBrowser();
-});
-// the reset closes the stub's sockets at the server, so nothing keeps the process alive
-after(async () => {
-  await rig?.reset();
-  await rig?.close();
-});
-beforeEach(async () => rig.reset());
+useRig((r) => (rig = r));
 
 const wide = { width: 1440, height: 900 };
 

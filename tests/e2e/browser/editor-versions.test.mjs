@@ -1,20 +1,14 @@
 // Version history beside the editor, in Chromium against the fake API: the
 // list, a read-only preview with its pictures, going back, restoring, and the
 // panel's failures.
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { screenshot } from '../lib/browser.mjs';
 import { DOCS, openEditorPage, saved, serverDoc, until } from '../lib/editor-page.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 let rig;
-before(async () => {
-  rig = await startBrowser();
-});
-after(async () => {
-  await rig?.reset();
-  await rig?.close();
-});
-beforeEach(async () => rig.reset());
+useRig((r) => (rig = r));
 
 const wide = { width: 1440, height: 900 };
 const gets = async (part) => (await rig.requests('/docs/')).filter((r) => r.method === 'GET' && r.path.includes(part));

@@ -1,23 +1,16 @@
 // The font picker in Chromium with the desktop stub: the shell's catalogue
 // joins the built-in fonts, a catalogue family is loaded through font_css
 // before it applies, and a family whose CSS cannot be had leaves the text alone.
-import { after, afterEach, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { screenshot } from '../lib/browser.mjs';
 import { DOCS, openEditorPage, para, seedDoc, serverDoc, text, until } from '../lib/editor-page.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 let rig;
-before(async () => {
-  rig = await startBrowser();
-});
-after(async () => {
-  await rig?.reset();
-  await rig?.close();
-});
-beforeEach(async () => rig.reset());
-afterEach(async () => rig.closePages());
+useRig((r) => (rig = r), { closePages: true });
 
 const DOC = DOCS.empty;
 const face = fs.readFileSync(path.resolve('node_modules/@fontsource/comic-neue/files/comic-neue-latin-400-normal.woff2')).toString('base64');

@@ -1,20 +1,14 @@
 // Crafted stored documents and remote steps in Chromium: what they hold stays
 // inside the page's allow-lists and bounds, and what the page cannot hold is
 // refused with its own message instead of a blank or crashed window.
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { screenshot } from '../lib/browser.mjs';
 import { DOCS, openEditorPage, para, saved, seedDoc, text, until } from '../lib/editor-page.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 let rig;
-before(async () => {
-  rig = await startBrowser();
-});
-after(async () => {
-  await rig?.reset();
-  await rig?.close();
-});
-beforeEach(async () => rig.reset());
+useRig((r) => (rig = r));
 
 const cell = (attrs, ...content) => ({ type: 'tableCell', attrs, content: content.length ? content : [para(text('cell'))] });
 const table = (...rows) => ({ type: 'table', content: rows.map((cells) => ({ type: 'tableRow', content: cells })) });

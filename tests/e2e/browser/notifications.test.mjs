@@ -1,8 +1,8 @@
 // The notification bell, inbox and workspace dots against the fake account API.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot } from '../lib/browser.mjs';
-import { animationsDone, nextFrames, openSignedIn, until, useRig } from './screens-helpers.mjs';
+import { animationsDone, nextFrames, openSignedIn, screenshot, until } from '../lib/browser.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 let rig;

@@ -2,8 +2,8 @@
 // filters, the chart and the two tables, failures and late answers.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot } from '../lib/browser.mjs';
-import { openSignedIn, until, useRig } from './screens-helpers.mjs';
+import { animationsDone, openSignedIn, screenshot, until } from '../lib/browser.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 const NEWSROOM = '20000000-0000-4000-8000-000000000001';
@@ -101,8 +101,12 @@ describe('reports', () => {
     assert.match(bars[1].title, new RegExp(`^${label(answer.daily[0].day)} · In progress: \\d+$`));
     assert.equal(await page.getByTestId('report-range').textContent(), `${dayOf(now - 29 * DAY)} to ${dayOf(now)}, UTC.`);
     assert.deepEqual(await page.getByTestId('legend').locator('li').allTextContents(), ['Raised', 'In progress', 'In review', 'Delivered']);
+    // the card's tooltip gone before the shot: after leaving its card the tip waits for a
+    // move outside the way to it, so the pointer moves twice
     await page.mouse.move(0, 0);
-    await page.waitForTimeout(200);
+    await page.mouse.move(1, 1);
+    await until(async () => (await page.getByRole('tooltip').count()) === 0, 'the tooltip closed');
+    await animationsDone(page);
     await screenshot(page, 'reports');
   });
 

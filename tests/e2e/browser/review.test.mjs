@@ -2,9 +2,9 @@
 // writing: the work summary, the replay's controls and the integrity cards.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot } from '../lib/browser.mjs';
+import { openSignedIn, screenshot, until } from '../lib/browser.mjs';
 import { DOCS, openEditorPage } from '../lib/editor-page.mjs';
-import { openSignedIn, until, useRig } from './screens-helpers.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 const INTERVIEW = '30000000-0000-4000-8000-000000000003';
 const WIDE = { width: 1440, height: 1000 };

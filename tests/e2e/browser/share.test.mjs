@@ -1,9 +1,9 @@
 // The share dialog of the editor page and the public page a share link opens.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot } from '../lib/browser.mjs';
+import { screenshot, until } from '../lib/browser.mjs';
 import { DOCS, openEditorPage } from '../lib/editor-page.mjs';
-import { until, useRig } from './screens-helpers.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 const INTERVIEW = '30000000-0000-4000-8000-000000000003';
 const SHARE = 'share-lighthouse-0001';

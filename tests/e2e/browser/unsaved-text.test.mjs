@@ -1,24 +1,14 @@
 // Text that did not save, in the page: a refusal takes its text out of the editor
 // into the bar, which puts it back as restored text; an ended sign-in leads to
 // sign-in and back to the document, with the unconfirmed text offered again.
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { screenshot } from '../lib/browser.mjs';
 import { DOCS, openEditorPage, saved, serverDoc, until } from '../lib/editor-page.mjs';
-import { closeStubSockets } from '../lib/socket-stub.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 let rig;
-before(async () => {
-  rig = await startBrowser();
-});
-after(async () => {
-  closeStubSockets();
-  await rig?.close();
-});
-beforeEach(async () => {
-  await rig.closePages();
-  await rig.reset();
-});
+useRig((r) => (rig = r), { closePages: true });
 
 const script = (body) => rig.api('/__control/script', { method: 'POST', body });
 

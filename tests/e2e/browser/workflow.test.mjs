@@ -3,7 +3,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot } from '../lib/browser.mjs';
-import { useRig } from './screens-helpers.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 const WIDE = { width: 1440, height: 900 };
 const DOCS = {

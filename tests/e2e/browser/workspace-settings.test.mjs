@@ -3,8 +3,8 @@
 // renaming and deleting the workspace, and what an editor is offered.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot } from '../lib/browser.mjs';
-import { openSignedIn, until, useRig } from './screens-helpers.mjs';
+import { nextFrames, openSignedIn, screenshot, until } from '../lib/browser.mjs';
+import { useRig } from '../lib/hooks.mjs';
 
 const NEWSROOM = '20000000-0000-4000-8000-000000000001';
 const WREN = '10000000-0000-4000-8000-000000000003';
@@ -180,25 +180,31 @@ describe('workspace settings', () => {
     await dialog.getByTestId('log-count').filter({ hasText: '65 entries, newest first - the whole log' }).waitFor();
     assert.equal(await dialog.getByRole('button', { name: /older/ }).count(), 0);
 
+    // the day in the picker that is open, not in one still closing
+    const day = (d) => page.locator(`[role=dialog][data-state=open] [data-day="${d}"]`);
     await clearLog();
     await dialog.getByRole('button', { name: 'Log starts' }).click();
-    await page.locator(`[data-day="${yesterday}"]`).click();
+    await day(yesterday).click();
     await dialog.getByTestId('log-count').filter({ hasText: '15 entries, newest first - the whole log' }).waitFor();
     assert.deepEqual((await sent('GET', `${WS}/log`)).map((r) => r.query), [`?limit=50&from=${yesterday}T00%3A00%3A00.000Z`]);
     await dialog.getByRole('button', { name: 'Log ends' }).click();
     const before = new Date(Date.parse(yesterday) - 86_400_000).toISOString().slice(0, 10);
-    const earlier = page.locator(`[data-day="${before}"]`).last();
+    await day(yesterday).waitFor();
+    const earlier = day(before);
     if (await earlier.count()) assert.equal(await earlier.getAttribute('aria-disabled'), 'true', 'no day before the From day');
-    await page.locator(`[data-day="${yesterday}"]`).last().click();
+    await day(yesterday).click();
     await dialog.getByTestId('log-count').filter({ hasText: '15 entries' }).waitFor();
 
     // A slow answer for the whole log must not land over the narrowed one that followed it.
     await rig.api('/__control/script', { method: 'POST', body: { method: 'GET', path: `${WS}/log`, delayMs: 1500 } });
+    const slow = page.waitForResponse((r) => r.url().endsWith(`${WS}/log?limit=50`));
     await dialog.getByRole('button', { name: 'Clear' }).click();
     await dialog.getByRole('button', { name: 'Log starts' }).click();
-    await page.locator(`[data-day="${yesterday}"]`).click();
+    await day(yesterday).click();
     await dialog.getByTestId('log-count').filter({ hasText: '15 entries' }).waitFor();
-    await new Promise((r) => setTimeout(r, 2000));
+    // the slow answer is in and the page has drawn since
+    await (await slow).finished();
+    await nextFrames(page);
     assert.equal(await dialog.getByTestId('log-count').textContent(), '15 entries, newest first - the whole log');
   });
 

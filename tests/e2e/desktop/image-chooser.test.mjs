@@ -118,6 +118,7 @@ test('a picture chosen in the file chooser is uploaded into the document and dra
     await waitFor(async () => (await xdotool('getwindowgeometry', main)).includes('Position'), { message: 'the window placed' });
     await xdotool('windowactivate', '--sync', main);
     // the form may not be drawn yet when the page boots: fill it again until it is sent
+    const signInSent = async () => (await control('log')).requests.some((r) => r.path === '/auth/login' && r.body?.email === 'writer@demo.mirel.test');
     await waitFor(async () => {
       for (const [point, text] of [[points.email, 'writer@demo.mirel.test'], [points.password, 'demo-password-1']]) {
         await click(point);
@@ -125,8 +126,8 @@ test('a picture chosen in the file chooser is uploaded into the document and dra
         await typeText(text);
       }
       await xdotool('key', 'Return');
-      await new Promise((r) => setTimeout(r, 1000));
-      return (await control('log')).requests.some((r) => r.path === '/auth/login' && r.body?.email === 'writer@demo.mirel.test');
+      // a drawn form sends at once; a Return that found none is not waited out for long
+      return waitFor(signInSent, { timeout: 2000, message: 'the sign-in' }).catch(() => false);
     }, { timeout: 40000, interval: 500, message: 'the sign-in sent' });
     await waitFor(async () => (await control('log')).requests.some((r) => r.path.startsWith('/workspaces/') && r.path.endsWith('/documents')), { timeout: 30000, message: 'the list loaded' });
     // the list settles before the row is where it was measured

@@ -14,13 +14,15 @@
 //   await rig.close();
 //
 // The desktop stub is the shell stand-in of shell-stub.mjs (socket commands
-// off unless addSocketCommands turns them on).
+// off unless addSocketCommands turns them on). A test file's shared set-up is
+// useRig in hooks.mjs.
 import { chromium } from 'playwright-core';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { ensureFakeApi, fakeApiControl } from './fake-api.mjs';
 import { ShellStub, installShellStub } from './shell-stub.mjs';
+import { until } from '../../lib/until.mjs';
 
 export const CHROMIUM = process.env.MIREL_CHROMIUM ?? '/usr/bin/chromium';
 const CHROMIUM_ARGS = [
@@ -174,4 +176,35 @@ export async function screenshot(page, name) {
   const file = path.join(dir, `${name}.png`);
   await page.screenshot({ path: file, fullPage: true });
   return file;
+}
+
+export { until };
+
+// A browser-mode page signed in as one of the demo accounts, the sidebar drawn.
+export async function openSignedIn(rig, email, options = {}) {
+  const token = await rig.signIn(email);
+  const opened = await rig.open('/', { token, ...options });
+  await opened.page.getByTestId('sidebar').waitFor();
+  return opened;
+}
+
+// Resolves after the page has drawn twice: what an answer already in changes is on screen.
+export const nextFrames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+// Resolves once no animation on the page is running (before a screenshot).
+export const animationsDone = (page) => page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+
+// Resolves once a timer of `ms` set in the page now has fired and the page has
+// drawn after it: any timer of that length or shorter that the page started
+// before has run. For checking that something did not follow an event.
+export const pageTimerPassed = (page, ms) =>
+  page.evaluate((wait) => new Promise((r) => setTimeout(() => requestAnimationFrame(() => r()), wait)), ms);
+
+// A number constant of the front end, read from its source, so a wait tied to
+// it cannot drift from it: webConstant('editor/lint/checker.ts', 'lintDebounceMs').
+export function webConstant(file, name) {
+  const source = fs.readFileSync(new URL(`../../../web/${file}`, import.meta.url), 'utf8');
+  const m = new RegExp(`export const ${name} = ([\\d_]+);`).exec(source);
+  if (!m) throw new Error(`no number constant ${name} in web/${file}`);
+  return Number(m[1].replaceAll('_', ''));
 }
