@@ -2,7 +2,6 @@
 
 #include <brotli/decode.h>
 
-#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -28,7 +27,6 @@ std::vector<Asset> build_table() {
   table.reserve(std::size(kRows));
   for (const Row& r : kRows)
     table.push_back(Asset{r.key, r.type, {mirel_assets_blob_start + r.offset, r.compressed}, r.size});
-  std::sort(table.begin(), table.end(), [](const Asset& a, const Asset& b) { return a.key < b.key; });
   return table;
 }
 
@@ -40,12 +38,6 @@ const std::vector<Asset>& table() {
 }  // namespace
 
 std::span<const Asset> all_assets() { return table(); }
-
-const Asset* find_asset(std::string_view key) {
-  const auto& t = table();
-  auto it = std::lower_bound(t.begin(), t.end(), key, [](const Asset& a, std::string_view k) { return a.key < k; });
-  return it != t.end() && it->key == key ? &*it : nullptr;
-}
 
 Result<std::string> decompress(const Asset& asset) {
   std::string out(asset.size, '\0');

@@ -18,7 +18,6 @@ struct Asset {
 };
 
 std::span<const Asset> all_assets();
-const Asset* find_asset(std::string_view key);
 Result<std::string> decompress(const Asset& asset);
 
 }  // namespace mirel

@@ -52,6 +52,13 @@ std::set<std::string> table_keys() {
   return keys;
 }
 
+// The entry the view serves for a key: the first whose key is exactly it.
+const mirel::Asset* served(std::string_view key) {
+  for (const auto& a : mirel::all_assets())
+    if (a.key == key) return &a;
+  return nullptr;
+}
+
 TEST(AssetTable, HoldsExactlyWhatThePageAndItsFontFacesReference) {
   std::string html = read_file(kWeb / "index.html");
   ASSERT_FALSE(html.empty()) << "no built page in " << kWeb;
@@ -74,11 +81,11 @@ TEST(AssetTable, HoldsExactlyWhatThePageAndItsFontFacesReference) {
 }
 
 TEST(AssetTable, TheEmbeddedPageIsTheBuiltOne) {
-  const mirel::Asset* page = mirel::find_asset("/index.html");
+  const mirel::Asset* page = served("/index.html");
   ASSERT_NE(page, nullptr);
-  auto served = mirel::decompress(*page);
-  ASSERT_TRUE(served) << served.error();
-  EXPECT_EQ(*served, read_file(kWeb / "index.html"));
+  auto data = mirel::decompress(*page);
+  ASSERT_TRUE(data) << data.error();
+  EXPECT_EQ(*data, read_file(kWeb / "index.html"));
   EXPECT_EQ(page->content_type, "text/html; charset=utf-8");
 }
 
@@ -92,14 +99,24 @@ TEST(AssetTable, EveryEntryDecompressesToItsRecordedSize) {
   }
 }
 
-TEST(AssetTable, LookupFindsKeysAndNothingElse) {
-  for (const auto& asset : mirel::all_assets()) EXPECT_EQ(mirel::find_asset(asset.key), &asset);
+// The view serves a request path by exact key, so each key is one plain
+// root-relative path, and a near miss is no key at all.
+TEST(AssetTable, KeysAreUniquePlainPaths) {
+  EXPECT_EQ(table_keys().size(), mirel::all_assets().size());
+  for (const auto& asset : mirel::all_assets()) {
+    const std::string key(asset.key);
+    EXPECT_TRUE(key.starts_with("/") && !key.ends_with("/")) << key;
+    EXPECT_EQ(key.find("//"), std::string::npos) << key;
+    EXPECT_EQ(key.find("/./"), std::string::npos) << key;
+    EXPECT_EQ(key.find("/../"), std::string::npos) << key;
+    EXPECT_EQ(served(asset.key), &asset);
+  }
   for (const char* key : {"", "/", "index.html", "/index.html/", "/INDEX.HTML", "/assets/", "/../index.html"})
-    EXPECT_EQ(mirel::find_asset(key), nullptr) << key;
+    EXPECT_EQ(served(key), nullptr) << key;
 }
 
 TEST(AssetTable, CorruptDataIsAnErrorNotAShortFile) {
-  const mirel::Asset* page = mirel::find_asset("/index.html");
+  const mirel::Asset* page = served("/index.html");
   ASSERT_NE(page, nullptr);
   mirel::Asset truncated = *page;
   truncated.compressed = truncated.compressed.first(truncated.compressed.size() / 2);
