@@ -40,20 +40,6 @@ export function buildDir() {
   return path.resolve(process.env.MIREL_BUILD ?? 'build');
 }
 
-// The API origin the page was built against (the build's CMake cache), else
-// $MIREL_FAKE_API, else the default. The rig's pages are pointed at the rig's
-// own fake instead (ensureFakeApi).
-export function builtApiOrigin() {
-  try {
-    const cache = fs.readFileSync(path.join(buildDir(), 'CMakeCache.txt'), 'utf8');
-    const m = /^MIREL_API_ORIGIN:[A-Z]+=(.*)$/m.exec(cache);
-    if (m) return m[1].trim().replace(/\/+$/, '');
-  } catch {
-    // no cache: fall through
-  }
-  return (process.env.MIREL_FAKE_API ?? 'http://127.0.0.1:8787').replace(/\/+$/, '');
-}
-
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
