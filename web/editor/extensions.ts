@@ -157,7 +157,8 @@ const linkTarget = '_blank';
 const linkRel = 'noopener noreferrer nofollow';
 
 // A link opens the page's own way: stored target, rel and class never reach the DOM.
-const SafeLink = Link.extend({
+// The brief's text uses it too.
+export const SafeLink = Link.extend({
   addAttributes() {
     const parent = (this.parent?.() ?? {}) as Record<string, any>;
     return {

@@ -11,25 +11,9 @@ import BulletList from '@tiptap/extension-bullet-list';
 import OrderedList from '@tiptap/extension-ordered-list';
 import ListItem from '@tiptap/extension-list-item';
 import HardBreak from '@tiptap/extension-hard-break';
-import Link from '@tiptap/extension-link';
 import { checkDocumentJSON } from '@/editor/bounds';
+import { SafeLink } from '@/editor/extensions';
 import { safeExternalUrl } from '@/services/links';
-
-const linkTarget = '_blank';
-const linkRel = 'noopener noreferrer nofollow';
-
-// Stored target, rel and class never reach the DOM; the address only when it is plain http(s).
-const BriefLink = Link.extend({
-  addAttributes() {
-    const parent = (this.parent?.() ?? {}) as Record<string, any>;
-    return {
-      ...parent,
-      target: { default: linkTarget, parseHTML: () => linkTarget, renderHTML: () => ({ target: linkTarget }) },
-      rel: { default: linkRel, parseHTML: () => linkRel, renderHTML: () => ({ rel: linkRel }) },
-      class: { default: null, parseHTML: () => null, renderHTML: () => ({}) },
-    };
-  },
-});
 
 // The brief's rich text: a short summary with lists and links, nothing more.
 export const briefExtensions: AnyExtension[] = [
@@ -44,7 +28,8 @@ export const briefExtensions: AnyExtension[] = [
   OrderedList,
   ListItem,
   HardBreak,
-  BriefLink.configure({ openOnClick: false, autolink: true, isAllowedUri: (url) => !!safeExternalUrl(url) }),
+  // the address only when it is plain http(s)
+  SafeLink.configure({ openOnClick: false, autolink: true, isAllowedUri: (url) => !!safeExternalUrl(url) }),
 ];
 
 export const briefSchema = getSchema(briefExtensions);
