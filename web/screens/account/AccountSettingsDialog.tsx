@@ -8,6 +8,7 @@ import { Input } from '@/ui/input';
 import { Label } from '@/ui/label';
 import { Separator } from '@/ui/separator';
 import { Textarea } from '@/ui/textarea';
+import { cn } from '@/ui/cn';
 import { describeFailure } from '../failure';
 import { useBusyAction } from '../useBusyAction';
 import {
@@ -254,31 +255,20 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
             <div className="space-y-3 text-sm" data-testid="deletion-preview">
               {preview.deleted.length === 0 && preview.kept.length === 0 && <p>There are no workspaces attached to this account.</p>}
               {preview.deleted.length > 0 && (
-                <div className="space-y-1.5">
-                  <p className="font-medium text-destructive">{deletedHeading(preview.deleted.length)}</p>
-                  <ul className="space-y-0.5" data-testid="deleted-workspaces">
-                    {preview.deleted.map((w, i) => (
-                      <li key={w.id || i} className="flex justify-between gap-3">
-                        <span className="min-w-0 truncate">{w.name}</span>
-                        <span className="shrink-0 text-muted-foreground">{documentCount(w.documents)}</span>
-                      </li>
-                    ))}
-                  </ul>
-                  <p className="text-muted-foreground">{keepAdvice(preview.deleted.length)}</p>
-                </div>
+                <WorkspaceList
+                  heading={deletedHeading(preview.deleted.length)}
+                  headingClass="text-destructive"
+                  testId="deleted-workspaces"
+                  rows={preview.deleted.map((w) => ({ id: w.id, name: w.name, aside: documentCount(w.documents) }))}
+                  note={keepAdvice(preview.deleted.length)}
+                />
               )}
               {preview.kept.length > 0 && (
-                <div className="space-y-1.5">
-                  <p className="font-medium">{keptHeading(preview.kept.length)}</p>
-                  <ul className="space-y-0.5" data-testid="kept-workspaces">
-                    {preview.kept.map((w, i) => (
-                      <li key={w.id || i} className="flex justify-between gap-3">
-                        <span className="min-w-0 truncate">{w.name}</span>
-                        <span className="shrink-0 text-muted-foreground">{takesOver(w.admins)}</span>
-                      </li>
-                    ))}
-                  </ul>
-                </div>
+                <WorkspaceList
+                  heading={keptHeading(preview.kept.length)}
+                  testId="kept-workspaces"
+                  rows={preview.kept.map((w) => ({ id: w.id, name: w.name, aside: takesOver(w.admins) }))}
+                />
               )}
               <p className="text-muted-foreground">
                 Your name stays on work in the workspaces that carry on - that record is the point of the product, and rewriting it on the way out would make it
@@ -311,5 +301,32 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
         </section>
       </DialogContent>
     </Dialog>
+  );
+}
+
+interface WorkspaceListProps {
+  heading: string;
+  headingClass?: string;
+  testId: string;
+  /** One workspace a row, with what would happen to it. */
+  rows: Array<{ id: string; name: string; aside: string }>;
+  note?: string;
+}
+
+// One list of the closing preview: the workspaces deleted, or those carrying on.
+function WorkspaceList({ heading, headingClass, testId, rows, note }: WorkspaceListProps) {
+  return (
+    <div className="space-y-1.5">
+      <p className={cn('font-medium', headingClass)}>{heading}</p>
+      <ul className="space-y-0.5" data-testid={testId}>
+        {rows.map((w, i) => (
+          <li key={w.id || i} className="flex justify-between gap-3">
+            <span className="min-w-0 truncate">{w.name}</span>
+            <span className="shrink-0 text-muted-foreground">{w.aside}</span>
+          </li>
+        ))}
+      </ul>
+      {note && <p className="text-muted-foreground">{note}</p>}
+    </div>
   );
 }
