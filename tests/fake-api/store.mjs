@@ -3,13 +3,18 @@
 import crypto from 'node:crypto';
 import { createSeed, makeId } from './seed.mjs';
 import { readDocument, plainText, wordCount } from './schema.mjs';
-import { LEASE_MS, grantableRoles, hasPermission, isManagingRole } from './client.mjs';
+import { LEASE_MS, canGrantRole, grantableRoles, hasPermission, isManagingRole, workspaceRoles } from './client.mjs';
 import { seedWriting } from './writing.mjs';
 
 // The client's rules, under the names the routes use.
-export { LEASE_MS, hasPermission };
+export { LEASE_MS, canGrantRole, hasPermission, workspaceRoles };
 export const grantable = grantableRoles;
 export const isManaging = isManagingRole;
+
+// Refuses what the role's permissions do not cover, as the account API does.
+export function requirePermission(role, permission) {
+  if (!hasPermission(role, permission)) throw new ApiFail(403, 'forbidden', 'Your role does not allow that.');
+}
 const LOG_LIMIT = 5000;
 
 export const DEFAULT_SETTINGS = {

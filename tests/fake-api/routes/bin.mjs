@@ -1,13 +1,9 @@
 // The bin: moving a document into it, listing it, restoring from it and
 // emptying it. A binned document keeps everything until it is destroyed.
-import { ApiFail, hasPermission } from '../store.mjs';
+import { ApiFail, hasPermission, requirePermission } from '../store.mjs';
 import { page } from './documents.mjs';
 
 const DAY = 86_400_000;
-
-function requirePermission(role, permission) {
-  if (!hasPermission(role, permission)) throw new ApiFail(403, 'forbidden', 'Your role does not allow that.');
-}
 
 // 0 in the settings leaves the period out of the answers, as an older server does.
 const retention = (store) => (Number.isInteger(store.settings.retentionDays) && store.settings.retentionDays > 0 ? store.settings.retentionDays : null);

@@ -1,16 +1,12 @@
 // The document list and its records: create, settings, assignment, workflow
 // moves, and the pictures a share link shows (links and exports: share.mjs,
 // export.mjs; the bin: bin.mjs).
-import { ApiFail, hasPermission, isManaging } from '../store.mjs';
+import { ApiFail, isManaging, requirePermission } from '../store.mjs';
 import { revalidateHolder } from '../sync.mjs';
 
 const DATE_TIME = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?Z$/;
 const LANGUAGE = /^[a-z]{2,3}(-[A-Za-z0-9]{2,8}){0,2}$/;
 const STATUSES = ['unassigned', 'in_progress', 'in_review', 'approved'];
-
-function requirePermission(role, permission) {
-  if (!hasPermission(role, permission)) throw new ApiFail(403, 'forbidden', 'Your role does not allow that.');
-}
 
 const invalid = (message) => new ApiFail(400, 'invalid', message);
 

@@ -2,22 +2,15 @@
 // roles, its labels, its invitations and its log. Each change is logged with
 // the action names the logbook reads.
 import crypto from 'node:crypto';
-import { ApiFail, hasPermission, grantable } from '../store.mjs';
+import { ApiFail, canGrantRole, grantable, hasPermission, requirePermission, workspaceRoles } from '../store.mjs';
 import { revalidateHolder } from '../sync.mjs';
 import { page } from './documents.mjs';
 
 const text = (v, min, max) => typeof v === 'string' && v.trim().length >= min && v.length <= max;
 const COLOUR = /^#[0-9a-fA-F]{6}$/;
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
-const ROLES = ['admin', 'editor', 'writer'];
 // Invitations to these addresses are created but not e-mailed ("emailed": false).
 const NO_MAIL = /@nomail\.mirel\.test$/i;
-
-function requirePermission(role, permission) {
-  if (!hasPermission(role, permission)) throw new ApiFail(403, 'forbidden', 'Your role does not allow that.');
-}
-
-const mayGrant = (role, wanted) => Boolean(grantable[role]?.includes(wanted));
 
 // A role change or removal can take the right to edit from whoever holds a document.
 function revalidateWorkspace(store, workspaceId) {
@@ -102,8 +95,8 @@ export default [
       requirePermission(role, 'workspace.members');
       const m = store.members.find((x) => x.workspaceId === params.ws && x.userId === params.userId);
       if (!m) throw new ApiFail(404, 'not_found', 'No such member.');
-      if (!ROLES.includes(body.role)) throw new ApiFail(400, 'invalid', 'role must be admin, editor or writer.');
-      if (!mayGrant(role, body.role)) throw new ApiFail(403, 'forbidden', 'Not a role you can grant.');
+      if (!workspaceRoles.includes(body.role)) throw new ApiFail(400, 'invalid', 'role must be admin, editor or writer.');
+      if (!canGrantRole(role, body.role)) throw new ApiFail(403, 'forbidden', 'Not a role you can grant.');
       if (m.role === 'admin' && body.role !== 'admin') lastAdminGuard(store, params.ws);
       if (m.role !== body.role) {
         m.role = body.role;
@@ -186,7 +179,7 @@ export default [
     ({ store, user, params, body }) => {
       const role = store.requireMember(params.ws, user);
       if (typeof body.email !== 'string' || body.email.length > 320 || !EMAIL.test(body.email.trim())) throw new ApiFail(400, 'invalid', 'Not an email address.');
-      if (!mayGrant(role, body.role)) throw new ApiFail(403, 'forbidden', 'You cannot invite someone with that role.');
+      if (!canGrantRole(role, body.role)) throw new ApiFail(403, 'forbidden', 'You cannot invite someone with that role.');
       const existing = store.userByEmail(body.email);
       if (existing && store.roleIn(params.ws, existing.id)) throw new ApiFail(409, 'already_a_member', 'That person is already in this workspace.');
       const n = ++store.counters.token;
@@ -215,7 +208,7 @@ export default [
       const role = store.requireMember(params.ws, user);
       const inv = store.invitations.find((i) => i.id === params.id && i.workspaceId === params.ws && i.status === 'sent');
       if (!inv) throw new ApiFail(404, 'not_found', 'No such invitation.');
-      if (!mayGrant(role, inv.role)) throw new ApiFail(403, 'forbidden', 'That invitation is for a role you cannot grant.');
+      if (!canGrantRole(role, inv.role)) throw new ApiFail(403, 'forbidden', 'That invitation is for a role you cannot grant.');
       inv.status = 'revoked';
       store.record(params.ws, user, 'invitation.revoke', { email: inv.email });
       return {};
