@@ -1,35 +1,26 @@
 // The fake account API's images, comment threads and versions: the rules the
 // editor's browser tests rely on, checked at the HTTP level.
-import { test, before, after, beforeEach } from 'node:test';
+import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import WebSocket from 'ws';
-import { startFakeApi } from '../fake-api/server.mjs';
+import { useFakeApi } from './lib/fake-api.mjs';
 import { landscapePng } from '../fake-api/png.mjs';
 
 const LAUNCH = '30000000-0000-4000-8000-000000000001'; // Wren's, with a picture and two threads
 const THREAD = '80000000-0000-4000-8000-000000000001';
 
-let api;
+const api = useFakeApi();
 const tokens = {};
-before(async () => {
-  api = await startFakeApi({ port: 0 });
-});
-after(() => api.close());
+// a reset forgets every session: sign everyone in again
 beforeEach(async () => {
-  await call('POST', '/__control/reset');
   for (const who of ['writer', 'writer2', 'editor']) {
     tokens[who] = (await call('POST', '/auth/login', { body: { email: `${who}@demo.mirel.test`, password: 'demo-password-1' } })).body.accessToken;
   }
 });
 
-async function call(method, p, { body, as } = {}) {
-  const headers = { 'content-type': 'application/json' };
-  if (as) headers.authorization = `Bearer ${tokens[as]}`;
-  const res = await fetch(api.url + p, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-  const text = await res.text();
-  return { status: res.status, body: text ? JSON.parse(text) : null };
-}
+// A call as one of the signed-in demo people.
+const call = (method, p, { as, ...options } = {}) => api.call(method, p, { ...options, token: as && tokens[as] });
 
 const png = landscapePng(16, 9).toString('base64');
 

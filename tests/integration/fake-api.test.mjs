@@ -1,5 +1,5 @@
 // The fake account API that the other suites and `make run` rely on.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import http from 'node:http';
@@ -8,7 +8,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import WebSocket from 'ws';
 import { Step } from '@tiptap/pm/transform';
-import { startFakeApi } from '../fake-api/server.mjs';
+import { useFakeApi } from './lib/fake-api.mjs';
 import { documentSchema, plainText } from '../fake-api/schema.mjs';
 import { signInErrorStatus } from '../fake-api/client.mjs';
 
@@ -19,21 +19,8 @@ const WEEKEND = '30000000-0000-4000-8000-000000000005'; // "Weekend events round
 const LAUNCH = '30000000-0000-4000-8000-000000000001'; // "Spring launch announcement", Wren Writer's
 const NEWSROOM = '20000000-0000-4000-8000-000000000001';
 
-let api;
-before(async () => {
-  api = await startFakeApi({ port: 0 });
-});
-after(() => api.close());
-beforeEach(() => call('POST', '/__control/reset'));
-
-async function call(method, p, { body, token, desktop = false, headers = {} } = {}) {
-  const h = { 'content-type': 'application/json', ...headers };
-  if (token) h.authorization = `Bearer ${token}`;
-  if (desktop) h['x-mirel-client'] = 'desktop';
-  const res = await fetch(api.url + p, { method, headers: h, body: body === undefined ? undefined : JSON.stringify(body) });
-  const text = await res.text();
-  return { status: res.status, body: text ? JSON.parse(text) : null, headers: res.headers };
-}
+const api = useFakeApi();
+const call = api.call;
 
 async function signIn(email = WRITER) {
   const r = await call('POST', '/auth/login', { body: { email, password: PASSWORD } });

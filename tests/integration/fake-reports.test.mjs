@@ -1,8 +1,8 @@
 // The fake's reports and account endpoints: every filter narrows the fixture,
 // permissions follow the roles, and closing the account takes what it said.
-import { test, before, after, beforeEach, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { startFakeApi } from '../fake-api/server.mjs';
+import { useFakeApi } from './lib/fake-api.mjs';
 
 const PASSWORD = 'demo-password-1';
 const NEWSROOM = '20000000-0000-4000-8000-000000000001';
@@ -13,20 +13,8 @@ const FEATURE = '40000000-0000-4000-8000-000000000001';
 const TUTORIAL = '40000000-0000-4000-8000-000000000005';
 const DAY = 86_400_000;
 
-let api;
-before(async () => {
-  api = await startFakeApi({ port: 0 });
-});
-after(() => api.close());
-beforeEach(() => call('POST', '/__control/reset'));
-
-async function call(method, p, { body, token } = {}) {
-  const headers = { 'content-type': 'application/json' };
-  if (token) headers.authorization = `Bearer ${token}`;
-  const res = await fetch(api.url + p, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-  const text = await res.text();
-  return { status: res.status, body: text ? JSON.parse(text) : null };
-}
+const api = useFakeApi();
+const call = api.call;
 const tokenOf = async (who) => (await call('POST', '/auth/login', { body: { email: `${who}@demo.mirel.test`, password: PASSWORD } })).body.accessToken;
 const report = async (token, params = {}) => call('GET', `/reports${Object.keys(params).length ? `?${new URLSearchParams(params)}` : ''}`, { token });
 

@@ -1,37 +1,25 @@
 // The fake's share links, Word exports and its long record of writing.
-import { test, before, after, beforeEach, describe } from 'node:test';
+import { test, beforeEach, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { Step } from '@tiptap/pm/transform';
-import { startFakeApi } from '../fake-api/server.mjs';
+import { useFakeApi } from './lib/fake-api.mjs';
 import { documentSchema, emptyDocument, readDocument } from '../fake-api/schema.mjs';
 
 const INTERVIEW = '30000000-0000-4000-8000-000000000003'; // Wade's, shared as share-lighthouse-0001
 const LAUNCH = '30000000-0000-4000-8000-000000000001'; // Wren's
 const SHARE = 'share-lighthouse-0001';
 
-let api;
+const api = useFakeApi();
+const call = api.call;
 const tokens = {};
-before(async () => {
-  api = await startFakeApi({ port: 0 });
-});
-after(() => api.close());
 // a reset forgets every session: sign everyone in again
 beforeEach(async () => {
-  await call('POST', '/__control/reset');
   for (const who of ['admin', 'editor', 'writer', 'writer2', 'outsider']) tokens[who] = await as(`${who}@demo.mirel.test`);
 });
-
-async function call(method, p, { body, token } = {}) {
-  const headers = { 'content-type': 'application/json' };
-  if (token) headers.authorization = `Bearer ${token}`;
-  const res = await fetch(api.url + p, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-  const text = await res.text();
-  return { status: res.status, body: text ? JSON.parse(text) : null };
-}
 
 async function as(email) {
   const r = await call('POST', '/auth/login', { body: { email, password: 'demo-password-1' } });
