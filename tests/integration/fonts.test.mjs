@@ -1,36 +1,21 @@
 // font_catalogue and font_css through the harness against a loopback font
 // service: answers, cache files, freshness, fallbacks, inlining, limits,
 // time-outs, redirects, proxies and TLS.
-import { test, before, after, beforeEach, afterEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { Harness } from './harness.mjs';
 import { makeTestPki } from './lib/loopback.mjs';
 import { startFontServer, cssPath, faceRule, USER_AGENT } from './lib/fake-fonts.mjs';
+import { catalogueText, fontsDir, useFontService } from './lib/font-commands.mjs';
 
-const NO_PROXY_ENV = {
-  HTTPS_PROXY: '', https_proxy: '', HTTP_PROXY: '', http_proxy: '', ALL_PROXY: '', all_proxy: '', NO_PROXY: '', no_proxy: '',
-};
 const WEEK = 604800;
 
 let server;
-const harnesses = [];
-
-function harness(flags = ['--font-origin', server.origin], env = {}) {
-  const h = new Harness(flags, { ...NO_PROXY_ENV, ...env });
-  harnesses.push(h);
-  return h;
-}
-const fontsDir = (h) => path.join(h.env.XDG_DATA_HOME, 'app.mirel.desktop', 'fonts');
+const harness = useFontService((s) => (server = s));
 const catalogueFile = (h) => path.join(fontsDir(h), 'catalogue.json');
 const nowSecs = () => Math.floor(Date.now() / 1000);
 
-// The cache file's text as the shell writes it, built independently here.
-function catalogueText(fetchedAt, families) {
-  const items = families.map((f) => `{"family":${JSON.stringify(f.family)},"category":${JSON.stringify(f.category)}}`);
-  return `{"fetched_at":${fetchedAt},"families":[${items.join(',')}]}`;
-}
 function seedCatalogue(h, fetchedAt, families) {
   fs.mkdirSync(fontsDir(h), { recursive: true });
   fs.writeFileSync(catalogueFile(h), catalogueText(fetchedAt, families));
@@ -39,15 +24,6 @@ function serveCatalogue(list, { guard = ")]}'\n", status = 200 } = {}) {
   server.routes.set('/metadata/fonts', { status, body: guard + JSON.stringify({ familyMetadataList: list }) });
 }
 const catalogueRequests = () => server.requests.filter((r) => r.url === '/metadata/fonts').length;
-
-before(async () => {
-  server = await startFontServer();
-});
-after(() => server.close());
-beforeEach(() => server.reset());
-afterEach(async () => {
-  await Promise.all(harnesses.splice(0).map((h) => h.close()));
-});
 
 test('the catalogue keeps odd entries as the document gives them and stores them byte for byte', async () => {
   const odd = 'Odd "quoted" \\ back\tTab\u001f/é\u007f';

@@ -1,39 +1,19 @@
 // The font commands against a hostile loopback font service and a planted
 // cache: answers too large, too many or too deep, a downgrading redirect,
 // links in the cache; and the catalogue's answer in the cache file's order.
-import { test, before, after, beforeEach, afterEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { Harness } from './harness.mjs';
 import { makeTestPki } from './lib/loopback.mjs';
 import { startFontServer, cssPath, faceRule } from './lib/fake-fonts.mjs';
+import { catalogueText, fontsDir, useFontService } from './lib/font-commands.mjs';
 
-const NO_PROXY_ENV = {
-  HTTPS_PROXY: '', https_proxy: '', HTTP_PROXY: '', http_proxy: '', ALL_PROXY: '', all_proxy: '', NO_PROXY: '', no_proxy: '',
-};
 const MiB = 1024 * 1024;
 
 let server;
-const harnesses = [];
-function harness(flags = ['--font-origin', server.origin], env = {}) {
-  const h = new Harness(flags, { ...NO_PROXY_ENV, ...env });
-  harnesses.push(h);
-  return h;
-}
-const fontsDir = (h) => path.join(h.env.XDG_DATA_HOME, 'app.mirel.desktop', 'fonts');
+const harness = useFontService((s) => (server = s));
 const nowSecs = () => Math.floor(Date.now() / 1000);
-const catalogueText = (at, families) =>
-  `{"fetched_at":${at},"families":[${families.map((f) => `{"family":${JSON.stringify(f.family)},"category":${JSON.stringify(f.category)}}`).join(',')}]}`;
-
-before(async () => {
-  server = await startFontServer();
-});
-after(() => server.close());
-beforeEach(() => server.reset());
-afterEach(async () => {
-  await Promise.all(harnesses.splice(0).map((h) => h.close()));
-});
 
 // A stylesheet naming `count` files of `size` bytes each, all served.
 function serveFamily(family, count, size) {
