@@ -21,8 +21,8 @@ const control = (what, body) => api.control(what, body);
 
 test('keys typed while the socket is closed all reach the server as keyboard input', async () => {
   await signInThroughShell(app, 'writer@demo.mirel.test');
-  await app.waitForScript(`return !!document.querySelector('tr[data-doc-id="${DOC}"]')`, { timeout: 30000, message: 'the document list' });
-  await app.click(await app.find(`tr[data-doc-id="${DOC}"] [data-testid="doc-title"]`));
+  // the list may still be drawing its rows again: click once the row takes it
+  await app.clickWhenThere(`tr[data-doc-id="${DOC}"] [data-testid="doc-title"]`, { message: 'the document in the list' });
   await app.waitForScript("return document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true'", { timeout: 30000, message: 'an editable editor' });
   await app.click(await app.find('.ProseMirror'));
   await app.waitForScript("return document.activeElement?.classList.contains('ProseMirror')", { message: 'the focus in the editor' });
