@@ -73,7 +73,7 @@ export function WorkspaceSettingsDialog({
   const roles = grantable(role);
   const mayInvite = roles.length > 0;
   const lists = useWorkspaceLists(workspaceId, mayInvite);
-  const { quietReload, reload } = lists;
+  const { quietReload, reload, halt, resume } = lists;
 
   const [tab, setTab] = useState('people');
   const [newName, setNewName] = useState(workspaceName);
@@ -88,6 +88,8 @@ export function WorkspaceSettingsDialog({
   const running = useRef(new Set<string>());
   const [busyCount, setBusyCount] = useState(0);
   const busy = busyCount > 0;
+  // From the moment its deletion is asked for, the workspace is read no more.
+  const [deleting, setDeleting] = useState(false);
 
   useEffect(() => {
     if (!open) return;
@@ -97,6 +99,8 @@ export function WorkspaceSettingsDialog({
     setInviteEmail('');
     setLastInvite(null);
     setInviteRole(firstInviteRole(role));
+    setDeleting(false);
+    resume();
     quietReload();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, workspaceId, workspaceName]);
@@ -105,7 +109,7 @@ export function WorkspaceSettingsDialog({
     if (open) setTab('people');
   }, [open, workspaceId]);
 
-  usePolling(quietReload, open, lists.invitations.length > 0 ? 10_000 : 30_000);
+  usePolling(quietReload, open && !deleting, lists.invitations.length > 0 ? 10_000 : 30_000);
 
   const act = useCallback(
     async (key: string, request: () => Promise<unknown>, followUp?: (answer: unknown) => void, { deletes = false } = {}) => {
@@ -113,12 +117,20 @@ export function WorkspaceSettingsDialog({
       running.current.add(key);
       setBusyCount((n) => n + 1);
       setError(null);
+      if (deletes) {
+        setDeleting(true);
+        halt();
+      }
       try {
         let answer: unknown;
         try {
           answer = await request();
         } catch (err) {
           setError(changeError(err));
+          if (deletes) {
+            setDeleting(false);
+            resume();
+          }
           quietReload();
           return;
         }
@@ -136,7 +148,7 @@ export function WorkspaceSettingsDialog({
         setBusyCount((n) => n - 1);
       }
     },
-    [onChanged, onDeleted, onOpenChange, quietReload, reload],
+    [halt, onChanged, onDeleted, onOpenChange, quietReload, reload, resume],
   );
 
   const ws = apiPath`/workspaces/${workspaceId}`;

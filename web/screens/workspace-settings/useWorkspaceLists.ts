@@ -1,4 +1,4 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import { useLatestRequest } from '@/hooks/useLatestRequest';
 import { apiPath, apiRequest } from '@/services/api';
 import { webLog } from '@/services/log';
@@ -48,7 +48,11 @@ export function useWorkspaceLists(workspaceId: string, mayInvite: boolean) {
   const [lists, setLists] = useState<WorkspaceLists>(EMPTY);
   const begin = useLatestRequest();
 
+  // While halted (a deletion is out), nothing is read and answers already on their way are dropped.
+  const halted = useRef(false);
+
   const reload = useCallback(async () => {
+    if (halted.current) return;
     const isLatest = begin();
     const ws = apiPath`/workspaces/${workspaceId}`;
     const [labels, members, invitations] = await Promise.all([
@@ -69,5 +73,13 @@ export function useWorkspaceLists(workspaceId: string, mayInvite: boolean) {
     reload().catch((e) => webLog(`workspace settings: reload failed: ${e instanceof Error ? e.message : String(e)}`));
   }, [reload]);
 
-  return { ...lists, reload, quietReload, clear: () => setLists(EMPTY) };
+  const halt = useCallback(() => {
+    halted.current = true;
+    begin();
+  }, [begin]);
+  const resume = useCallback(() => {
+    halted.current = false;
+  }, []);
+
+  return { ...lists, reload, quietReload, halt, resume, clear: () => setLists(EMPTY) };
 }
