@@ -9,7 +9,7 @@ import { DOCS, openEditorPage, para, seedDoc, serverDoc, text, until } from '../
 import { useRig } from '../lib/hooks.mjs';
 
 let rig;
-useRig((r) => (rig = r), { closePages: true });
+useRig((r) => (rig = r));
 
 const DOC = DOCS.empty;
 const inText = (page) => page.evaluate(() => !!document.activeElement?.classList.contains('ProseMirror'));

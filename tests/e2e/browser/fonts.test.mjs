@@ -10,7 +10,7 @@ import { DOCS, openEditorPage, para, seedDoc, serverDoc, text, until } from '../
 import { useRig } from '../lib/hooks.mjs';
 
 let rig;
-useRig((r) => (rig = r), { closePages: true });
+useRig((r) => (rig = r));
 
 const DOC = DOCS.empty;
 const face = fs.readFileSync(path.resolve('node_modules/@fontsource/comic-neue/files/comic-neue-latin-400-normal.woff2')).toString('base64');

@@ -8,7 +8,7 @@ import { DOCS, openEditorPage, saved, serverDoc, until } from '../lib/editor-pag
 import { useRig } from '../lib/hooks.mjs';
 
 let rig;
-useRig((r) => (rig = r), { closePages: true });
+useRig((r) => (rig = r));
 
 const script = (body) => rig.api('/__control/script', { method: 'POST', body });
 

@@ -14,7 +14,7 @@ const WS = `/workspaces/${NEWSROOM}`;
 const TALL = { width: 1280, height: 1000 };
 
 let rig;
-useRig((r) => (rig = r), { closePages: true });
+useRig((r) => (rig = r));
 
 const sent = async (method, path) => (await rig.requests(path)).filter((r) => r.method === method && r.path === path);
 const clearLog = () => rig.api('/__control/log/clear', { method: 'POST' });

@@ -2,8 +2,7 @@
 // hooks (apart from the rigs themselves, which the benchmarks use too).
 //
 //   let rig;
-//   useRig((r) => (rig = r));                    // a browser rig for the file
-//   useRig((r) => (rig = r), { closePages: true });   // and no page left open after a test
+//   useRig((r) => (rig = r));                    // a browser rig for the file, no page left open after a test
 //   let api, app;
 //   useDesktop((d) => ({ api, app } = d));        // a fake API and one desktop session
 //
@@ -15,11 +14,11 @@ import { startDesktop } from './desktop.mjs';
 import { ensureFakeApi } from './fake-api.mjs';
 import { closeStubSockets } from './shell-stub.mjs';
 
-// One browser rig for the file's tests, the fake API reset before each. With
-// `closePages`, every page is closed after its test, so none keeps polling or
-// checking into the next. At the end the reset closes the stub's sockets at the
+// One browser rig for the file's tests, the fake API reset before each. Every
+// page is closed after its test, so none keeps polling or checking into the
+// next (`closePages: false` keeps them). At the end the reset closes the stub's sockets at the
 // server and the stub lets go of its own, so nothing keeps the process alive.
-export function useRig(use, { closePages = false } = {}) {
+export function useRig(use, { closePages = true } = {}) {
   let rig;
   before(async () => {
     rig = await startBrowser();
