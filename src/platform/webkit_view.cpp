@@ -13,6 +13,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "core/log.hpp"
 #include "platform/folders.hpp"
 #include "platform/linux_origin.hpp"
 
@@ -545,8 +546,15 @@ void WebView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   std::string name = cmd->get<std::string>();
   Json args = message.contains("a") ? message["a"] : Json::object();
   if (kind == "invoke") {
+    // The steps of an envelope through the shell, for the typing benchmark (test builds).
+    const bool traced = name == "sign_envelope" || (name == "doc_send" && args.is_object() && args.contains("text") &&
+                                                     args["text"].is_string() && is_ops_frame(args["text"].get_ref<const std::string&>()));
+    if (traced) send_trace(name + "-received");
     try {
-      commands_(name, args, [pending](Result<JsonText> result) { pending->answer(std::move(result)); });
+      commands_(name, args, [pending, traced, name](Result<JsonText> result) {
+        if (traced) send_trace(name + "-answered");
+        pending->answer(std::move(result));
+      });
     } catch (const std::exception& e) {
       pending->answer(fail(e.what()));
     }
