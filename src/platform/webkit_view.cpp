@@ -33,6 +33,21 @@ class MainQueue {
     g_idle_add_full(G_PRIORITY_DEFAULT, &MainQueue::drain, this, nullptr);
   }
 
+  // On the main thread with nothing waiting ahead, the job runs at once
+  // (a command answered on the spot reaches the page without a turn of the
+  // main loop); otherwise it takes its place in the queue.
+  void run_or_post(std::function<void()> job) {
+    if (g_main_context_is_owner(g_main_context_default())) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (jobs_.empty() && !scheduled_ && !draining_) {
+        lock.unlock();
+        job();
+        return;
+      }
+    }
+    post(std::move(job));
+  }
+
  private:
   static gboolean drain(gpointer data) {
     auto* self = static_cast<MainQueue*>(data);
@@ -41,14 +56,18 @@ class MainQueue {
       std::lock_guard<std::mutex> lock(self->mutex_);
       jobs.swap(self->jobs_);
       self->scheduled_ = false;
+      self->draining_ = true;
     }
     for (auto& job : jobs) job();
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->draining_ = false;
     return G_SOURCE_REMOVE;
   }
 
   std::mutex mutex_;
   std::deque<std::function<void()>> jobs_;
   bool scheduled_ = false;
+  bool draining_ = false;  // jobs taken from the queue are still running on the main thread
 };
 
 // Lives for the process: worker threads may still post after the window is gone.
@@ -265,7 +284,7 @@ class PendingReply {
     context_ = nullptr;
     std::string text = result ? std::move(result.value().text) : result.error();
     bool ok = result.ok();
-    main_queue().post([reply, context, ok, text = std::move(text)] {
+    main_queue().run_or_post([reply, context, ok, text = std::move(text)] {
       if (ok) {
         JSCValue* value = jsc_value_new_from_json(context, text.c_str());
         webkit_script_message_reply_return_value(reply, value);
