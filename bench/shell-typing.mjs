@@ -132,7 +132,7 @@ async function bareTiptap(doc) {
     await waitFor(() => out.includes('bench-ready'), { timeout: 60000, interval: 50, message: 'the bare editor' });
     await sleep(1000);
     await typeX(TEXT.slice(0, KEYS), RATE);
-    const line = await waitFor(() => out.split('\n').find((l) => l.startsWith('bench-result ')), { timeout: 30000, interval: 50, message: 'the bare editor figures' });
+    const line = await waitFor(() => out.split('\n').slice(0, -1).find((l) => l.startsWith('bench-result ')), { timeout: 30000, interval: 50, message: 'the bare editor figures' });
     return JSON.parse(line.slice('bench-result '.length));
   } finally {
     try {
