@@ -41,12 +41,12 @@ export function docFromText(text) {
 // moment after that frame was drawn (a message posted from the frame callback
 // runs after it); the editor's document-changing transactions; and, when
 // asked, when the page posted sign_envelope and doc_send to the shell (seen as
-// the bridge serialises the call).
+// the bridge serialises the call) and when the editor took in an answer.
 export function probeScript({ stages = false } = {}) {
   return `(() => {
   if (window.__probe) return true;
   const now = () => performance.timeOrigin + performance.now();
-  const p = (window.__probe = { keys: [], tx: [], calls: [] });
+  const p = (window.__probe = { keys: [], tx: [], calls: [], acks: [] });
   document.addEventListener('keydown', (e) => {
     const k = { key: e.key, down: now() };
     p.keys.push(k);
@@ -60,13 +60,14 @@ export function probeScript({ stages = false } = {}) {
   const editor = document.querySelector('.ProseMirror')?.editor;
   if (editor) editor.on('transaction', ({ transaction }) => { if (transaction.docChanged) p.tx.push(now()); });
   if (${stages}) {
+    // a confirmation is the collaboration plug-in's receive-transaction
+    if (editor) editor.on('transaction', ({ transaction }) => { if (!transaction.docChanged && 'collab$' in (transaction.meta || {})) p.acks.push(now()); });
     Object.defineProperty(Object.prototype, 'toJSON', {
       configurable: true,
       get() {
-        if (this && this.k === 'invoke' && 'n' in this) {
-          if (this.c === 'sign_envelope') p.calls.push({ c: this.c, at: now() });
-          else if (this.c === 'doc_send' && String(this.a && this.a.text).startsWith('{"t":"ops"')) p.calls.push({ c: this.c, at: now() });
-        }
+        // the bridge stringifies each call's arguments as it posts the call
+        if (this && typeof this.payload === 'string' && typeof this.sessionId === 'string') p.calls.push({ c: 'sign_envelope', at: now() });
+        else if (this && typeof this.text === 'string' && 'generation' in this && this.text.startsWith('{"t":"ops"')) p.calls.push({ c: 'doc_send', at: now() });
         return undefined;
       },
     });
@@ -119,10 +120,24 @@ export async function opsFrames(apiUrl, docId) {
     .sort((a, b) => a.at - b.at);
 }
 
+// The shell's own marks of each envelope (test builds, MIREL_TEST_SEND_TRACE):
+// "send-trace <step> <unix ms>" lines in what the program wrote, from `since`.
+export function shellTrace(output, since = 0) {
+  const marks = {};
+  for (const line of output.split('\n')) {
+    const m = /^send-trace (\S+) (\d+(?:\.\d+)?)$/.exec(line.trim());
+    if (m && Number(m[2]) >= since) (marks[m[1]] ??= []).push(Number(m[2]));
+  }
+  return marks;
+}
+
 // Key i's way to the server: its keydown, the transaction it made, the
 // envelope that carried its step (the i-th step sent), that envelope's
-// sign_envelope and doc_send calls, and the frame's arrival at the fake.
-export function keyPaths({ sent = [], probe, frames }) {
+// sign_envelope call, its answer leaving the shell, the doc_send call, the
+// shell taking it and writing the frame to the socket, and the frame's arrival
+// at the fake. The j-th mark of each kind belongs to the j-th envelope: they
+// keep their order all the way.
+export function keyPaths({ sent = [], probe, frames, shell = null }) {
   const paths = [];
   const envOfStep = [];
   frames.forEach((f, j) => {
@@ -131,39 +146,61 @@ export function keyPaths({ sent = [], probe, frames }) {
   const signs = probe.calls.filter((c) => c.c === 'sign_envelope').map((c) => c.at);
   const sends = probe.calls.filter((c) => c.c === 'doc_send').map((c) => c.at);
   const staged = signs.length === frames.length && sends.length === frames.length;
+  const marks = (name) => (shell?.[name]?.length === frames.length ? shell[name] : null);
+  const signed = staged ? marks('sign_envelope-answered') : null;
+  const taken = staged ? marks('doc_send-received') : null;
+  const written = staged ? marks('ops-written') : null;
+  const acks = probe.acks ?? [];
   let t = 0;
   probe.keys.forEach((k, i) => {
     while (t < probe.tx.length && probe.tx[t] < k.down) t++;
     const j = envOfStep[i];
+    const tx = probe.tx[t++];
+    // the envelope before this key's was still unanswered when the key's transaction came
+    const before = staged && j > 0 ? signs[j - 1] : undefined;
+    const answered = before === undefined ? undefined : acks.find((a) => a > before);
     paths.push({
       sent: sent[i],
       down: k.down,
       painted: k.painted,
-      tx: probe.tx[t++],
+      tx,
       sign: staged && j !== undefined ? signs[j] : undefined,
+      signed: signed && j !== undefined ? signed[j] : undefined,
       send: staged && j !== undefined ? sends[j] : undefined,
+      taken: taken && j !== undefined ? taken[j] : undefined,
+      written: written && j !== undefined ? written[j] : undefined,
       server: j !== undefined ? frames[j].at : undefined,
+      waited: answered !== undefined && tx !== undefined && answered > tx,
     });
   });
-  return { paths, staged };
+  return { paths, staged, shell: Boolean(signed && taken && written), acks: acks.length > 0 };
 }
 
-export function printPaths(label, { paths, staged }) {
+export function printPaths(label, { paths, staged, shell, acks }) {
   const d = (a, b) => paths.map((p) => p[b] - p[a]).filter(Number.isFinite);
-  const row = (name, v) => console.log(`    ${name.padEnd(36)}${v.length ? summary(v) : 'n/a'}`);
+  const row = (name, v) => console.log(`    ${name.padEnd(46)}${v.length ? summary(v) : 'n/a'}`);
   console.log(`  ${label}`);
   if (paths[0]?.sent !== undefined) row('X key -> keydown', d('sent', 'down'));
   row('keydown -> transaction', d('down', 'tx'));
   if (staged) {
-    row('transaction -> sign_envelope call', d('tx', 'sign'));
-    row('sign_envelope -> doc_send call', d('sign', 'send'));
-    row('doc_send -> frame at the server', d('send', 'server'));
+    row('transaction -> envelope, sign_envelope call', d('tx', 'sign'));
+    if (shell) {
+      row('sign_envelope call -> answered in the shell', d('sign', 'signed'));
+      row('answered in the shell -> doc_send call', d('signed', 'send'));
+      row('doc_send call -> taken by the shell', d('send', 'taken'));
+      row('taken by the shell -> written to the socket', d('taken', 'written'));
+      row('written to the socket -> frame at the server', d('written', 'server'));
+    } else {
+      row('sign_envelope call -> doc_send call', d('sign', 'send'));
+      row('doc_send call -> frame at the server', d('send', 'server'));
+    }
   } else {
     row('transaction -> frame at the server', d('tx', 'server'));
     console.log('    (sign_envelope and doc_send calls did not pair with the frames; not split)');
   }
   if (paths[0]?.sent !== undefined) row('X key -> frame at the server', d('sent', 'server'));
   row('keydown -> frame at the server', d('down', 'server'));
+  if (staged && acks) console.log(`    keys whose envelope waited for the answer to the one before: ${paths.filter((p) => p.waited).length} of ${paths.length}`);
 }
 
 // The built stylesheet, for baseline pages that look like the app's.

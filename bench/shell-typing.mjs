@@ -14,7 +14,7 @@ import { ensureFakeApi } from '../tests/e2e/lib/browser.mjs';
 import { startDesktop, signInThroughShell, waitFor } from '../tests/e2e/lib/desktop.mjs';
 import {
   DOC_EMPTY, activeWindow, buildDir, docFromText, keyPaths, largeText, ms, opsFrames, percentile, printPaths, probeScript,
-  quick, ratio, serveBaselines, sleep, summary, typeX,
+  quick, ratio, serveBaselines, shellTrace, sleep, summary, typeX,
 } from './lib.mjs';
 
 const KEYS = quick ? 20 : 50;
@@ -36,7 +36,8 @@ const painted = (probe) => probe.keys.map((k) => k.painted - k.down).filter(Numb
 const over = (v, limit) => v.filter((x) => x > limit).length;
 
 async function openInShell(docId) {
-  const app = await startDesktop({ binary });
+  // the shell marks each envelope's steps through it (a few microseconds a mark)
+  const app = await startDesktop({ binary, env: { MIREL_TEST_SEND_TRACE: '1' } });
   await app.waitForPage();
   await signInThroughShell(app, 'writer@demo.mirel.test');
   const row = `tr[data-doc-id="${docId}"] [data-testid="doc-title"]`;
@@ -59,7 +60,8 @@ async function pass(app, docId, text, { stages }) {
   const probe = await app.execute('return window.__probe');
   if (stages) await app.execute('delete Object.prototype.toJSON');
   const frames = (await opsFrames(fake.url, docId)).slice(before);
-  return { probe, frames, sent, paths: keyPaths({ sent, probe, frames }) };
+  const shell = stages ? shellTrace(app.output(), sent[0] - 50) : null;
+  return { probe, frames, sent, paths: keyPaths({ sent, probe, frames, shell }) };
 }
 
 async function shellEditor(docId, label, large) {
@@ -130,7 +132,7 @@ async function bareTiptap(doc) {
     await waitFor(() => out.includes('bench-ready'), { timeout: 60000, interval: 50, message: 'the bare editor' });
     await sleep(1000);
     await typeX(TEXT.slice(0, KEYS), RATE);
-    const line = await waitFor(() => out.split('\n').find((l) => l.startsWith('bench-result ')), { timeout: 30000, interval: 50, message: 'the bare editor figures' });
+    const line = await waitFor(() => out.split('\n').slice(0, -1).find((l) => l.startsWith('bench-result ')), { timeout: 30000, interval: 50, message: 'the bare editor figures' });
     return JSON.parse(line.slice('bench-result '.length));
   } finally {
     try {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/files.hpp"
 
@@ -111,5 +113,17 @@ std::string built_value(const std::optional<std::string>& executable_path) {
 }
 
 void reset_log_file() { ::unlink(log_file_path().c_str()); }
+
+#ifdef MIREL_TEST_BUILD
+void send_trace(std::string_view step) {
+  static const bool on = std::getenv("MIREL_TEST_SEND_TRACE") != nullptr;
+  if (!on) return;
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  double ms = std::chrono::duration<double, std::milli>(now).count();
+  // One printf a line: stdio's lock keeps the lines of two threads apart.
+  std::printf("send-trace %.*s %.3f\n", static_cast<int>(step.size()), step.data(), ms);
+  std::fflush(stdout);
+}
+#endif
 
 }  // namespace mirel

@@ -21,4 +21,15 @@ std::string built_value(const std::optional<std::string>& executable_path);
 // Deletes the previous run's log; failures are ignored.
 void reset_log_file();
 
+// Test builds, with MIREL_TEST_SEND_TRACE set: one line on standard output,
+// "send-trace <step> <unix ms>", for each step of an ops frame through the
+// shell, so the typing benchmark can time them. Nothing otherwise.
+#ifdef MIREL_TEST_BUILD
+void send_trace(std::string_view step);
+#else
+inline void send_trace(std::string_view) {}
+#endif
+// Whether a frame text is an envelope of editing steps.
+inline bool is_ops_frame(std::string_view text) { return text.starts_with(R"({"t":"ops")"); }
+
 }  // namespace mirel

@@ -13,6 +13,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "core/log.hpp"
 #include "platform/folders.hpp"
 #include "platform/linux_origin.hpp"
 
@@ -32,6 +33,21 @@ class MainQueue {
     g_idle_add_full(G_PRIORITY_DEFAULT, &MainQueue::drain, this, nullptr);
   }
 
+  // On the main thread with nothing waiting ahead, the job runs at once
+  // (a command answered on the spot reaches the page without a turn of the
+  // main loop); otherwise it takes its place in the queue.
+  void run_or_post(std::function<void()> job) {
+    if (g_main_context_is_owner(g_main_context_default())) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (jobs_.empty() && !scheduled_ && !draining_) {
+        lock.unlock();
+        job();
+        return;
+      }
+    }
+    post(std::move(job));
+  }
+
  private:
   static gboolean drain(gpointer data) {
     auto* self = static_cast<MainQueue*>(data);
@@ -40,14 +56,18 @@ class MainQueue {
       std::lock_guard<std::mutex> lock(self->mutex_);
       jobs.swap(self->jobs_);
       self->scheduled_ = false;
+      self->draining_ = true;
     }
     for (auto& job : jobs) job();
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->draining_ = false;
     return G_SOURCE_REMOVE;
   }
 
   std::mutex mutex_;
   std::deque<std::function<void()>> jobs_;
   bool scheduled_ = false;
+  bool draining_ = false;  // jobs taken from the queue are still running on the main thread
 };
 
 // Lives for the process: worker threads may still post after the window is gone.
@@ -264,7 +284,7 @@ class PendingReply {
     context_ = nullptr;
     std::string text = result ? std::move(result.value().text) : result.error();
     bool ok = result.ok();
-    main_queue().post([reply, context, ok, text = std::move(text)] {
+    main_queue().run_or_post([reply, context, ok, text = std::move(text)] {
       if (ok) {
         JSCValue* value = jsc_value_new_from_json(context, text.c_str());
         webkit_script_message_reply_return_value(reply, value);
@@ -545,8 +565,15 @@ void WebView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   std::string name = cmd->get<std::string>();
   Json args = message.contains("a") ? message["a"] : Json::object();
   if (kind == "invoke") {
+    // The steps of an envelope through the shell, for the typing benchmark (test builds).
+    const bool traced = name == "sign_envelope" || (name == "doc_send" && args.is_object() && args.contains("text") &&
+                                                     args["text"].is_string() && is_ops_frame(args["text"].get_ref<const std::string&>()));
+    if (traced) send_trace(name + "-received");
     try {
-      commands_(name, args, [pending](Result<JsonText> result) { pending->answer(std::move(result)); });
+      commands_(name, args, [pending, traced, name](Result<JsonText> result) {
+        if (traced) send_trace(name + "-answered");
+        pending->answer(std::move(result));
+      });
     } catch (const std::exception& e) {
       pending->answer(fail(e.what()));
     }

@@ -812,9 +812,11 @@ export class DocumentSession {
     }
     this.pendingSteps = [];
     this.pendingWindow = null;
+    // What was typed meanwhile goes out now, its signature asked for before anything
+    // redraws for this answer; the handler's own work is all done by here.
+    this.flush();
     // confirming never lifts a lock: only a new session does
     this.refreshStatus();
-    queueMicrotask(() => this.flush());
   }
 
   private onReject(frame: ServerFrameOf<'ops_reject'>, now: number) {
@@ -982,11 +984,11 @@ export class DocumentSession {
     this.pendingSteps = steps;
     this.pendingSentAt = this.now();
     this.pendingWindow = window;
-    this.setStatus('pending');
     const transport = this.transport;
     const seq = ++this.counter.seq;
     this.pendingSeq = seq;
     const version = sendable.version;
+    // the signature is asked for first: the status and its listeners come after
     void (async () => {
       if (move) {
         meta.moveSrc = { from: move.from, to: move.to, atVersion: move.atVersion, contentHash: await this.deps.sha256Hex(move.text) };
@@ -996,6 +998,7 @@ export class DocumentSession {
       // the socket may have gone meanwhile; a new session resends what stays unconfirmed
       if (transport === this.transport && this.socketOpen) transport.send({ t: 'ops', env: signed });
     })();
+    this.setStatus('pending');
   };
 
   reportIntegrity = (flag: IntegrityFlag) => {
