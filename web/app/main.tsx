@@ -1,3 +1,5 @@
+// First: draws the boot screen before the rest of the script is evaluated.
+import './firstPaint';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../styles/main.css';
