@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   if (app_rendering) {
     --argc;
     ++argv;
+    if (!has_render_node()) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   }
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "cannot open the display\n");
