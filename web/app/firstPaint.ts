@@ -30,7 +30,7 @@ export function afterFirstPaint(limitMs: number): Promise<void> {
       resolve();
     };
     const timer = setTimeout(done, limitMs);
-    if (!PerformanceObserver.supportedEntryTypes?.includes('paint')) {
+    if (typeof PerformanceObserver === 'undefined' || !PerformanceObserver.supportedEntryTypes?.includes('paint')) {
       // No paint timing: a message posted from the frame callback is handled once that frame is drawn.
       requestAnimationFrame(() => {
         const channel = new MessageChannel();
@@ -46,11 +46,19 @@ export function afterFirstPaint(limitMs: number): Promise<void> {
   });
 }
 
+// The engine holds its first paint while a font it needs is loading: the boot
+// text's face is asked for now rather than at the first layout.
+function askForFont(element: HTMLElement) {
+  try {
+    const style = getComputedStyle(element);
+    document.fonts?.load(`${style.fontWeight} ${style.fontSize} ${style.fontFamily}`).catch(() => {});
+  } catch {
+    // the screen is painted in a fallback face meanwhile
+  }
+}
+
 const screen = drawBootScreen();
 if (screen) {
-  // The engine holds its first paint while a font it needs is loading: ask for
-  // the boot text's face now rather than at the first layout.
-  const style = getComputedStyle(screen);
-  document.fonts?.load(`${style.fontWeight} ${style.fontSize} ${style.fontFamily}`).catch(() => {});
+  askForFont(screen);
   await afterFirstPaint(PAINT_LIMIT_MS);
 }
