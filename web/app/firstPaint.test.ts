@@ -27,3 +27,20 @@ describe('the boot screen before the script has set itself up', () => {
     expect(root.innerHTML).toBe(html);
   });
 });
+
+describe('the boot address', () => {
+  it('loses a recovery fragment before the boot screen is drawn', async () => {
+    const seen: string[] = [];
+    const observer = new MutationObserver(() => seen.push(window.location.href));
+    document.body.innerHTML = '<div id="root"></div>';
+    observer.observe(document.body, { childList: true, subtree: true });
+    window.history.replaceState(null, '', '/?a=1#access_token=recover-me&type=recovery');
+    vi.resetModules();
+    const { bootAddress } = await import('./firstPaint');
+    observer.disconnect();
+    expect(bootAddress.auth?.recoveryToken).toBe('recover-me');
+    expect(document.querySelector('.boot')).not.toBeNull();
+    expect(seen.length).toBeGreaterThan(0);
+    for (const href of seen) expect(href).not.toContain('access_token');
+  });
+});

@@ -4,8 +4,12 @@
 // few hundred milliseconds on a slow machine) instead of staying blank. A
 // share link opens on its viewer, not on the boot screen: nothing is drawn
 // for it.
+import { takeBootAddress } from './boot';
 import { BOOT_CLASS, BOOT_TEXT } from './bootScreen';
 import { shareTokenOf } from './routing';
+
+// What must not stay in the address leaves it before anything is shown.
+export const bootAddress = takeBootAddress();
 
 // How long the script waits for that paint at most (a page in a hidden tab paints nothing).
 const PAINT_LIMIT_MS = 200;
