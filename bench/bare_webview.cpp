@@ -2,10 +2,14 @@
 // it shows a one-line page and reports its DOMContentLoaded and its first
 // drawn frame the way the app does; given an address it shows that page
 // (a baseline editor on a loopback server) and prints what it posts to "bench".
+// With --app-rendering first it renders the way the app does (no compositing
+// without a GPU render node), to tell that choice apart from the rest.
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -46,9 +50,28 @@ constexpr const char* kReportScript =
     "  }).observe({ type: 'paint', buffered: true });"
     "})();";
 
+// The app's rule: without a GPU render node, no compositing.
+bool has_render_node() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) {
+    g_autofree char* path = g_build_filename("/dev/dri", name, nullptr);
+    if (g_str_has_prefix(name, "renderD") && g_access(path, R_OK | W_OK) == 0) found = true;
+  }
+  g_dir_close(dir);
+  return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool app_rendering = argc > 1 && std::string_view(argv[1]) == "--app-rendering";
+  if (app_rendering) {
+    --argc;
+    ++argv;
+    if (!has_render_node()) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "cannot open the display\n");
     return 1;
@@ -66,6 +89,9 @@ int main(int argc, char** argv) {
   gtk_window_maximize(GTK_WINDOW(window));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(ucm);
+  if (app_rendering && !has_render_node())
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), view);
   if (argc > 1) {
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);

@@ -95,6 +95,10 @@ class GtkMainWindow final : public DesktopWindow {
 }  // namespace
 
 Result<void> init_gui() {
+  // Without a GPU, WebKit's buffer-sharing renderer would only set up a
+  // software GL in both processes (a quarter second at start) for a view
+  // that paints without compositing anyway. A value the user set stands.
+  if (!has_gpu_render_node()) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   // The program takes no options: GTK gets none from the command line either.
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   return {};

@@ -1,5 +1,6 @@
 #include "platform/webkit_view.hpp"
 
+#include <glib/gstdio.h>
 #include <libsoup/soup.h>
 
 #include <atomic>
@@ -468,6 +469,9 @@ Result<void> WebView::build() {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_allow_modal_dialogs(settings, FALSE);
   webkit_settings_set_enable_caret_browsing(settings, FALSE);
+  // Without a GPU the page is painted straight into the window's buffer.
+  if (!has_gpu_render_node())
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                                        ucm_, "settings", settings, "is-controlled-by-automation",
@@ -704,6 +708,27 @@ WebKitWebView* WebView::on_automation_create_web_view(WebKitAutomationSession*, 
 }
 
 }  // namespace
+
+// True when the machine offers a GPU render node. Without one WebKit's
+// compositor runs its GL in software: each frame is composed on the CPU and
+// copied once more for the window, the first frame after an empty one waits
+// half a second for that set-up, and its buffers cost tens of MiB.
+bool has_gpu_render_node() {
+  const char* dri = "/dev/dri";
+  GDir* dir = g_dir_open(dri, 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) {
+    if (!g_str_has_prefix(name, "renderD")) continue;
+    g_autofree char* path = g_build_filename(dri, name, nullptr);
+    if (g_access(path, R_OK | W_OK) == 0) {
+      found = true;
+      break;
+    }
+  }
+  g_dir_close(dir);
+  return found;
+}
 
 Result<std::unique_ptr<AppWebView>> make_app_web_view(CommandHook commands, const config::AppContext& context,
                                                       const WebViewOptions& options) {

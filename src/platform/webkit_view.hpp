@@ -30,6 +30,10 @@ class AppWebView {
   virtual void load_page() = 0;
 };
 
+// Whether the machine offers a GPU render node (without one the view paints
+// without compositing).
+bool has_gpu_render_node();
+
 // The page's commands go to `commands`.
 Result<std::unique_ptr<AppWebView>> make_app_web_view(CommandHook commands, const config::AppContext& context,
                                                       const WebViewOptions& options);

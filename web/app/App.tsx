@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { apiRequest } from '@/services/api';
 import { invoke } from '@/services/bridge';
 import { takeAuthFragment, type BootAddress } from './boot';
+import { BOOT_CLASS, BOOT_TEXT } from './bootScreen';
 import { createRequestGate } from '@/hooks/latest';
 import { documentPath, documentRouteOf, invitationTokenOf, isSignupAddress, shareTokenOf } from './routing';
 import { screens } from './screens';
@@ -175,7 +176,7 @@ export function App({ boot, desktop }: AppProps) {
 
   function choose(): [string, JSX.Element] {
     if (shareToken) return ['SharedDocumentViewer', <S.SharedDocumentViewer token={shareToken} />];
-    if (loading) return ['boot', <div className="boot flex h-full items-center justify-center text-sm text-muted-foreground">Connecting to Mirel…</div>];
+    if (loading) return ['boot', <div className={BOOT_CLASS}>{BOOT_TEXT}</div>];
     if (recoveryToken) {
       return [
         'PasswordResetScreen',
