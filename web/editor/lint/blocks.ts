@@ -17,16 +17,24 @@ export interface LintHit extends LintFinding {
   checked: string;
 }
 
+export interface DocRange {
+  from: number;
+  to: number;
+}
+
 // Every text block's text (a leaf such as a hard break reads as one space),
-// so that an offset into the text is an offset from the content's start.
-export function blockTexts(doc: PMNode): BlockText[] {
+// so that an offset into the text is an offset from the content's start;
+// with a range, only the blocks that reach into it.
+export function blockTexts(doc: PMNode, range?: DocRange | null): BlockText[] {
   const out: BlockText[] = [];
-  doc.descendants((node, pos) => {
+  const visit = (node: PMNode, pos: number) => {
     if (!node.isTextblock) return true;
     const text = node.textBetween(0, node.content.size, '', ' ');
     if (text.trim()) out.push({ text, start: pos + 1, end: pos + 1 + node.content.size });
     return false;
-  });
+  };
+  if (range) doc.nodesBetween(Math.max(0, range.from), Math.min(doc.content.size, range.to), visit);
+  else doc.descendants(visit);
   return out;
 }
 

@@ -2,7 +2,7 @@ import type { Node as PMNode } from '@tiptap/pm/model';
 import type { LintFinding } from '@/contract/lint';
 import { webLog } from '@/services/log';
 import { blockTexts, placeHits, readFindings } from './blocks';
-import type { BlockText, LintHit } from './blocks';
+import type { BlockText, DocRange, LintHit } from './blocks';
 
 export const lintDebounceMs = 700;
 export const lintBatchSize = 40;
@@ -13,7 +13,9 @@ export type SendCheck = (docId: string, blocks: Array<{ id: string; text: string
 
 export interface CheckerHost {
   doc(): PMNode;
-  place(hits: LintHit[]): void;
+  // the part of the document to underline, null for all of it
+  shown?(): DocRange | null;
+  place(hits: LintHit[], shown: DocRange | null): void;
 }
 
 const live = new Set<Checker>();
@@ -57,7 +59,7 @@ export class Checker {
   reset(): void {
     this.cache.clear();
     this.disabled = false;
-    this.host.place([]);
+    this.host.place([], null);
     this.schedule();
   }
 
@@ -67,8 +69,10 @@ export class Checker {
     this.runs++;
   }
 
-  private placeNow(): void {
-    this.host.place(placeHits(blockTexts(this.host.doc()), this.cache));
+  // Underlines what is cached for the blocks in the shown part of the document.
+  placeNow(): void {
+    const shown = this.host.shown?.() ?? null;
+    this.host.place(placeHits(blockTexts(this.host.doc(), shown), this.cache), shown);
   }
 
   async check(): Promise<void> {

@@ -5,17 +5,31 @@ import type { EditorState } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { apiPath, apiRequest } from '@/services/api';
 import { hitAt, mapHits } from './blocks';
-import type { LintHit } from './blocks';
+import type { DocRange, LintHit } from './blocks';
+import { covers, shownRange } from './shown';
 import { Checker } from './checker';
 import type { CheckAnswer, SendCheck } from './checker';
 
 export type { LintHit } from './blocks';
 export { resetLintCheckers } from './checker';
 
+// Only the underlines near what the window shows are drawn: a long document can
+// hold tens of thousands of findings, and each drawn one splits the text into
+// more nodes, which the browser walks again on every key.
 interface LintState {
   hits: LintHit[];
   decorations: DecorationSet;
+  // the part of the document the hits were placed for; null for all of it
+  shown: DocRange | null;
 }
+
+interface Placed {
+  hits: LintHit[];
+  shown: DocRange | null;
+}
+
+// a window height above and below the shown part is underlined ahead of scrolling
+const shownMargin = 1;
 
 export const lintKey = new PluginKey<LintState>('mirel-lint');
 
@@ -40,16 +54,21 @@ function sameHits(a: LintHit[], b: LintHit[]): boolean {
   return true;
 }
 
+function sameRange(a: DocRange | null, b: DocRange | null): boolean {
+  return a === b || (!!a && !!b && a.from === b.from && a.to === b.to);
+}
+
 export function lintPlugin(docId: string, send: SendCheck = sendCheck): Plugin<LintState> {
   return new Plugin<LintState>({
     key: lintKey,
     state: {
-      init: (_, state) => ({ hits: [], decorations: DecorationSet.create(state.doc, []) }),
+      init: (_, state) => ({ hits: [], decorations: DecorationSet.create(state.doc, []), shown: null }),
       apply(tr, value) {
-        const placed = tr.getMeta(lintKey) as LintHit[] | undefined;
-        if (placed) return { hits: placed, decorations: decorate(tr.doc, placed) };
+        const placed = tr.getMeta(lintKey) as Placed | undefined;
+        if (placed) return { hits: placed.hits, decorations: decorate(tr.doc, placed.hits), shown: placed.shown };
         if (!tr.docChanged) return value;
-        return { hits: mapHits(value.hits, tr.mapping), decorations: value.decorations.map(tr.mapping, tr.doc) };
+        const shown = value.shown && { from: tr.mapping.map(value.shown.from, -1), to: tr.mapping.map(value.shown.to, 1) };
+        return { hits: mapHits(value.hits, tr.mapping), decorations: value.decorations.map(tr.mapping, tr.doc), shown };
       },
     },
     props: {
@@ -59,22 +78,43 @@ export function lintPlugin(docId: string, send: SendCheck = sendCheck): Plugin<L
       const checker = new Checker(
         {
           doc: () => view.state.doc,
-          place: (hits) => {
+          shown: () => shownRange(view, shownMargin),
+          place: (hits, shown) => {
             if (view.isDestroyed) return;
+            const held = lintKey.getState(view.state);
             // the usual case after a key: the underlines already stand where the check puts them
-            if (sameHits(lintKey.getState(view.state)?.hits ?? [], hits)) return;
-            view.dispatch(view.state.tr.setMeta(lintKey, hits).setMeta('addToHistory', false));
+            if (held && sameHits(held.hits, hits) && sameRange(held.shown, shown)) return;
+            const placed: Placed = { hits, shown };
+            view.dispatch(view.state.tr.setMeta(lintKey, placed).setMeta('addToHistory', false));
           },
         },
         docId,
         send,
       );
       checker.schedule();
+      // Scrolled beyond what is underlined: the cached findings there are drawn, once a frame.
+      let frame = 0;
+      const onScroll = () => {
+        if (frame) return;
+        frame = requestAnimationFrame(() => {
+          frame = 0;
+          if (view.isDestroyed) return;
+          const held = lintKey.getState(view.state)?.shown ?? null;
+          if (held && !covers(held, shownRange(view, 0))) checker.placeNow();
+        });
+      };
+      document.addEventListener('scroll', onScroll, { capture: true, passive: true });
+      window.addEventListener('resize', onScroll);
       return {
         update(v, prev) {
           if (v.state.doc !== prev.doc) checker.schedule();
         },
-        destroy: () => checker.destroy(),
+        destroy: () => {
+          document.removeEventListener('scroll', onScroll, { capture: true });
+          window.removeEventListener('resize', onScroll);
+          cancelAnimationFrame(frame);
+          checker.destroy();
+        },
       };
     },
   });

@@ -15,7 +15,7 @@ import type { BlockStyle } from '../blockStyle';
 import { defaultFontSize, fontSizes, highlightColours, textColours } from '../tables';
 import { ColourPicker } from './ColourPicker';
 import {
-  clearFormatting, currentAlignment, currentBlockStyle, fontStackFor, indentSelection, modifierLabel, outdentSelection,
+  blockActive, clearFormatting, currentAlignment, currentBlockStyle, fontStackFor, indentSelection, modifierLabel, outdentSelection,
   primaryFontName, removeLink, runToolbarCommand, sizeWithoutUnit,
 } from './commands';
 import type { Alignment } from './commands';
@@ -65,7 +65,7 @@ export function toolbarState(editor: Editor): string {
     editor.getAttributes('textStyle'),
     editor.getAttributes('highlight'),
     marksShown.map((m) => editor.isActive(m)),
-    blocksShown.map((b) => editor.isActive(b)),
+    blocksShown.map((b) => blockActive(editor, b)),
     currentAlignment(editor),
     currentBlockStyle(editor),
   ]);
@@ -271,13 +271,13 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary,
           {linkActive ? <Link2Off aria-hidden /> : <Link2 aria-hidden />}
         </ToolbarButton>
         <ToolbarSeparator />
-        <ToolbarButton label="Bulleted list" shortcut={`${mod}+Shift+8`} active={editor.isActive('bulletList')} disabled={disabled} onClick={() => run((c) => c.toggleBulletList())}>
+        <ToolbarButton label="Bulleted list" shortcut={`${mod}+Shift+8`} active={blockActive(editor, 'bulletList')} disabled={disabled} onClick={() => run((c) => c.toggleBulletList())}>
           <List aria-hidden />
         </ToolbarButton>
-        <ToolbarButton label="Numbered list" shortcut={`${mod}+Shift+7`} active={editor.isActive('orderedList')} disabled={disabled} onClick={() => run((c) => c.toggleOrderedList())}>
+        <ToolbarButton label="Numbered list" shortcut={`${mod}+Shift+7`} active={blockActive(editor, 'orderedList')} disabled={disabled} onClick={() => run((c) => c.toggleOrderedList())}>
           <ListOrdered aria-hidden />
         </ToolbarButton>
-        <ToolbarButton label="Checklist" shortcut={`${mod}+Shift+9`} active={editor.isActive('taskList')} disabled={disabled} onClick={() => run((c) => c.toggleTaskList())}>
+        <ToolbarButton label="Checklist" shortcut={`${mod}+Shift+9`} active={blockActive(editor, 'taskList')} disabled={disabled} onClick={() => run((c) => c.toggleTaskList())}>
           <ListChecks aria-hidden />
         </ToolbarButton>
         <ToolbarButton label="Decrease indent" shortcut={`${mod}+[`} disabled={disabled} onClick={() => outdentSelection(editor)}>

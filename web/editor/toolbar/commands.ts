@@ -1,4 +1,6 @@
+import { isMarkActive } from '@tiptap/core';
 import type { ChainedCommands, Editor } from '@tiptap/core';
+import type { Node as PMNode } from '@tiptap/pm/model';
 import { toolbarChain } from '../blockStyle';
 import type { BlockStyle } from '../blockStyle';
 import { builtInFonts } from '../tables';
@@ -12,16 +14,41 @@ export function modifierLabel(platform: string = typeof navigator === 'undefined
   return /mac/i.test(platform) ? '⌘' : 'Ctrl';
 }
 
+// The blocks around a caret, innermost first; null for a selection that spans text.
+// A block question about a caret is answered from these: the editor's own answer
+// walks the document from its start up to the caret, on every key.
+function caretBlocks(editor: Editor): PMNode[] | null {
+  const { selection } = editor.state;
+  if (!selection.empty) return null;
+  const $pos = selection.$from;
+  const out: PMNode[] = [];
+  for (let depth = $pos.depth; depth > 0; depth--) out.push($pos.node(depth));
+  return out;
+}
+
+// Whether the selection is in a block of this type (and these attributes).
+export function blockActive(editor: Editor, name: string, attrs: Record<string, unknown> = {}): boolean {
+  const blocks = caretBlocks(editor);
+  if (!blocks) return editor.isActive(name, attrs);
+  return blocks.some((b) => b.type.name === name && Object.entries(attrs).every(([k, v]) => b.attrs[k] === v));
+}
+
 export function currentBlockStyle(editor: Editor): BlockStyle {
-  for (let level = 1; level <= 6; level++) if (editor.isActive('heading', { level })) return `h${level}` as BlockStyle;
+  for (let level = 1; level <= 6; level++) if (blockActive(editor, 'heading', { level })) return `h${level}` as BlockStyle;
   return 'p';
+}
+
+function alignmentActive(editor: Editor, align: string): boolean {
+  const blocks = caretBlocks(editor);
+  if (!blocks) return editor.isActive({ textAlign: align });
+  return blocks.some((b) => b.attrs.textAlign === align) || isMarkActive(editor.state, null, { textAlign: align });
 }
 
 export const alignments = ['left', 'center', 'right', 'justify'] as const;
 export type Alignment = (typeof alignments)[number];
 
 export function currentAlignment(editor: Editor): Alignment | null {
-  return alignments.find((a) => editor.isActive({ textAlign: a })) ?? null;
+  return alignments.find((a) => alignmentActive(editor, a)) ?? null;
 }
 
 export function indentSelection(editor: Editor): boolean {

@@ -8,6 +8,7 @@ import { formatTargetWords, isManagingRole } from '@/contract';
 import { isDesktop } from '@/services/bridge';
 import type { EditorPageProps } from '@/screens/screen-types';
 import { readDocument } from '@/editor/extensions';
+import { spareSelectionWalk } from '@/editor/reactSelection';
 import { EditorToolbar, LinkBubble, LinkDialog, TableTools, applyLink } from '@/editor/toolbar';
 import type { LinkRange } from '@/editor/toolbar';
 import { Button } from '@/ui/button';
@@ -220,6 +221,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
         if (current.isEditable) sessionRef.current.sendAwareness(current.state.selection.anchor, current.state.selection.head);
       },
     });
+    spareSelectionWalk(e.view.dom);
     setEditor(e);
     if (content.doc) sessionRef.current.attachEditor(e as unknown as SessionEditor, editorKey);
     return () => {

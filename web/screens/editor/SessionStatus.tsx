@@ -13,20 +13,37 @@ const indicator: Record<SessionStatus, { label: string; Icon: typeof Check; tone
   locked: { label: 'Offline', Icon: CloudOff, tone: 'text-destructive' },
 };
 
-export function SaveIndicator({ status }: { status: SessionStatus }) {
+// `still` holds the icon at rest. The icon's box clips it: a turning icon whose
+// bounds are unknown would otherwise put everything drawn after it on layers of
+// their own, and the whole document would be drawn again as it starts and stops.
+export function SaveIndicator({ status, still = false }: { status: SessionStatus; still?: boolean }) {
   const { label, Icon, tone, spin } = indicator[status];
   return (
     <span className={cn('inline-flex items-center gap-1 text-xs font-medium', tone)} data-status={status} data-save-status={status} aria-live="polite">
-      <Icon className={cn('h-3.5 w-3.5', spin && 'animate-spin')} aria-hidden />
+      <span className="inline-flex overflow-hidden" aria-hidden>
+        <Icon className={cn('h-3.5 w-3.5', spin && !still && 'animate-spin')} aria-hidden />
+      </span>
       {label}
     </span>
   );
 }
 
+// A save that takes longer than this turns the icon; most are answered within a frame or two.
+export const savingSpinDelayMs = 600;
+
 // Listens to the save status itself, so saving and saved redraw this and nothing else.
 export function LiveSaveIndicator({ source }: { source: SessionStatusSource }) {
   const status = useSyncExternalStore(source.subscribe, source.getStatus);
-  return <SaveIndicator status={status} />;
+  const [slow, setSlow] = useState(false);
+  useEffect(() => {
+    if (status !== 'pending') return;
+    const timer = setTimeout(() => setSlow(true), savingSpinDelayMs);
+    return () => {
+      clearTimeout(timer);
+      setSlow(false);
+    };
+  }, [status]);
+  return <SaveIndicator status={status} still={status === 'pending' && !slow} />;
 }
 
 export const overlayDelayMs = 4000;

@@ -23,11 +23,17 @@ function blockWords(block: PMNode): number {
   return n;
 }
 
+// and each document is summed once, however many places show its count
+const docCounts = new WeakMap<PMNode, number>();
+
 export function wordCount(doc: PMNode): number {
+  const known = docCounts.get(doc);
+  if (known !== undefined) return known;
   let n = 0;
   doc.forEach((block) => {
     n += blockWords(block);
   });
+  docCounts.set(doc, n);
   return n;
 }
 

@@ -11,7 +11,7 @@ import { AutoTextarea } from '@/ui/auto-textarea';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
 import {
-  buildCards, collectAnchors, cutQuote, initials, moreLabel, placeAnchors, placeCards, relativeTime,
+  buildCards, collectAnchors, cutQuote, sameAnchors, initials, moreLabel, placeAnchors, placeCards, relativeTime,
 } from './layout';
 import type { CommentComposerTarget, CommentItem, CommentThread, PlacedAnchor } from './layout';
 
@@ -80,30 +80,43 @@ export function CommentsRail(props: CommentsRailProps) {
   const composerRef = useRef<HTMLTextAreaElement | null>(null);
   const now = useNow(true, 30000);
 
+  // Only threads and the composer have cards to place: with neither, nothing is measured.
   const measureAnchors = useCallback(() => {
-    if (!editor || editor.isDestroyed || !scroller) {
-      setAnchors([]);
+    if (!editor || editor.isDestroyed || !scroller || (!threads.length && !pending)) {
+      setAnchors((old) => (old.length ? [] : old));
       setComposerOffset(null);
       return;
     }
     const reference = scroller.getBoundingClientRect().top - scroller.scrollTop;
-    setAnchors(placeAnchors(collectAnchors(editor.state.doc), (pos) => topOf(editor, pos), reference));
+    const next = placeAnchors(collectAnchors(editor.state.doc), (pos) => topOf(editor, pos), reference);
+    setAnchors((old) => (sameAnchors(old, next) ? old : next));
     const top = pending ? topOf(editor, pending.from) : null;
     setComposerOffset(top === null ? null : top - reference);
-  }, [editor, scroller, pending]);
+  }, [editor, scroller, pending, threads]);
 
   useEffect(() => {
     measureAnchors();
     if (!editor) return;
-    editor.on('transaction', measureAnchors);
-    window.addEventListener('resize', measureAnchors);
-    scroller?.addEventListener('scroll', measureAnchors);
-    return () => {
-      editor.off('transaction', measureAnchors);
-      window.removeEventListener('resize', measureAnchors);
-      scroller?.removeEventListener('scroll', measureAnchors);
+    // once a frame, when the layout is drawn anyway, not inside each key's transaction
+    let frame = 0;
+    const later = () => {
+      if (!frame) {
+        frame = requestAnimationFrame(() => {
+          frame = 0;
+          measureAnchors();
+        });
+      }
     };
-  }, [editor, scroller, measureAnchors, threads]);
+    editor.on('transaction', later);
+    window.addEventListener('resize', later);
+    scroller?.addEventListener('scroll', later);
+    return () => {
+      cancelAnimationFrame(frame);
+      editor.off('transaction', later);
+      window.removeEventListener('resize', later);
+      scroller?.removeEventListener('scroll', later);
+    };
+  }, [editor, scroller, measureAnchors]);
 
   const cards = useMemo(() => buildCards(composerOffset, anchors, threads), [composerOffset, anchors, threads]);
   const tops = useMemo(() => placeCards(cards, heights), [cards, heights]);

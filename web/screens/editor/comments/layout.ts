@@ -62,21 +62,51 @@ export interface AnchorRange {
   to: number;
 }
 
-// Every thread's range in the document: from the first to the last text its marks cover.
-export function collectAnchors(doc: PMNode): Map<string, AnchorRange> {
-  const anchors = new Map<string, AnchorRange>();
-  doc.descendants((node, pos) => {
+interface BlockAnchor {
+  id: string;
+  from: number;
+  to: number;
+}
+
+// Blocks are immutable and shared between states: each one's marks are read once,
+// so a keystroke reads only the block it changed, however long the document.
+const blockAnchors = new WeakMap<PMNode, BlockAnchor[]>();
+
+function anchorsIn(block: PMNode): BlockAnchor[] {
+  let found = blockAnchors.get(block);
+  if (found) return found;
+  found = [];
+  const list = found;
+  block.descendants((node, pos) => {
     if (!node.isText) return;
     for (const mark of node.marks) {
       if (mark.type.name !== 'comment') continue;
       const id = mark.attrs.threadId;
       if (typeof id !== 'string' || !id) continue;
-      const seen = anchors.get(id);
-      const end = pos + node.nodeSize;
-      anchors.set(id, seen ? { from: Math.min(seen.from, pos), to: Math.max(seen.to, end) } : { from: pos, to: end });
+      list.push({ id, from: pos, to: pos + node.nodeSize });
+    }
+  });
+  blockAnchors.set(block, found);
+  return found;
+}
+
+// Every thread's range in the document: from the first to the last text its marks cover.
+export function collectAnchors(doc: PMNode): Map<string, AnchorRange> {
+  const anchors = new Map<string, AnchorRange>();
+  doc.forEach((block, offset) => {
+    const start = offset + 1;
+    for (const a of anchorsIn(block)) {
+      const from = start + a.from;
+      const to = start + a.to;
+      const seen = anchors.get(a.id);
+      anchors.set(a.id, seen ? { from: Math.min(seen.from, from), to: Math.max(seen.to, to) } : { from, to });
     }
   });
   return anchors;
+}
+
+export function sameAnchors(a: PlacedAnchor[], b: PlacedAnchor[]): boolean {
+  return a.length === b.length && a.every((x, i) => x.threadId === b[i].threadId && x.from === b[i].from && x.to === b[i].to && x.offset === b[i].offset);
 }
 
 export interface PlacedAnchor extends AnchorRange {
