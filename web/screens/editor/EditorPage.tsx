@@ -400,7 +400,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   return (
     <TooltipProvider delayDuration={400}>
       <div className="flex h-full min-h-0 flex-col bg-muted/30" data-editor-page data-editable={live ? 'true' : 'false'}>
-        <header className="flex h-14 shrink-0 items-center gap-1.5 border-b bg-background px-3">
+        <header className="np-page-header flex h-14 shrink-0 items-center gap-1.5 border-b bg-background px-3">
           <Button variant="ghost" size="sm" onClick={onBack} className="shrink-0 px-2 lg:px-3" aria-label="Documents">
             <ArrowLeft aria-hidden />
             <span className="hidden lg:inline">Documents</span>

@@ -51,6 +51,6 @@ describe('connection overlay', () => {
     ['locked', 'Offline'],
   ] as const)('the save indicator reads %s as %s', (status, label) => {
     render(<SaveIndicator status={status} />);
-    expect(screen.getByText(label).getAttribute('data-save-status')).toBe(status);
+    expect(screen.getByText(label).closest('[data-save-status]')?.getAttribute('data-save-status')).toBe(status);
   });
 });

@@ -23,7 +23,10 @@ export function SaveIndicator({ status, still = false }: { status: SessionStatus
       <span className="inline-flex overflow-hidden" aria-hidden>
         <Icon className={cn('h-3.5 w-3.5', spin && !still && 'animate-spin')} aria-hidden />
       </span>
-      {label}
+      {/* as wide as "Saving" in both states of a key: the header is not laid out again twice a key */}
+      <span className="np-save-label">
+        <span>{label}</span>
+      </span>
     </span>
   );
 }
