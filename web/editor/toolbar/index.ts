@@ -13,3 +13,4 @@ export {
 } from './commands';
 export type { LinkRange } from './commands';
 export { readRecentColours, recordRecentColour, recentColoursKey } from './recentColours';
+export { useLinkDialog } from './useLinkDialog';
