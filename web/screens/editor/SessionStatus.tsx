@@ -38,13 +38,12 @@ export const savingSpinDelayMs = 600;
 export function LiveSaveIndicator({ source }: { source: SessionStatusSource }) {
   const status = useSyncExternalStore(source.subscribe, source.getStatus);
   const [slow, setSlow] = useState(false);
+  // reset while drawing, so that a quick save costs no draw of its own
+  if (slow && status !== 'pending') setSlow(false);
   useEffect(() => {
     if (status !== 'pending') return;
     const timer = setTimeout(() => setSlow(true), savingSpinDelayMs);
-    return () => {
-      clearTimeout(timer);
-      setSlow(false);
-    };
+    return () => clearTimeout(timer);
   }, [status]);
   return <SaveIndicator status={status} still={status === 'pending' && !slow} />;
 }
