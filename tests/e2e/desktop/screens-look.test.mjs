@@ -13,14 +13,16 @@ useDesktop((d) => ({ app } = d));
 test('the list header is opaque and the unavailable controls are disabled, in the shell', async () => {
   await signInThroughShell(app, 'writer@demo.mirel.test');
   await app.waitForScript(`return !!document.querySelector('tr[data-doc-id="${DOC}"]')`, { timeout: 30000, message: 'the document list' });
-  await app.execute("document.querySelector('[data-testid=document-scroll]').scrollBy(0, 200)");
+  // the list may draw itself again as the sign-in settles: scroll the one that is there
+  const scroll = (how) => app.waitForScript(`const s = document.querySelector('[data-testid=document-scroll]'); if (!s) return false; s.${how}; return true;`, { message: 'the document list to scroll' });
+  await scroll('scrollBy(0, 200)');
   const backgrounds = await app.execute(
     "return [...document.querySelectorAll('[data-testid=document-table] thead th')].map((th) => getComputedStyle(th).backgroundColor)",
   );
   for (const b of backgrounds) assert.match(b, /^rgb\(/, `an opaque list header, not ${b}`);
   await app.shot('desktop-list-scrolled');
 
-  await app.execute("document.querySelector('[data-testid=document-scroll]').scrollTo(0, 0)");
+  await scroll('scrollTo(0, 0)');
   await app.clickWhenThere(`tr[data-doc-id="${DOC}"] td`, { message: 'a click on the document row' });
   await app.waitForScript("return document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true'", { timeout: 30000, message: 'an editable editor' });
   await app.shot('desktop-editor-header');
