@@ -599,7 +599,7 @@ export class DocumentSession {
   private snapshotCarry(carry: Carry) {
     carry.state = carry.from.state;
     const w = trackerOf(carry.from as any)?.whole ?? null;
-    carry.window = carry.uncertain > 0 ? mergeWindows(carry.uncertainWindow, w) : w ? mergeWindows(null, w) : null;
+    carry.window = carry.uncertain > 0 ? mergeWindows(carry.uncertainWindow, w) : w;
   }
 
   private settleCarry(editor: SessionEditor, carry: Carry) {

@@ -19,11 +19,10 @@ export function charDeltaOf(steps: readonly Step[]): number {
 
 // The meta of an envelope from the typing window of its own steps.
 export function metaFromWindow(
-  tracker: { window: Readonly<TypingWindow> } | Readonly<TypingWindow> | null,
+  w: Readonly<TypingWindow> | null,
   charDelta: number,
   monotonic: () => number,
 ): { meta: EnvelopeMeta; move: MoveCapture | null } {
-  const w = tracker && 'window' in tracker ? tracker.window : (tracker as Readonly<TypingWindow> | null) ?? undefined;
   const stamp = (t: number | undefined) => {
     const rounded = Math.round(t ?? 0);
     return rounded === 0 ? Math.round(monotonic()) : rounded;

@@ -97,7 +97,7 @@ describe('moving own text', () => {
     expect(editor.getText()).toBe('one threetwo two ');
     const pasted = editor.state.doc.firstChild!.lastChild!;
     expect(pasted.marks).toEqual([]);
-    const { meta, move } = metaFromWindow(trackerOf(editor), 8, () => 1);
+    const { meta, move } = metaFromWindow(trackerOf(editor)?.window ?? null, 8, () => 1);
     expect(meta.src).toBe('internal_move');
     expect(move).toEqual({ from: 5, to: 9, atVersion: 0, text: 'two ' });
     expect(flags).toEqual([]);
