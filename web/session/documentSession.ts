@@ -8,7 +8,7 @@ import { confirmedDocOf, planCarry, unconfirmedSteps, unsentTextOf } from './car
 import type { CarryPlan } from './carryOver';
 import { charDeltaOf, maxStepsPerEnvelope, metaFromWindow, signEnvelope } from './envelope';
 import { isFree } from './holder';
-import { mergeWindows, trackerOf } from './provenance';
+import { carriedKey, mergeWindows, trackerOf } from './provenance';
 import type { TypingWindow } from './provenance';
 import { forgetKeptText, keepText, keptTextOf } from './keptText';
 import type { SyncTransport, TransportCallbacks } from './transport';
@@ -193,7 +193,8 @@ interface Carry {
   key: string;
   from: SessionEditor;
   state: EditorState | null;
-  window: TypingWindow | null;
+  // the typing record of the unconfirmed steps, stretch by stretch, each of one source
+  windows: TypingWindow[] | null;
   uncertainWindow: TypingWindow | null;
   uncertain: number;
   refused: number;
@@ -201,6 +202,22 @@ interface Carry {
   target: { version: number; doc: unknown };
   // everything unconfirmed leaves the editor and is offered under this cause
   giveUp?: UnsentCause | null;
+}
+
+// The stretches of the last `count` unconfirmed steps: the first ones were taken by the
+// server or refused, and go with the stretches that made them.
+export function carriedStretches(windows: readonly TypingWindow[], count: number): TypingWindow[] {
+  let drop = Math.max(0, windows.reduce((n, w) => n + w.steps, 0) - count);
+  const kept: TypingWindow[] = [];
+  for (const w of windows) {
+    const gone = Math.min(w.steps, drop);
+    drop -= gone;
+    if (gone === w.steps && w.steps > 0) continue;
+    // a stretch partly taken keeps the share of its keys that its remaining steps make
+    const keyCount = gone > 0 ? Math.round((w.keyCount * (w.steps - gone)) / w.steps) : w.keyCount;
+    kept.push({ ...w, inputTypes: [...w.inputTypes], keyCount, steps: w.steps - gone });
+  }
+  return kept;
 }
 
 export class DocumentSession {
@@ -420,7 +437,7 @@ export class DocumentSession {
       resync = null;
       const from = this.carry?.from ?? editor;
       this.carry = from
-        ? { key: editorKey, from, state: null, window: null, uncertainWindow: uncertain > 0 ? uncertainWindow : null, uncertain, refused: 0, refusedReason: '', target }
+        ? { key: editorKey, from, state: null, windows: null, uncertainWindow: uncertain > 0 ? uncertainWindow : null, uncertain, refused: 0, refusedReason: '', target }
         : null;
     }
     this.set({
@@ -598,8 +615,10 @@ export class DocumentSession {
 
   private snapshotCarry(carry: Carry) {
     carry.state = carry.from.state;
-    const w = trackerOf(carry.from as any)?.whole ?? null;
-    carry.window = carry.uncertain > 0 ? mergeWindows(carry.uncertainWindow, w) : w;
+    const stretches = trackerOf(carry.from as any)?.stretches() ?? [];
+    // the envelope whose answer never came holds the first unconfirmed steps
+    const lost = carry.uncertain > 0 && carry.uncertainWindow ? [{ ...carry.uncertainWindow, steps: carry.uncertain }] : [];
+    carry.windows = [...lost, ...stretches];
   }
 
   private settleCarry(editor: SessionEditor, carry: Carry) {
@@ -613,7 +632,7 @@ export class DocumentSession {
     const plan = planCarry(state, carry.uncertain, carry.target, state.schema, carry.refused);
     if (plan.refusedText) this.addUnsent(plan.refusedText, { kind: 'refused', reason: carry.refusedReason });
     if (plan.kind === 'unsent') this.addUnsent(plan.text, carry.refused ? { kind: 'refused', reason: carry.refusedReason } : { kind: 'changed' });
-    this.replayCarry(editor, plan, carry.window);
+    this.replayCarry(editor, plan, carry.windows ?? []);
   }
 
   private usableEditor(): SessionEditor | null {
@@ -622,14 +641,18 @@ export class DocumentSession {
     return e;
   }
 
-  private replayCarry(editor: SessionEditor, plan: CarryPlan, window: TypingWindow | null) {
+  private replayCarry(editor: SessionEditor, plan: CarryPlan, windows: TypingWindow[]) {
     if (plan.kind !== 'carry') return;
     try {
       const tr = editor.state.tr;
       for (const json of plan.steps) tr.step(Step.fromJSON(editor.schema, json));
       tr.setMeta('addToHistory', false);
       const tracker = trackerOf(editor as any);
-      if (window && tracker) tracker.adopt(mergeWindows(window, tracker.whole));
+      const stretches = carriedStretches(windows, plan.steps.length);
+      if (tracker && stretches.length) {
+        tracker.carryIn(stretches);
+        tr.setMeta(carriedKey, true);
+      }
       editor.view.dispatch(tr);
       this.deps.webLog(`[sync] carried ${plan.steps.length} unconfirmed steps into the new session`);
     } catch {
@@ -653,7 +676,7 @@ export class DocumentSession {
     const key = `${reply.sessionId}:${nonce}`;
     const version = getVersion(editor.state);
     this.carry = {
-      key, from: editor, state: null, window: null, uncertainWindow: null, uncertain: 0,
+      key, from: editor, state: null, windows: null, uncertainWindow: null, uncertain: 0,
       refused: count, refusedReason: reason, target: { version, doc: confirmed.toJSON() },
       giveUp: cause.kind === 'refused' ? null : cause,
     };
@@ -898,7 +921,7 @@ export class DocumentSession {
         const nonce = Math.max(this.now(), (this.current.resync?.nonce ?? 0) + 1);
         const key = `${this.reply.sessionId}:${nonce}`;
         this.carry = editor
-          ? { key, from: editor, state: null, window: null, uncertainWindow: null, uncertain: 0, refused: 0, refusedReason: '', target: snap }
+          ? { key, from: editor, state: null, windows: null, uncertainWindow: null, uncertain: 0, refused: 0, refusedReason: '', target: snap }
           : null;
         this.set({ resync: { nonce, version: snap.version, doc: snap.doc }, editorKey: key });
       })

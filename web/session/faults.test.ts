@@ -159,6 +159,27 @@ const scenarios: Array<[string, (w: World) => Promise<void>]> = [
     },
   ],
   [
+    '4. steps replayed after a refusal keep each stretch\'s source and keys',
+    async ({ server, client }) => {
+      let n = 0;
+      server.onEnvelope = () => (n++ === 0 ? 'hold' : 'apply');
+      client.typeKeys('no');
+      await settle();
+      // typed while the refused envelope is out: keys, a toolbar change, keys
+      const editor = client.editor!;
+      editor.view.dispatch(editor.state.tr.insertText('T', editor.state.doc.content.size - 1).setMeta('provenanceSource', 'toolbar'));
+      client.typeKeys('ds');
+      server.held = [];
+      server.latest().deliver({ t: 'ops_reject', reason: 'paste_input_type' });
+      await settle();
+      expect(client.editor).not.toBe(editor);
+      expect(server.text()).toBe('oTds');
+      expect(opsOf(server).slice(1).map((e) => [sentText(e), e.meta.src, e.meta.keyCount])).toEqual([
+        ['o', 'keyboard', 1], ['T', 'toolbar', 0], ['ds', 'keyboard', 2],
+      ]);
+    },
+  ],
+  [
     '5. carried text waits for the new session to hold the document',
     async ({ server, client }) => {
       server.onEnvelope = () => 'hold';

@@ -30,6 +30,8 @@ export const keyStreamLimit = 200;
 const inputTypeLimit = 64;
 
 export const provenanceKey = new PluginKey('mirelProvenance');
+// the meta of a transaction replaying steps carried over from a replaced editor
+export const carriedKey = 'provenanceCarried';
 
 function emptyWindow(): TypingWindow {
   return { keyCount: 0, inputTypes: [], tsFirst: 0, tsLast: 0, composing: false, source: null, moveSrc: null, steps: 0 };
@@ -134,7 +136,8 @@ export class ProvenanceTracker {
 
   transactions(transactions: readonly Transaction[]) {
     for (const tr of transactions) {
-      if (!tr.docChanged) continue;
+      // carried steps come with the stretches they were typed in (carryIn)
+      if (!tr.docChanged || tr.getMeta(carriedKey)) continue;
       let source = (tr.getMeta('provenanceSource') as ProvenanceSource | undefined) ?? null;
       if (!source && isHistoryTransaction(tr)) source = 'undo';
       // steps of another source than the stretch's own start a stretch of their own
@@ -147,11 +150,25 @@ export class ProvenanceTracker {
     }
   }
 
-  // Carries a window over from an editor that was replaced before its steps were confirmed;
-  // the steps it stands for are counted as they are replayed.
-  adopt(window: TypingWindow) {
-    this.earlier = [];
-    this.current = { ...copyOf(window), composing: false, steps: 0 };
+  // Every stretch not yet sent, in order, each with the steps it made.
+  stretches(): TypingWindow[] {
+    return [...this.earlier, this.current].filter((w) => w.steps > 0 || w.keyCount > 0).map(copyOf);
+  }
+
+  // Takes over the stretches of an editor that was replaced before its steps were
+  // confirmed, in front of what this editor has recorded itself. Their steps are
+  // replayed in a transaction marked with `carriedKey`, so they are not counted twice
+  // and each stretch keeps its own source.
+  carryIn(stretches: readonly TypingWindow[]) {
+    const carried = stretches.map((w) => ({ ...copyOf(w), composing: false }));
+    if (!carried.length) return;
+    const own = this.current.steps > 0 || this.current.keyCount > 0;
+    if (!this.earlier.length && !own) {
+      this.current = { ...carried.pop()!, composing: this.current.composing };
+      this.earlier = carried;
+      return;
+    }
+    this.earlier = [...carried, ...this.earlier];
   }
 
   // Puts an envelope's window back in front of what was typed since, when its steps go out again.
