@@ -1,18 +1,29 @@
 import { getVersion, sendableSteps } from '@tiptap/pm/collab';
+import { Fragment, Slice } from '@tiptap/pm/model';
 import type { Node as PMNode, Schema } from '@tiptap/pm/model';
 import type { EditorState } from '@tiptap/pm/state';
 import { ReplaceAroundStep, ReplaceStep, Transform } from '@tiptap/pm/transform';
 import type { Step } from '@tiptap/pm/transform';
 
-// The text that unconfirmed steps insert, block boundaries as single spaces.
+// The text that unconfirmed steps insert, a line to a block.
 export function unsentTextOf(steps: readonly Step[]): string {
   let text = '';
   for (const step of steps) {
     if (!(step instanceof ReplaceStep || step instanceof ReplaceAroundStep)) continue;
     const slice = step.slice;
-    if (slice.size) text += slice.content.textBetween(0, slice.content.size, ' ', ' ');
+    if (slice.size) text += slice.content.textBetween(0, slice.content.size, '\n', ' ');
   }
-  return text.trim();
+  // a paragraph break at either end is kept: putting the text back splits the block there too
+  return /\S/.test(text) ? text.replace(/^ +| +$/g, '') : '';
+}
+
+// An unsent text as it goes back in: each line a paragraph, the first and last joined
+// to the text around the caret, as pasting plain text does.
+export function sliceOfText(schema: Schema, text: string): Slice {
+  const paragraph = schema.nodes.paragraph;
+  const lines = text.split('\n');
+  if (lines.length === 1 || !paragraph) return new Slice(Fragment.from(schema.text(text.replace(/\n/g, ' '))), 0, 0);
+  return new Slice(Fragment.from(lines.map((l) => paragraph.create(null, l ? schema.text(l) : null))), 1, 1);
 }
 
 export function unconfirmedSteps(state: EditorState): Step[] {

@@ -4,7 +4,7 @@ import type { EditorState, Transaction } from '@tiptap/pm/state';
 import { Step } from '@tiptap/pm/transform';
 import { DEGRADED_AFTER_MS, LEASE_MS, ServerFrame, TICK_MS } from '@/contract';
 import type { ClientFrame, Envelope, Holder, IntegrityFlag, KeyEvent, ServerFrameOf } from '@/contract';
-import { confirmedDocOf, planCarry, unconfirmedSteps, unsentTextOf } from './carryOver';
+import { confirmedDocOf, planCarry, sliceOfText, unconfirmedSteps, unsentTextOf } from './carryOver';
 import type { CarryPlan } from './carryOver';
 import { charDeltaOf, maxStepsPerEnvelope, metaFromWindow, signEnvelope } from './envelope';
 import { isFree } from './holder';
@@ -690,7 +690,8 @@ export class DocumentSession {
     const entry = this.current.unsent.find((u) => u.id === id);
     const editor = this.usableEditor();
     if (!entry || !editor || editor.isEditable === false) return false;
-    const tr = editor.state.tr.insertText(entry.text).setMeta('provenanceSource', 'restore').scrollIntoView();
+    if (!entry.text) return false;
+    const tr = editor.state.tr.replaceSelection(sliceOfText(editor.state.schema, entry.text)).setMeta('provenanceSource', 'restore').scrollIntoView();
     editor.view.dispatch(tr);
     this.set({ unsent: this.current.unsent.filter((u) => u.id !== id) });
     return true;

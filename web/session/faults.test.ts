@@ -317,6 +317,28 @@ const scenarios: Array<[string, (w: World) => Promise<void>]> = [
       expect(client.session.view.unsent).toEqual([]);
     },
   ],
+  [
+    '11. a text put back keeps its paragraph breaks',
+    async ({ server, client }) => {
+      let n = 0;
+      server.onEnvelope = () => (n++ === 0 ? 'hold' : { reject: 'rate' });
+      client.type('x');
+      await settle();
+      client.type('ab');
+      client.editor!.commands.splitBlock();
+      client.type('cd');
+      server.releaseHeld();
+      await settle();
+      const [entry] = client.session.view.unsent;
+      expect(entry.text).toBe('ab\ncd');
+      server.onEnvelope = () => 'apply';
+      client.editor!.commands.setTextSelection(2);
+      expect(client.session.putBack(entry.id)).toBe(true);
+      await settle();
+      expect(client.editor!.getJSON().content!.map((p: any) => p.content?.map((t: any) => t.text).join('') ?? '')).toEqual(['xab', 'cd']);
+      expect(opsOf(server).at(-1).meta.src).toBe('restore');
+    },
+  ],
 ];
 
 describe('typing through faults', () => {
