@@ -187,7 +187,7 @@ export function UnsentTextBar({ items, canPutBack, onPutBack, onCopy, onDismiss 
         <div key={item.id} className="flex items-start gap-2 px-4 py-2" data-unsent-item={item.id}>
           <p className="min-w-0 flex-1">
             <span className="font-medium">{unsentReason(item.cause)}</span>{' '}
-            <em className="break-words">{item.text}</em>
+            <em className="whitespace-pre-line break-words">{item.text}</em>
           </p>
           <Button
             size="sm"
