@@ -309,8 +309,8 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
               onClose={dialogs.hideBrief}
             />
           ) : null}
-          <main ref={setScroller} className="scroll-slim relative min-w-0 flex-1 overflow-y-auto px-4 sm:px-6" data-scroller>
-            <div className={cn('flex min-h-full gap-6', !history.shown && 'lg:pr-80')}>
+          <main ref={setScroller} className="np-sheet-scroller scroll-slim relative min-w-0 flex-1 overflow-y-auto px-4 sm:px-6" data-scroller>
+            <div className={cn('flex gap-6', !history.shown && 'lg:pr-80')}>
               <div className={cn('np-page', !live && !preview && 'opacity-90')} data-editable={live ? 'true' : 'false'}>
                 {preview ? <VersionPreview docId={docId} doc={preview.doc} /> : <EditorContent editor={editor} />}
               </div>
