@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, render, renderHook, screen } from '@testing-library/react';
-import { ConnectionOverlay, SaveIndicator, useConnectionOverlay } from './SessionStatus';
+import { ConnectionOverlay, LiveSaveIndicator, SaveIndicator, savingShownAfterMs, useConnectionOverlay } from './SessionStatus';
 import type { SessionStatus } from '@/session/documentSession';
 
 afterEach(() => {
@@ -52,5 +52,31 @@ describe('connection overlay', () => {
   ] as const)('the save indicator reads %s as %s', (status, label) => {
     render(<SaveIndicator status={status} />);
     expect(screen.getByText(label).closest('[data-save-status]')?.getAttribute('data-save-status')).toBe(status);
+  });
+
+  it('the live indicator marks a save at once, and reads "Saving" only once it outlasts a moment', () => {
+    vi.useFakeTimers();
+    let status: SessionStatus = 'synced';
+    const listeners = new Set<() => void>();
+    const source = { subscribe: (l: () => void) => (listeners.add(l), () => listeners.delete(l)), getStatus: () => status };
+    const move = (next: SessionStatus) => act(() => ((status = next), listeners.forEach((l) => l())));
+    const { container } = render(<LiveSaveIndicator source={source} />);
+    const state = () => container.querySelector('[data-save-status]')?.getAttribute('data-save-status');
+    // answered quickly: marked, never read out
+    move('pending');
+    expect([state(), screen.queryByText('Saved') !== null]).toEqual(['pending', true]);
+    act(() => void vi.advanceTimersByTime(savingShownAfterMs - 10));
+    move('synced');
+    act(() => void vi.advanceTimersByTime(savingShownAfterMs));
+    expect([state(), screen.queryByText('Saving')]).toEqual(['synced', null]);
+    // a slow save reads "Saving" until its answer
+    move('pending');
+    act(() => void vi.advanceTimersByTime(savingShownAfterMs));
+    expect([state(), screen.queryByText('Saving') !== null]).toEqual(['pending', true]);
+    move('synced');
+    expect([state(), screen.queryByText('Saved') !== null]).toEqual(['synced', true]);
+    // every other state reads out at once
+    move('reconnecting');
+    expect([state(), screen.queryByText('Reconnecting') !== null]).toEqual(['reconnecting', true]);
   });
 });

@@ -1,4 +1,4 @@
-import { useEffect, useState, useSyncExternalStore } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { ArrowLeft, Check, CloudOff, LoaderCircle, RefreshCw, WifiOff } from 'lucide-react';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
@@ -33,19 +33,56 @@ export function SaveIndicator({ status, still = false }: { status: SessionStatus
 
 // A save that takes longer than this turns the icon; most are answered within a frame or two.
 export const savingSpinDelayMs = 600;
+// "Saving" shows once a save has waited this long: a save answered sooner changes
+// nothing on screen, so the header is not drawn again with every key.
+export const savingShownAfterMs = 50;
 
 // Listens to the save status itself, so saving and saved redraw this and nothing else.
+// The element's data-save-status follows the status at once; the label and icon
+// follow it too, but take up a save only once it outlasts savingShownAfterMs.
 export function LiveSaveIndicator({ source }: { source: SessionStatusSource }) {
-  const status = useSyncExternalStore(source.subscribe, source.getStatus);
+  const [shown, setShown] = useState(source.getStatus);
   const [slow, setSlow] = useState(false);
+  const box = useRef<HTMLSpanElement>(null);
+  useLayoutEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const follow = () => {
+      const status = source.getStatus();
+      const el = box.current?.firstElementChild as HTMLElement | null | undefined;
+      if (el) {
+        el.dataset.status = status;
+        el.dataset.saveStatus = status;
+      }
+      if (status === 'pending') {
+        timer ??= setTimeout(() => {
+          timer = undefined;
+          setShown(source.getStatus());
+        }, savingShownAfterMs);
+        return;
+      }
+      clearTimeout(timer);
+      timer = undefined;
+      setShown(status);
+    };
+    follow();
+    const stop = source.subscribe(follow);
+    return () => {
+      stop();
+      clearTimeout(timer);
+    };
+  }, [source]);
   // reset while drawing, so that a quick save costs no draw of its own
-  if (slow && status !== 'pending') setSlow(false);
+  if (slow && shown !== 'pending') setSlow(false);
   useEffect(() => {
-    if (status !== 'pending') return;
+    if (shown !== 'pending') return;
     const timer = setTimeout(() => setSlow(true), savingSpinDelayMs);
     return () => clearTimeout(timer);
-  }, [status]);
-  return <SaveIndicator status={status} still={status === 'pending' && !slow} />;
+  }, [shown]);
+  return (
+    <span ref={box} className="contents">
+      <SaveIndicator status={shown} still={shown === 'pending' && !slow} />
+    </span>
+  );
 }
 
 export const overlayDelayMs = 4000;
