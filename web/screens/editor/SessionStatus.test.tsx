@@ -54,7 +54,7 @@ describe('connection overlay', () => {
     expect(screen.getByText(label).closest('[data-save-status]')?.getAttribute('data-save-status')).toBe(status);
   });
 
-  it('the live indicator marks a save at once, and reads "Saving" only once it outlasts a moment', () => {
+  it('the live indicator marks a save at once, and reads "Saving" for a quick save only once it outlasts a moment', () => {
     vi.useFakeTimers();
     let status: SessionStatus = 'synced';
     const listeners = new Set<() => void>();
@@ -75,6 +75,9 @@ describe('connection overlay', () => {
     expect([state(), screen.queryByText('Saving') !== null]).toEqual(['pending', true]);
     move('synced');
     expect([state(), screen.queryByText('Saved') !== null]).toEqual(['synced', true]);
+    // after a slow save the next one reads "Saving" at once, in the frame that draws its key
+    move('pending');
+    expect(screen.queryByText('Saving')).not.toBeNull();
     // every other state reads out at once
     move('reconnecting');
     expect([state(), screen.queryByText('Reconnecting') !== null]).toEqual(['reconnecting', true]);

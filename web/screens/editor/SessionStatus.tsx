@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { ArrowLeft, Check, CloudOff, LoaderCircle, RefreshCw, WifiOff } from 'lucide-react';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
@@ -33,44 +33,78 @@ export function SaveIndicator({ status, still = false }: { status: SessionStatus
 
 // A save that takes longer than this turns the icon; most are answered within a frame or two.
 export const savingSpinDelayMs = 600;
-// "Saving" shows once a save has waited this long: a save answered sooner changes
-// nothing on screen, so the header is not drawn again with every key.
+// While saves are answered within this time, "Saving" shows only for one that
+// outlasts it: a quick save then changes nothing on screen, and the header is
+// not drawn again with every key. While they take longer, it shows at once, in
+// the frame that draws the key, rather than in a frame of its own.
 export const savingShownAfterMs = 50;
 
-// Listens to the save status itself, so saving and saved redraw this and nothing else.
-// The element's data-save-status follows the status at once; the label and icon
-// follow it too, but take up a save only once it outlasts savingShownAfterMs.
-export function LiveSaveIndicator({ source }: { source: SessionStatusSource }) {
-  const [shown, setShown] = useState(source.getStatus);
-  const [slow, setSlow] = useState(false);
-  const box = useRef<HTMLSpanElement>(null);
-  useLayoutEffect(() => {
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const follow = () => {
-      const status = source.getStatus();
-      const el = box.current?.firstElementChild as HTMLElement | null | undefined;
-      if (el) {
-        el.dataset.status = status;
-        el.dataset.saveStatus = status;
-      }
-      if (status === 'pending') {
+// The status as the indicator reads it out; `mark` hears every status at once.
+function readOut(source: SessionStatusSource, mark: (status: SessionStatus) => void): SessionStatusSource {
+  let shown = source.getStatus();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let savingSince: number | null = null;
+  let quick = true;
+  let stop: (() => void) | null = null;
+  const listeners = new Set<() => void>();
+  const show = (status: SessionStatus) => {
+    if (status === shown) return;
+    shown = status;
+    for (const listener of listeners) listener();
+  };
+  const follow = () => {
+    const status = source.getStatus();
+    mark(status);
+    if (status === 'pending') {
+      savingSince ??= performance.now();
+      if (!quick) show(status);
+      else
         timer ??= setTimeout(() => {
           timer = undefined;
-          setShown(source.getStatus());
+          show(source.getStatus());
         }, savingShownAfterMs);
-        return;
-      }
-      clearTimeout(timer);
-      timer = undefined;
-      setShown(status);
-    };
-    follow();
-    const stop = source.subscribe(follow);
-    return () => {
-      stop();
-      clearTimeout(timer);
-    };
-  }, [source]);
+      return;
+    }
+    if (savingSince !== null) quick = performance.now() - savingSince < savingShownAfterMs;
+    savingSince = null;
+    clearTimeout(timer);
+    timer = undefined;
+    show(status);
+  };
+  return {
+    getStatus: () => shown,
+    subscribe: (listener) => {
+      listeners.add(listener);
+      stop ??= source.subscribe(follow);
+      follow();
+      return () => {
+        listeners.delete(listener);
+        if (listeners.size) return;
+        stop?.();
+        stop = null;
+        clearTimeout(timer);
+        timer = undefined;
+      };
+    },
+  };
+}
+
+// Listens to the save status itself, so saving and saved redraw this and nothing else.
+// The element's data-save-status follows the status at once.
+export function LiveSaveIndicator({ source }: { source: SessionStatusSource }) {
+  const box = useRef<HTMLSpanElement>(null);
+  const shownSource = useMemo(
+    () =>
+      readOut(source, (status) => {
+        const el = box.current?.firstElementChild as HTMLElement | null | undefined;
+        if (!el) return;
+        el.dataset.status = status;
+        el.dataset.saveStatus = status;
+      }),
+    [source],
+  );
+  const shown = useSyncExternalStore(shownSource.subscribe, shownSource.getStatus);
+  const [slow, setSlow] = useState(false);
   // reset while drawing, so that a quick save costs no draw of its own
   if (slow && shown !== 'pending') setSlow(false);
   useEffect(() => {
