@@ -91,6 +91,24 @@ export interface SessionEditor {
   isEditable?: boolean;
 }
 
+// Sends each change as it is made: the envelope is built from the state the
+// editor is about to show and its signature asked for before the editor redraws
+// for it (the change's steps and their typing record are complete by then).
+export function sendOnChange(
+  editor: { on: (event: 'beforeTransaction', fn: (p: BeforeTransaction) => void) => unknown; off: (event: 'beforeTransaction', fn: (p: BeforeTransaction) => void) => unknown },
+  flush: (next?: EditorState) => void,
+): () => void {
+  const listener = ({ transaction, nextState }: BeforeTransaction) => {
+    if (transaction.docChanged && !transaction.getMeta('preventUpdate')) flush(nextState);
+  };
+  editor.on('beforeTransaction', listener);
+  return () => void editor.off('beforeTransaction', listener);
+}
+interface BeforeTransaction {
+  transaction: Transaction;
+  nextState: EditorState;
+}
+
 export interface SessionDeps {
   apiRequest: (path: string, options?: { method?: string; body?: unknown }) => Promise<any>;
   openTransport: (sessionId: string, callbacks: TransportCallbacks) => SyncTransport;
@@ -987,13 +1005,14 @@ export class DocumentSession {
 
   // ---- sending
 
-  flush = () => {
+  // `next`: the editor's state about to be shown, when a change is sent before the editor has drawn it
+  flush = (next?: EditorState) => {
     const editor = this.usableEditor();
     const reply = this.reply;
     if (!this.transport || !this.socketOpen || !editor || !reply || this.pending || this.resyncing || this.carry) return;
     // only a session that holds the document sends; until its own holder frame says so the text waits here
     if (!this.holdsHere || this.current.status === 'locked') return;
-    const sendable = sendableSteps(editor.state);
+    const sendable = sendableSteps(next ?? editor.state);
     if (!sendable || !sendable.steps.length) return;
     const all = sendable.steps as Step[];
     const tracker = trackerOf(editor as any);

@@ -7,6 +7,7 @@ import { webLog } from '@/services/log';
 import { DocumentSession } from './documentSession';
 import type { SessionDeps, SessionEditor, SessionStatus, SessionView } from './documentSession';
 import { openSyncTransport } from './transport';
+import type { EditorState } from '@tiptap/pm/state';
 
 export const liveSessionDeps: SessionDeps = {
   apiRequest,
@@ -69,7 +70,7 @@ export interface SessionStatusSource {
 export type DocumentSessionApi = PageView & {
   locked: boolean;
   statusSource: SessionStatusSource;
-  flush: () => void;
+  flush: (next?: EditorState) => void;
   reportIntegrity: DocumentSession['reportIntegrity'];
   sendKeyStream: DocumentSession['sendKeyStream'];
   sendAwareness: DocumentSession['sendAwareness'];
@@ -133,7 +134,7 @@ export function useDocumentSession(
         subscribe: s?.subscribe ?? noSubscribe,
         getStatus: () => (s ?? null)?.getSnapshot().status ?? idleView.status,
       },
-      flush: () => s?.flush(),
+      flush: (next) => s?.flush(next),
       reportIntegrity: (flag) => s?.reportIntegrity(flag),
       sendKeyStream: (events) => s?.sendKeyStream(events),
       sendAwareness: (anchor, head) => s?.sendAwareness(anchor, head),

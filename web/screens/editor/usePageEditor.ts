@@ -5,6 +5,7 @@ import { readDocument } from '@/editor/extensions';
 import { spareSelectionWalk } from '@/editor/reactSelection';
 import { trackerOf } from '@/session/provenance';
 import type { IntegrityFlag } from '@/session/noPaste';
+import { sendOnChange } from '@/session/documentSession';
 import type { SessionEditor } from '@/session/documentSession';
 import type { DocumentSessionApi } from '@/session/useDocumentSession';
 import { pageExtensions } from './pageExtensions';
@@ -97,11 +98,11 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
       content: content.doc ?? emptyContent,
       editable: !!content.doc && editableRef.current,
       editorProps: { attributes: { class: 'editable', spellcheck: 'false' } },
-      onUpdate: () => sessionRef.current.flush(),
       onSelectionUpdate: ({ editor: current }) => {
         if (current.isEditable) sessionRef.current.sendAwareness(current.state.selection.anchor, current.state.selection.head);
       },
     });
+    sendOnChange(e, (next) => sessionRef.current.flush(next));
     spareSelectionWalk(e.view.dom);
     setEditor(e);
     if (content.doc) sessionRef.current.attachEditor(e as unknown as SessionEditor, editorKey);

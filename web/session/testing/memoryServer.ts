@@ -8,7 +8,7 @@ import { Step } from '@tiptap/pm/transform';
 import { envelopeSigningText } from '@/services/canonical';
 import { documentExtensions, documentSchema } from '@/editor/extensions';
 import { collab } from '../collab';
-import { DocumentSession } from '../documentSession';
+import { DocumentSession, sendOnChange } from '../documentSession';
 import type { SessionDeps, SessionEditor } from '../documentSession';
 import { provenance, trackerOf } from '../provenance';
 import type { SyncTransport, TransportCallbacks } from '../transport';
@@ -244,7 +244,7 @@ export function startClient(
       content: source.doc as any,
     });
     editor.commands.setTextSelection(editor.state.doc.content.size - 1);
-    editor.on('update', () => session.flush());
+    sendOnChange(editor, session.flush);
     client.editor = editor;
     client.rebuilds++;
     session.attachEditor(editor as unknown as SessionEditor, builtKey);
