@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { StrictMode } from 'react';
-import { App } from './App';
+import { App, askWhoIsSignedIn } from './App';
 import { takeBootAddress } from './boot';
 import { setToken, TOKEN_KEY } from '@/services/token';
 
@@ -29,14 +29,17 @@ function fetchQueue() {
   };
 }
 
-function boot(url: string, token?: string) {
+// As the script starts: the address is taken, GET /me is sent (unless `early` is false), then the root renders.
+function boot(url: string, token?: string, early = true) {
   window.history.replaceState(null, '', url);
   setToken(undefined);
   if (token) localStorage.setItem(TOKEN_KEY, token);
   const address = takeBootAddress();
+  const desktop = !!window.__MIREL__;
+  const firstCheck = early ? askWhoIsSignedIn(desktop) : undefined;
   return render(
     <StrictMode>
-      <App boot={address} desktop={!!window.__MIREL__} />
+      <App boot={address} desktop={desktop} firstCheck={firstCheck} />
     </StrictMode>,
   );
 }
@@ -68,6 +71,31 @@ describe('who is signed in', () => {
     await q.answer(401, { error: 'unauthorized' });
     expect(shown()).toBe('SignInScreen');
     expect(localStorage.getItem(TOKEN_KEY)).toBe('tok');
+  });
+
+  it('GET /me is sent once, before the root renders, or by the root when nothing was sent', async () => {
+    for (const early of [true, false]) {
+      const q = fetchQueue();
+      boot('/', 'tok', early);
+      expect(q.fetchMock).toHaveBeenCalledTimes(1);
+      expect(shown()).toBe('boot');
+      await q.answer(200, me);
+      expect(shown()).toBe('WorkspaceBrowser');
+      expect(q.fetchMock).toHaveBeenCalledTimes(1);
+      cleanup();
+    }
+  });
+
+  it('a GET /me that failed before the root mounted shows the sign-in', async () => {
+    const q = fetchQueue();
+    window.history.replaceState(null, '', '/');
+    localStorage.setItem(TOKEN_KEY, 'tok');
+    const firstCheck = askWhoIsSignedIn(false);
+    await q.answer(500, { error: 'internal' });
+    render(<App boot={takeBootAddress()} desktop={false} firstCheck={firstCheck} />);
+    await act(async () => {});
+    expect(shown()).toBe('SignInScreen');
+    expect(q.fetchMock).toHaveBeenCalledTimes(1);
   });
 
   it('a share link shows the viewer whatever GET /me answers', async () => {

@@ -13,6 +13,24 @@ export interface AppProps {
   boot: BootAddress;
   // Decided once, when the script loads.
   desktop: boolean;
+  // GET /me as sent when the script started (askWhoIsSignedIn); the first check takes its answer.
+  firstCheck?: Promise<Me>;
+}
+
+// Whether anybody can be signed in at start: always on the desktop, where the
+// shell holds the session; in the browser only with a stored token.
+export function mayBeSignedIn(desktop: boolean): boolean {
+  return desktop || !!getToken();
+}
+
+// Sends the start's GET /me at once, so that its answer travels while the root
+// renders for the first time; nothing is sent when nobody can be signed in.
+export function askWhoIsSignedIn(desktop: boolean): Promise<Me> | undefined {
+  if (!mayBeSignedIn(desktop)) return undefined;
+  const asked = apiRequest<Me>('/me');
+  // Its failure is read by the root once it mounts, not reported as unhandled meanwhile.
+  asked.catch(() => {});
+  return asked;
 }
 
 interface ReviewTarget {
@@ -27,7 +45,7 @@ function initialDocument(desktop: boolean) {
   return desktop ? undefined : documentRouteOf(window.location.pathname);
 }
 
-export function App({ boot, desktop }: AppProps) {
+export function App({ boot, desktop, firstCheck }: AppProps) {
   const [shareToken] = useState(() => shareTokenOf(window.location.hash));
   const [invitationToken, setInvitationToken] = useState<string | undefined>(
     () => boot.invitationToken ?? invitationTokenOf(window.location.hash),
@@ -49,10 +67,10 @@ export function App({ boot, desktop }: AppProps) {
 
   // Only the latest GET /me applies its answer; signing out makes any in flight stale.
   const loadMe = useCallback(
-    async (quiet: boolean) => {
+    async (quiet: boolean, asked?: Promise<Me>) => {
       const isLatest = gate.begin();
       try {
-        const answer = await apiRequest<Me>('/me');
+        const answer = await (asked ?? apiRequest<Me>('/me'));
         if (isLatest()) setMe(answer);
       } catch {
         if (isLatest() && !quiet) setMe(null);
@@ -67,9 +85,9 @@ export function App({ boot, desktop }: AppProps) {
   useEffect(() => {
     if (booted.current) return;
     booted.current = true;
-    if (!desktop && !getToken()) setLoading(false);
-    else void loadMe(false);
-  }, [desktop, loadMe]);
+    if (!mayBeSignedIn(desktop)) setLoading(false);
+    else void loadMe(false, firstCheck);
+  }, [desktop, loadMe, firstCheck]);
 
   useEffect(() => {
     const onHash = () => {
