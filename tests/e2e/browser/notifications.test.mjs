@@ -28,7 +28,8 @@ describe('notifications', () => {
     assert.equal(await bell.getAttribute('aria-pressed'), 'true');
     await inbox.getByText('2 new comments on Spring launch announcement').waitFor();
     await inbox.getByText('Flood recovery, one year on is free to edit').waitFor();
-    await inbox.getByText(/^\d+h · Blog$/).waitFor();
+    // the seed dates it five hours before today began: hours before 19:00 UTC, a day after
+    await inbox.getByText(/^(\d+h|1d) · Blog$/).waitFor();
     await animationsDone(page);
     await screenshot(page, 'notifications-inbox');
 
