@@ -12,7 +12,7 @@
 import { startBrowser } from '../tests/e2e/lib/browser.mjs';
 import { DOCS, openEditorPage } from '../tests/e2e/lib/editor-page.mjs';
 import { closeStubSockets } from '../tests/e2e/lib/socket-stub.mjs';
-import { docFromText, ratio, serveBaselines } from './lib.mjs';
+import { docFromText, ratio, serveBaselines, sleep } from './lib.mjs';
 
 const quick = process.env.BENCH_QUICK === '1';
 const keys = quick ? 40 : 200;
@@ -36,29 +36,44 @@ function percentile(values, p) {
 }
 const figures = (v) => `p50 ${percentile(v, 50).toFixed(2)} ms, p95 ${percentile(v, 95).toFixed(2)} ms`;
 
-// Types into a page whose editor has the focus at its end; the figures.
-async function measure(page) {
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Performance.enable');
-  const taskSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  for (let i = 0; i < 20; i++) await page.keyboard.type(text[i % text.length]);
-  await page.waitForTimeout(500);
-  await page.evaluate(keyTimer);
-  const samples = [];
+const parts = ['TaskDuration', 'ScriptDuration', 'LayoutDuration', 'RecalcStyleDuration'];
+
+// Types into both pages, whose editors have the focus at their end, a key to
+// each in turn, so that whatever else the machine is doing weighs on both
+// figures alike; the figures of each.
+async function measure(pages) {
+  const runs = [];
+  for (const page of pages) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    // the renderer's running totals: all its tasks, and within them script, layout and style
+    const totals = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.filter((m) => parts.includes(m.name)).map((m) => [m.name, m.value]));
+    // the pointer rests over the text, as a writer's does
+    await page.mouse.move(720, 450);
+    for (let i = 0; i < 20; i++) await page.keyboard.type(text[i % text.length]);
+    runs.push({ page, totals, samples: [], idle: [], split: Object.fromEntries(parts.map((n) => [n, []])) });
+  }
+  await sleep(500);
+  for (const { page } of runs) await page.evaluate(keyTimer);
   for (let i = 0; i < keys; i++) {
-    const before = await taskSeconds();
-    await page.keyboard.type(text[i % text.length]);
-    await page.waitForTimeout(settleMs);
-    samples.push(((await taskSeconds()) - before) * 1000);
+    for (const run of runs) {
+      const before = await run.totals();
+      await run.page.keyboard.type(text[i % text.length]);
+      await sleep(settleMs);
+      const after = await run.totals();
+      run.samples.push((after.TaskDuration - before.TaskDuration) * 1000);
+      for (const n of parts) run.split[n].push((after[n] - before[n]) * 1000);
+    }
   }
-  const inPage = await page.evaluate(() => window.__keyTimes);
-  const idle = [];
   for (let i = 0; i < 20; i++) {
-    const before = await taskSeconds();
-    await page.waitForTimeout(settleMs);
-    idle.push(((await taskSeconds()) - before) * 1000);
+    for (const run of runs) {
+      const before = await run.totals();
+      await sleep(settleMs);
+      run.idle.push(((await run.totals()).TaskDuration - before.TaskDuration) * 1000);
+    }
   }
-  return { samples, inPage, idle };
+  for (const run of runs) run.inPage = await run.page.evaluate(() => window.__keyTimes);
+  return runs;
 }
 
 const rig = await startBrowser();
@@ -69,22 +84,28 @@ try {
   const { page } = await openEditorPage(rig, { viewport: { width: 1440, height: 900 } });
   const count = await page.textContent('[data-figures="count"]');
   await page.evaluate(() => document.querySelector('.ProseMirror').editor.commands.focus('end'));
-  const full = await measure(page);
-  const after = await page.textContent('[data-figures="count"]');
-  await rig.closePages();
 
   const context = await rig.browser.newContext({ viewport: { width: 1440, height: 900 } });
   const bare = await context.newPage();
   await bare.goto(`${baselines.url}/tiptap.html`);
   await bare.waitForSelector('.ProseMirror');
   await bare.evaluate(() => document.querySelector('.ProseMirror').editor.commands.focus('end'));
-  const base = await measure(bare);
+  const [full, base] = await measure([page, bare]);
+  const after = await page.textContent('[data-figures="count"]');
   await context.close();
+  await rig.closePages();
 
-  console.log(`50,000 words (${count.trim()} -> ${after.trim()}), Chromium, ${keys} keys, ${settleMs} ms apart:`);
+  console.log(`50,000 words (${count.trim()} -> ${after.trim()}), Chromium, ${keys} keys to each, ${settleMs} ms apart, a key to each page in turn:`);
   console.log(`  main-thread task time per keystroke, whole editor page: ${figures(full.samples)} (the same ${settleMs} ms with no key: p50 ${percentile(full.idle, 50).toFixed(2)} ms)`);
   console.log(`  baseline, bare TipTap, same document and stylesheet:    ${figures(base.samples)} (no key: p50 ${percentile(base.idle, 50).toFixed(2)} ms)`);
   console.log(`  ratio page / baseline: p50 ${ratio(percentile(full.samples, 50), percentile(base.samples, 50))}, p95 ${ratio(percentile(full.samples, 95), percentile(base.samples, 95))} (target ≤ 1.20×)`);
+  const mean = (v) => v.reduce((a, b) => a + b, 0) / v.length;
+  const split = (run) => {
+    const [task, script, layout, style] = parts.map((n) => mean(run.split[n]));
+    return `script ${script.toFixed(1)}, layout ${layout.toFixed(1)}, style ${style.toFixed(1)}, the rest (paint, commit, hit tests, editing) ${(task - script - layout - style).toFixed(1)} ms`;
+  };
+  console.log(`  mean per key, whole editor page: ${split(full)}`);
+  console.log(`  mean per key, bare TipTap:       ${split(base)}`);
   console.log(`  keydown to handled and laid out, whole editor page: ${figures(full.inPage)}`);
   console.log(`  keydown to handled and laid out, bare TipTap:       ${figures(base.inPage)}`);
   console.log(`  ratio page / baseline: p50 ${ratio(percentile(full.inPage, 50), percentile(base.inPage, 50))}`);

@@ -1,5 +1,6 @@
 import { useEffect, useReducer, useRef, useState } from 'react';
 import type { Editor } from '@tiptap/core';
+import { redoDepth, undoDepth } from '@tiptap/pm/history';
 import {
   AlignCenter, AlignJustify, AlignLeft, AlignRight, Baseline, Bold, BookOpen, ChevronDown, Ellipsis, Highlighter,
   Image as ImageIcon, IndentDecrease, IndentIncrease, Italic, Link2, Link2Off, List, ListChecks, ListOrdered, Minus, Plus,
@@ -55,13 +56,18 @@ function Shortcut({ children }: { children: string }) {
 const marksShown = ['bold', 'italic', 'underline', 'strike', 'superscript', 'subscript', 'highlight', 'link'] as const;
 const blocksShown = ['bulletList', 'orderedList', 'taskList'] as const;
 
+// What undo and redo would do, read from the history itself: `editor.can()` builds
+// every command of the editor on each call, and this runs on every key.
+const canUndo = (editor: Editor) => undoDepth(editor.state) > 0;
+const canRedo = (editor: Editor) => redoDepth(editor.state) > 0;
+
 // Everything the toolbar shows of its editor, as one string: whatever this bar reads from
 // the editor belongs here, or a change of it would not redraw the bar.
 export function toolbarState(editor: Editor): string {
   return JSON.stringify([
     editor.isEditable,
-    editor.can().undo(),
-    editor.can().redo(),
+    canUndo(editor),
+    canRedo(editor),
     editor.getAttributes('textStyle'),
     editor.getAttributes('highlight'),
     marksShown.map((m) => editor.isActive(m)),
@@ -141,7 +147,7 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary,
         <ToolbarButton
           label="Undo"
           shortcut={`${mod}+Z`}
-          disabled={disabled || !editor.can().undo()}
+          disabled={disabled || !canUndo(editor)}
           onClick={() => editor.chain().focus().undo().run()}
         >
           <Undo2 aria-hidden />
@@ -149,7 +155,7 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary,
         <ToolbarButton
           label="Redo"
           shortcut={`${mod}+Y`}
-          disabled={disabled || !editor.can().redo()}
+          disabled={disabled || !canRedo(editor)}
           onClick={() => editor.chain().focus().redo().run()}
         >
           <Redo2 aria-hidden />

@@ -314,23 +314,25 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
               <div className={cn('np-page', !live && !preview && 'opacity-90')} data-editable={live ? 'true' : 'false'}>
                 {preview ? <VersionPreview docId={docId} doc={preview.doc} /> : <EditorContent editor={editor} />}
               </div>
-              {showRail ? (
-                <CommentsRail
-                  docId={docId}
-                  editor={editor}
-                  canEdit={live}
-                  threads={comments.threads}
-                  reload={comments.reload}
-                  activeThread={comments.activeThread}
-                  onSelectThread={comments.setActiveThread}
-                  scroller={scroller}
-                  pending={comments.target}
-                  onCancelPending={comments.cancel}
-                  onCreated={comments.created}
-                  onNotice={(text) => push(text, 'warn')}
-                />
-              ) : null}
             </div>
+            {/* Placed against the scroller, outside the page's flex row: inside it, the rail
+                added about 6 ms of layout to every key on a 50,000-word document. */}
+            {showRail ? (
+              <CommentsRail
+                docId={docId}
+                editor={editor}
+                canEdit={live}
+                threads={comments.threads}
+                reload={comments.reload}
+                activeThread={comments.activeThread}
+                onSelectThread={comments.setActiveThread}
+                scroller={scroller}
+                pending={comments.target}
+                onCancelPending={comments.cancel}
+                onCreated={comments.created}
+                onNotice={(text) => push(text, 'warn')}
+              />
+            ) : null}
           </main>
           {history.shown ? (
             <VersionHistoryPanel

@@ -30,6 +30,28 @@ describe('word count', () => {
     expect(editor.state.doc.content.size).toBe(size);
     expect(wordCount(editor.state.doc)).toBe(2);
   });
+
+  it('follows every kind of edit from the document counted before, and any other document', () => {
+    const words = (e: Editor) => e.getText({ blockSeparator: ' ' }).split(/\s+/).filter(Boolean).length;
+    const editor = makeEditor('<p>one two</p><p>three</p><p>four five six</p><p>seven</p>');
+    const other = makeEditor('<p>a b c d e f g h</p>');
+    const edits: Array<[string, (e: Editor) => unknown]> = [
+      ['typing in the middle block', (e) => e.chain().setTextSelection(12).insertContent(' more words').run()],
+      ['a block split', (e) => e.chain().setTextSelection(3).splitBlock().run()],
+      ['blocks joined', (e) => e.chain().setTextSelection(5).joinBackward().run()],
+      ['the first block removed', (e) => e.commands.deleteRange({ from: 0, to: e.state.doc.child(0).nodeSize })],
+      ['the last block removed', (e) => e.commands.deleteRange({ from: e.state.doc.content.size - e.state.doc.lastChild!.nodeSize, to: e.state.doc.content.size })],
+      ['the same block repeated', (e) => e.chain().setContent('<p>x</p><p>x</p><p>x</p>').setTextSelection(4).insertContent('<p>x</p>').run()],
+      ['everything replaced', (e) => e.chain().selectAll().insertContent('<p>just this</p>').run()],
+    ];
+    for (const [what, edit] of edits) {
+      wordCount(editor.state.doc);
+      edit(editor);
+      expect(wordCount(editor.state.doc), what).toBe(words(editor));
+      // a document that shares nothing with the one counted last
+      expect(wordCount(other.state.doc), what).toBe(8);
+    }
+  });
 });
 
 describe('selection figures', () => {

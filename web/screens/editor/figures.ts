@@ -23,17 +23,39 @@ function blockWords(block: PMNode): number {
   return n;
 }
 
-// and each document is summed once, however many places show its count
+// and each document is summed once, however many places show its count. A
+// document made from the one counted last shares its unchanged blocks with it,
+// so only the blocks between the shared start and the shared end are summed.
 const docCounts = new WeakMap<PMNode, number>();
+let last: { doc: PMNode; count: number } | null = null;
+
+function sumBlocks(doc: PMNode, from: number, to: number): number {
+  let n = 0;
+  for (let i = from; i < to; i++) n += blockWords(doc.child(i));
+  return n;
+}
+
+function countFrom(prev: { doc: PMNode; count: number } | null, doc: PMNode): number {
+  if (!prev) return sumBlocks(doc, 0, doc.childCount);
+  const a = prev.doc;
+  let start = 0;
+  const shortest = Math.min(a.childCount, doc.childCount);
+  while (start < shortest && a.child(start) === doc.child(start)) start++;
+  let endA = a.childCount;
+  let endB = doc.childCount;
+  while (endA > start && endB > start && a.child(endA - 1) === doc.child(endB - 1)) {
+    endA--;
+    endB--;
+  }
+  return prev.count - sumBlocks(a, start, endA) + sumBlocks(doc, start, endB);
+}
 
 export function wordCount(doc: PMNode): number {
   const known = docCounts.get(doc);
   if (known !== undefined) return known;
-  let n = 0;
-  doc.forEach((block) => {
-    n += blockWords(block);
-  });
+  const n = countFrom(last, doc);
   docCounts.set(doc, n);
+  last = { doc, count: n };
   return n;
 }
 
