@@ -233,7 +233,8 @@ export function carriedStretches(windows: readonly TypingWindow[], count: number
     if (gone === w.steps && w.steps > 0) continue;
     // a stretch partly taken keeps the share of its keys that its remaining steps make
     const keyCount = gone > 0 ? Math.round((w.keyCount * (w.steps - gone)) / w.steps) : w.keyCount;
-    kept.push({ ...w, inputTypes: [...w.inputTypes], keyCount, steps: w.steps - gone });
+    // a move's hash is of its first steps' text, which is gone
+    kept.push({ ...w, inputTypes: [...w.inputTypes], keyCount, moveSrc: gone > 0 ? null : w.moveSrc, steps: w.steps - gone });
   }
   return kept;
 }
@@ -837,23 +838,20 @@ export class DocumentSession {
     this.pending = false;
     this.staleRejects = 0;
     const editor = this.usableEditor();
+    // cleared before anything is dispatched: a change dispatched here may send the next envelope
+    const confirmed = this.pendingSteps;
+    this.pendingSteps = [];
+    this.pendingWindow = null;
     if (this.pendingOrphaned) {
       // saved after all: the editor that no longer holds them takes them as the server's
       this.pendingOrphaned = false;
-      const saved: RemoteOps = { t: 'remote_ops', steps: this.pendingSteps.map((st) => st.toJSON()), authorId: `${this.clientID}:saved` };
+      const saved: RemoteOps = { t: 'remote_ops', steps: confirmed.map((st) => st.toJSON()), authorId: `${this.clientID}:saved` };
       if (this.carry) this.heldRemote.push(saved);
       else this.onRemoteOps(saved);
-    } else if (editor && this.pendingSteps.length) {
-      const tr = receiveTransaction(
-        editor.state,
-        this.pendingSteps,
-        this.pendingSteps.map(() => this.clientID),
-        { mapSelectionBackward: true },
-      );
+    } else if (editor && confirmed.length) {
+      const tr = receiveTransaction(editor.state, confirmed, confirmed.map(() => this.clientID), { mapSelectionBackward: true });
       editor.view.dispatch(tr);
     }
-    this.pendingSteps = [];
-    this.pendingWindow = null;
     // What was typed meanwhile goes out now, its signature asked for before anything
     // redraws for this answer; the handler's own work is all done by here.
     this.flush();
@@ -864,14 +862,18 @@ export class DocumentSession {
   private onReject(frame: ServerFrameOf<'ops_reject'>, now: number) {
     if (!this.answers(frame)) return;
     const { reason } = frame;
-    const refused = this.pendingOrphaned ? 0 : this.pendingSteps.length;
+    const orphaned = this.pendingOrphaned;
+    const refused = orphaned ? 0 : this.pendingSteps.length;
+    const window = this.pendingWindow;
     this.pendingOrphaned = false;
     this.pending = false;
     this.pendingSteps = [];
     this.pendingWindow = null;
     this.set({ lastReject: { reason, at: now } });
     if (reason === 'stale_version') {
-      // The steps stay in the editor and go out again once the remote steps have come in.
+      // The steps stay in the editor and go out again once the remote steps have come in,
+      // with the typing record they were sent with.
+      if (window && !orphaned) trackerOf(this.usableEditor() as any)?.restore(window);
       this.staleRejects++;
       this.refreshStatus();
       if (this.staleRejects >= staleRetryLimit) {

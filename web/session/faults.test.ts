@@ -180,6 +180,17 @@ const scenarios: Array<[string, (w: World) => Promise<void>]> = [
     },
   ],
   [
+    '4. steps refused as stale go out again with their own keys',
+    async ({ server, client }) => {
+      let n = 0;
+      server.onEnvelope = () => (n++ === 0 ? { reject: 'stale_version' } : 'apply');
+      client.typeKeys('a');
+      await settle();
+      expect(server.text()).toBe('a');
+      expect(opsOf(server).map((e) => [sentText(e), e.meta.src, e.meta.keyCount])).toEqual([['a', 'keyboard', 1], ['a', 'keyboard', 1]]);
+    },
+  ],
+  [
     '5. carried text waits for the new session to hold the document',
     async ({ server, client }) => {
       server.onEnvelope = () => 'hold';
