@@ -10,8 +10,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startBrowser } from '../tests/e2e/lib/browser.mjs';
 import { DOCS, openEditorPage } from '../tests/e2e/lib/editor-page.mjs';
-import { closeStubSockets } from '../tests/e2e/lib/socket-stub.mjs';
-import { docFromText, largeText, serveBaselines, sleep } from './lib.mjs';
+import { closeStubSockets } from '../tests/e2e/lib/shell-stub.mjs';
+import { docFromText, largeText, median, serveBaselines, sleep } from './lib.mjs';
 
 const KEYS = Number(process.env.TRACE_KEYS ?? 12);
 const text = 'the quick brown fox jumps over the lazy dog ';
@@ -88,13 +88,12 @@ function summarise(events, label) {
       prepaint: sum('PrePaint'),
       commit: sum('Commit') + sum('Layerize') + sum('UpdateLayer'),
       hit: sum('HitTest'),
-      script: sum('FunctionCall') + sum('EvaluateScript') + sum('V8.Execute') * 0,
+      script: sum('FunctionCall') + sum('EvaluateScript'),
       keydown: k.dur / 1000,
     };
   });
-  const med = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   console.log(`\n== ${label}: ${perKey.length} keys`);
-  for (const f of ['task', 'keydown', 'script', 'style', 'layout', 'prepaint', 'paint', 'commit', 'hit']) console.log(`  ${f.padEnd(9)} median ${med(perKey.map((k) => k[f])).toFixed(1)} ms`);
+  for (const f of ['task', 'keydown', 'script', 'style', 'layout', 'prepaint', 'paint', 'commit', 'hit']) console.log(`  ${f.padEnd(9)} median ${median(perKey.map((k) => k[f])).toFixed(1)} ms`);
   const k = perKey[Math.floor(perKey.length / 2)];
   console.log(`  one key: style recalcs (elements) ${JSON.stringify(k.elements)}`);
   console.log(`  one key: layouts (dirty/total) ${JSON.stringify(k.objects)}`);

@@ -11,14 +11,13 @@
 // next task (measured in the page).
 import { startBrowser } from '../tests/e2e/lib/browser.mjs';
 import { DOCS, openEditorPage } from '../tests/e2e/lib/editor-page.mjs';
-import { closeStubSockets } from '../tests/e2e/lib/socket-stub.mjs';
-import { docFromText, ratio, serveBaselines, sleep } from './lib.mjs';
+import { closeStubSockets } from '../tests/e2e/lib/shell-stub.mjs';
+import { docFromText, largeText, percentile, quick, ratio, serveBaselines, sleep } from './lib.mjs';
 
-const quick = process.env.BENCH_QUICK === '1';
 const keys = quick ? 40 : 200;
 const settleMs = 60;
 const text = 'the quick brown fox jumps over the lazy dog ';
-const words = Array.from({ length: 50000 }, (_, i) => (i % 12 === 11 ? 'word.\n\n' : 'word')).join(' ');
+const words = largeText();
 
 // Runs in the page: every keydown is timed until a task after it, with the
 // layout it caused flushed.
@@ -30,10 +29,6 @@ const keyTimer = `
   }, true);
 `;
 
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
-}
 const figures = (v) => `p50 ${percentile(v, 50).toFixed(2)} ms, p95 ${percentile(v, 95).toFixed(2)} ms`;
 
 const parts = ['TaskDuration', 'ScriptDuration', 'LayoutDuration', 'RecalcStyleDuration'];

@@ -6,7 +6,7 @@
 // checker switched off by the server ("not_configured").
 import { startBrowser } from '../tests/e2e/lib/browser.mjs';
 import { DOCS, openEditorPage, until } from '../tests/e2e/lib/editor-page.mjs';
-import { closeStubSockets } from '../tests/e2e/lib/socket-stub.mjs';
+import { closeStubSockets } from '../tests/e2e/lib/shell-stub.mjs';
 
 const quick = process.env.BENCH_QUICK === '1';
 const keys = quick ? 5 : 20;

@@ -7,7 +7,7 @@ import path from 'node:path';
 import fs from 'node:fs';
 import { startBrowser } from '../tests/e2e/lib/browser.mjs';
 import { DOCS, openEditorPage } from '../tests/e2e/lib/editor-page.mjs';
-import { closeStubSockets } from '../tests/e2e/lib/socket-stub.mjs';
+import { closeStubSockets } from '../tests/e2e/lib/shell-stub.mjs';
 import { startDesktop, signInThroughShell } from '../tests/e2e/lib/desktop.mjs';
 import { buildDir, sleep } from './lib.mjs';
 

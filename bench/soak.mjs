@@ -7,7 +7,7 @@
 //   SOAK_MINUTES=2 node bench/soak.mjs
 import { startBrowser } from '../tests/e2e/lib/browser.mjs';
 import { DOCS, openEditorPage } from '../tests/e2e/lib/editor-page.mjs';
-import { closeStubSockets } from '../tests/e2e/lib/socket-stub.mjs';
+import { closeStubSockets } from '../tests/e2e/lib/shell-stub.mjs';
 import { checkEnvelopes } from '../tests/e2e/lib/sync-check.mjs';
 
 const minutes = Number(process.env.SOAK_MINUTES ?? 10);

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { build } from 'esbuild';
 import { startBrowser } from '../tests/e2e/lib/browser.mjs';
 import { DOCS, openEditorPage } from '../tests/e2e/lib/editor-page.mjs';
-import { closeStubSockets } from '../tests/e2e/lib/socket-stub.mjs';
+import { closeStubSockets } from '../tests/e2e/lib/shell-stub.mjs';
 import { keyPaths, largeText, opsFrames, printPaths, probeScript, quick, root, sleep, summary } from './lib.mjs';
 
 const KEYS = quick ? 20 : 100;

@@ -115,9 +115,13 @@ std::string built_value(const std::optional<std::string>& executable_path) {
 void reset_log_file() { ::unlink(log_file_path().c_str()); }
 
 #ifdef MIREL_TEST_BUILD
-void send_trace(std::string_view step) {
+bool send_trace_on() {
   static const bool on = std::getenv("MIREL_TEST_SEND_TRACE") != nullptr;
-  if (!on) return;
+  return on;
+}
+
+void send_trace(std::string_view step) {
+  if (!send_trace_on()) return;
   auto now = std::chrono::system_clock::now().time_since_epoch();
   double ms = std::chrono::duration<double, std::milli>(now).count();
   // One printf a line: stdio's lock keeps the lines of two threads apart.

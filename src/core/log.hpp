@@ -25,8 +25,10 @@ void reset_log_file();
 // "send-trace <step> <unix ms>", for each step of an ops frame through the
 // shell, so the typing benchmark can time them. Nothing otherwise.
 #ifdef MIREL_TEST_BUILD
+bool send_trace_on();
 void send_trace(std::string_view step);
 #else
+constexpr bool send_trace_on() { return false; }
 inline void send_trace(std::string_view) {}
 #endif
 // Whether a frame text is an envelope of editing steps.

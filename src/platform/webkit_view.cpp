@@ -570,8 +570,9 @@ void WebView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   Json args = message.contains("a") ? message["a"] : Json::object();
   if (kind == "invoke") {
     // The steps of an envelope through the shell, for the typing benchmark (test builds).
-    const bool traced = name == "sign_envelope" || (name == "doc_send" && args.is_object() && args.contains("text") &&
-                                                     args["text"].is_string() && is_ops_frame(args["text"].get_ref<const std::string&>()));
+    const bool traced = send_trace_on() && (name == "sign_envelope" ||
+                                            (name == "doc_send" && args.is_object() && args.contains("text") &&
+                                             args["text"].is_string() && is_ops_frame(args["text"].get_ref<const std::string&>())));
     if (traced) send_trace(name + "-received");
     try {
       commands_(name, args, [pending, traced, name](Result<JsonText> result) {
@@ -713,20 +714,24 @@ WebKitWebView* WebView::on_automation_create_web_view(WebKitAutomationSession*, 
 // compositor runs its GL in software: each frame is composed on the CPU and
 // copied once more for the window, the first frame after an empty one waits
 // half a second for that set-up, and its buffers cost tens of MiB.
+// Looked up once: start-up asks twice (the environment, then the view's settings).
 bool has_gpu_render_node() {
-  const char* dri = "/dev/dri";
-  GDir* dir = g_dir_open(dri, 0, nullptr);
-  if (!dir) return false;
-  bool found = false;
-  while (const char* name = g_dir_read_name(dir)) {
-    if (!g_str_has_prefix(name, "renderD")) continue;
-    g_autofree char* path = g_build_filename(dri, name, nullptr);
-    if (g_access(path, R_OK | W_OK) == 0) {
-      found = true;
-      break;
+  static const bool found = [] {
+    const char* dri = "/dev/dri";
+    GDir* dir = g_dir_open(dri, 0, nullptr);
+    if (!dir) return false;
+    bool any = false;
+    while (const char* name = g_dir_read_name(dir)) {
+      if (!g_str_has_prefix(name, "renderD")) continue;
+      g_autofree char* path = g_build_filename(dri, name, nullptr);
+      if (g_access(path, R_OK | W_OK) == 0) {
+        any = true;
+        break;
+      }
     }
-  }
-  g_dir_close(dir);
+    g_dir_close(dir);
+    return any;
+  }();
   return found;
 }
 

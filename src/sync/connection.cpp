@@ -195,7 +195,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     auto self = this->shared_from_this();
     switch (current_.kind) {
       case OutgoingMessage::Kind::Text:
-        if (is_ops_frame(current_.text)) send_trace("ops-written");
+        if (send_trace_on() && is_ops_frame(current_.text)) send_trace("ops-written");
         ws_->text(true);
         ws_->async_write(net::buffer(current_.text), [self](error_code ec, std::size_t) { self->on_write(ec, false); });
         break;

@@ -15,7 +15,7 @@ const tokens = {};
 // a reset forgets every session: sign everyone in again
 beforeEach(async () => {
   for (const who of ['writer', 'writer2', 'editor']) {
-    tokens[who] = (await call('POST', '/auth/login', { body: { email: `${who}@demo.mirel.test`, password: 'demo-password-1' } })).body.accessToken;
+    tokens[who] = await api.signIn(`${who}@demo.mirel.test`);
   }
 });
 

@@ -4,7 +4,6 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { useFakeApi } from './lib/fake-api.mjs';
 
-const PASSWORD = 'demo-password-1';
 const NEWSROOM = '20000000-0000-4000-8000-000000000001';
 const BLOG = '20000000-0000-4000-8000-000000000002';
 const WREN = '10000000-0000-4000-8000-000000000003';
@@ -15,7 +14,7 @@ const DAY = 86_400_000;
 
 const api = useFakeApi();
 const call = api.call;
-const tokenOf = async (who) => (await call('POST', '/auth/login', { body: { email: `${who}@demo.mirel.test`, password: PASSWORD } })).body.accessToken;
+const tokenOf = (who) => api.signIn(`${who}@demo.mirel.test`);
 const report = async (token, params = {}) => call('GET', `/reports${Object.keys(params).length ? `?${new URLSearchParams(params)}` : ''}`, { token });
 
 const day = (ms) => new Date(ms).toISOString().slice(0, 10);

@@ -18,14 +18,8 @@ const call = api.call;
 const tokens = {};
 // a reset forgets every session: sign everyone in again
 beforeEach(async () => {
-  for (const who of ['admin', 'editor', 'writer', 'writer2', 'outsider']) tokens[who] = await as(`${who}@demo.mirel.test`);
+  for (const who of ['admin', 'editor', 'writer', 'writer2', 'outsider']) tokens[who] = await api.signIn(`${who}@demo.mirel.test`);
 });
-
-async function as(email) {
-  const r = await call('POST', '/auth/login', { body: { email, password: 'demo-password-1' } });
-  assert.equal(r.status, 200);
-  return r.body.accessToken;
-}
 
 describe('share links', () => {
   test('managing roles and the assigned writer may share; other members and outsiders may not', async () => {

@@ -52,7 +52,7 @@ std::set<std::string> table_keys() {
   return keys;
 }
 
-// The entry the view serves for a key: the first whose key is exactly it.
+// The entry the view serves for a key: the one whose key is exactly it.
 const mirel::Asset* served(std::string_view key) {
   for (const auto& a : mirel::all_assets())
     if (a.key == key) return &a;

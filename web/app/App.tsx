@@ -13,18 +13,18 @@ export interface AppProps {
   boot: BootAddress;
   // Decided once, when the script loads.
   desktop: boolean;
-  // GET /me as sent when the script started (askWhoIsSignedIn); the first check takes its answer.
+  // GET /me as sent just before the root first renders (askWhoIsSignedIn); the first check takes its answer.
   firstCheck?: Promise<Me>;
 }
 
 // Whether anybody can be signed in at start: always on the desktop, where the
 // shell holds the session; in the browser only with a stored token.
-export function mayBeSignedIn(desktop: boolean): boolean {
+function mayBeSignedIn(desktop: boolean): boolean {
   return desktop || !!getToken();
 }
 
-// Sends the start's GET /me at once, so that its answer travels while the root
-// renders for the first time; nothing is sent when nobody can be signed in.
+// Sends the start's GET /me before the root renders, so that its answer travels
+// while the root renders for the first time; nothing is sent when nobody can be signed in.
 export function askWhoIsSignedIn(desktop: boolean): Promise<Me> | undefined {
   if (!mayBeSignedIn(desktop)) return undefined;
   const asked = apiRequest<Me>('/me');

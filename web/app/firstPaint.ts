@@ -25,7 +25,7 @@ function drawBootScreen(): HTMLElement | undefined {
 }
 
 // Resolves once the page's first content has been painted, or after `limitMs`.
-export function afterFirstPaint(limitMs: number): Promise<void> {
+function afterFirstPaint(limitMs: number): Promise<void> {
   return new Promise((resolve) => {
     let observer: PerformanceObserver | undefined;
     const done = () => {

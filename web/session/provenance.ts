@@ -82,11 +82,6 @@ export class ProvenanceTracker {
     return this.current;
   }
 
-  // Every stretch not yet sent, as one.
-  get whole(): TypingWindow {
-    return [...this.earlier, this.current].reduce<TypingWindow | null>((all, w) => mergeWindows(all, w), null)!;
-  }
-
   // Starts a new stretch once the current one has made steps.
   private cut() {
     if (!this.current.steps) return;

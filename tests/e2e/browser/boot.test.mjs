@@ -1,24 +1,14 @@
 // The page boots in both modes against the fake account API and shows the
 // screen its address and session call for.
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot, startBrowser } from '../lib/browser.mjs';
+import { screenshot } from '../lib/browser.mjs';
+import { useRig } from '../lib/hooks.mjs';
 import { until } from '../../lib/until.mjs';
 
 const NEWSROOM_DOC = '30000000-0000-4000-8000-000000000001';
 let rig;
-
-before(async () => {
-  rig = await startBrowser();
-});
-after(async () => {
-  await rig?.close();
-});
-beforeEach(async () => {
-  await rig.closePages();
-  await rig.reset();
-  await rig.api('/__control/log/clear', { method: 'POST' });
-});
+useRig((r) => (rig = r));
 
 // The root names the screen it shows on the html element.
 const screen = (page, name) => page.locator(`html[data-screen="${name}"]`).waitFor({ state: 'attached', timeout: 20000 });

@@ -18,7 +18,7 @@ const FLOOD = '30000000-0000-4000-8000-000000000006'; // #6
 const LAUNCH = '30000000-0000-4000-8000-000000000001'; // #1
 let api;
 let app;
-useDesktop((d) => ({ api, app } = d), { prepare: (fake) => fake.control('log/clear', {}) });
+useDesktop((d) => ({ api, app } = d));
 
 const control = (what, body) => api.control(what, body);
 

@@ -16,16 +16,16 @@ import { closeStubSockets } from './shell-stub.mjs';
 
 // One browser rig for the file's tests, the fake API reset before each. Every
 // page is closed after its test, so none keeps polling or checking into the
-// next (`closePages: false` keeps them). At the end the reset closes the stub's sockets at the
-// server and the stub lets go of its own, so nothing keeps the process alive.
-export function useRig(use, { closePages = true } = {}) {
+// next. At the end the reset closes the stub's sockets at the server and the
+// stub lets go of its own, so nothing keeps the process alive.
+export function useRig(use) {
   let rig;
   before(async () => {
     rig = await startBrowser();
     use(rig);
   });
   beforeEach(() => rig.reset());
-  if (closePages) afterEach(() => rig.closePages());
+  afterEach(() => rig.closePages());
   after(async () => {
     await rig?.reset();
     closeStubSockets();

@@ -3,8 +3,10 @@
 //
 //   const api = useFakeApi();
 //   const { status, body, headers } = await api.call('GET', '/me', { token });
+//   const token = await api.signIn('writer@demo.mirel.test');
 //   api.url   // its origin, once started
 import { after, before, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
 import { startFakeApi } from '../../fake-api/server.mjs';
 
 export function useFakeApi() {
@@ -21,6 +23,12 @@ export function useFakeApi() {
       const res = await fetch(server.url + p, { method, headers: h, body: body === undefined ? undefined : JSON.stringify(body) });
       const text = await res.text();
       return { status: res.status, body: text ? JSON.parse(text) : null, headers: res.headers };
+    },
+    // Signs one of the demo people in; the answer's access token.
+    async signIn(email) {
+      const r = await api.call('POST', '/auth/login', { body: { email, password: 'demo-password-1' } });
+      assert.equal(r.status, 200);
+      return r.body.accessToken;
     },
   };
   before(async () => {

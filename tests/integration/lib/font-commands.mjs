@@ -10,7 +10,7 @@ import path from 'node:path';
 import { Harness } from '../harness.mjs';
 import { startFontServer } from './fake-fonts.mjs';
 
-export const NO_PROXY_ENV = {
+const NO_PROXY_ENV = {
   HTTPS_PROXY: '', https_proxy: '', HTTP_PROXY: '', http_proxy: '', ALL_PROXY: '', all_proxy: '', NO_PROXY: '', no_proxy: '',
 };
 

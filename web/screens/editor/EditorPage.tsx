@@ -49,7 +49,7 @@ function statusToast(status: string): string {
 }
 
 // The session's answers the page follows outside the editor: the workspace it is
-// in, comments from others, a sign-in that ran out.
+// in and a sign-in that ran out.
 function useSessionWiring(s: DocumentSessionApi, onWorkspace: (id: string) => void, onSignInExpired?: () => void) {
   const workspaceId = (s.session?.document as Record<string, unknown> | undefined)?.workspaceId;
   useEffect(() => {
@@ -123,11 +123,11 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   useSessionNotices(s, push);
 
   // after a dialog of the header, the writer goes on in the text
+  const refocus = () => editor && !editor.isDestroyed && editor.commands.focus();
   const focusText = (e: Event) => {
     e.preventDefault();
-    if (editor && !editor.isDestroyed) editor.commands.focus();
+    refocus();
   };
-  const refocus = () => editor && !editor.isDestroyed && editor.commands.focus();
 
   const onWorkflowChanged = (next: string) => {
     s.patchDocument(next === 'in_review' ? { status: next, reviewNote: undefined, reviewNoteByName: undefined } : { status: next });
@@ -265,7 +265,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           items={s.unsent}
           canPutBack={live}
           onPutBack={(id) => {
-            if (s.putBack(id)) editor?.commands.focus();
+            if (s.putBack(id)) refocus();
           }}
           onCopy={(text) => {
             void writeSystemClipboard({ text, html: '' }).then((ok) => ok && push('Copied.', 'info'));
@@ -347,7 +347,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
               }}
               onClose={() => {
                 history.close();
-                editor?.commands.focus();
+                refocus();
               }}
             />
           ) : null}
@@ -421,7 +421,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
                 open={dialogs.binOpen}
                 onOpenChange={dialogs.setBinOpen}
                 onDeleted={onBack}
-                returnFocus={() => editor?.commands.focus()}
+                returnFocus={refocus}
               />
             )}
           </WithWordCount>

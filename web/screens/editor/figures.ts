@@ -23,7 +23,7 @@ function blockWords(block: PMNode): number {
   return n;
 }
 
-// and each document is summed once, however many places show its count. A
+// Each document is summed once, however many places show its count. A
 // document made from the one counted last shares its unchanged blocks with it,
 // so only the blocks between the shared start and the shared end are summed.
 const docCounts = new WeakMap<PMNode, number>();

@@ -19,8 +19,8 @@ export const available = {
   dictionary: true,
 } as const;
 
-export { CommentsRail, useCommentThreads } from './comments';
-export type { CommentComposerTarget, CommentsRailProps, CommentThread } from './comments';
+export { CommentsRail } from './comments';
+export type { CommentsRailProps, CommentThread } from './comments';
 export { VersionHistoryPanel, VersionPreview } from './versions';
 export type { VersionHistoryPanelProps } from './versions';
 

@@ -88,8 +88,6 @@ export function WorkspaceSettingsDialog({
   const running = useRef(new Set<string>());
   const [busyCount, setBusyCount] = useState(0);
   const busy = busyCount > 0;
-  // From the moment its deletion is asked for, the workspace is read no more.
-  const [deleting, setDeleting] = useState(false);
 
   useEffect(() => {
     if (!open) return;
@@ -99,7 +97,6 @@ export function WorkspaceSettingsDialog({
     setInviteEmail('');
     setLastInvite(null);
     setInviteRole(firstInviteRole(role));
-    setDeleting(false);
     resume();
     quietReload();
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -109,7 +106,7 @@ export function WorkspaceSettingsDialog({
     if (open) setTab('people');
   }, [open, workspaceId]);
 
-  usePolling(quietReload, open && !deleting, lists.invitations.length > 0 ? 10_000 : 30_000);
+  usePolling(quietReload, open, lists.invitations.length > 0 ? 10_000 : 30_000);
 
   const act = useCallback(
     async (key: string, request: () => Promise<unknown>, followUp?: (answer: unknown) => void, { deletes = false } = {}) => {
@@ -117,20 +114,15 @@ export function WorkspaceSettingsDialog({
       running.current.add(key);
       setBusyCount((n) => n + 1);
       setError(null);
-      if (deletes) {
-        setDeleting(true);
-        halt();
-      }
+      // from the moment its deletion is asked for, the workspace is read no more
+      if (deletes) halt();
       try {
         let answer: unknown;
         try {
           answer = await request();
         } catch (err) {
           setError(changeError(err));
-          if (deletes) {
-            setDeleting(false);
-            resume();
-          }
+          if (deletes) resume();
           quietReload();
           return;
         }
