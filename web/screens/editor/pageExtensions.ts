@@ -10,7 +10,8 @@ import { mirelTrailingNode } from '@/editor/trailingNode';
 import { collab } from '@/session/collab';
 import { noPaste } from '@/session/noPaste';
 import type { IntegrityFlag } from '@/session/noPaste';
-import { provenance } from '@/session/provenance';
+import { provenance, trackerOf } from '@/session/provenance';
+import { directTyping } from '@/editor/typing';
 import { mirelLint } from '@/editor/lint';
 import { tabKeys } from './tabKeys';
 import type { KeyEvent } from '@/contract';
@@ -39,6 +40,8 @@ export function pageExtensions(o: PageExtensionOptions): AnyExtension[] {
     provenance.configure({ onKeyStream: o.onKeyStream }),
     mirelShortcuts.configure({ onComment: o.onComment }),
     tabKeys,
+    // typed characters at the caret go straight into the document, recorded as the browser's own input would be
+    directTyping.configure({ onInput: (editor, inputType) => trackerOf(editor)?.input(inputType) }),
     // checker (desktop only)
     ...(o.checkDocId ? [mirelLint.configure({ docId: o.checkDocId })] : []),
     // image loader and figure view

@@ -1,0 +1,105 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { Editor } from '@tiptap/core';
+import { documentExtensions } from './extensions';
+import { directTyping, typedText } from './typing';
+
+const editors: Editor[] = [];
+afterEach(() => {
+  for (const e of editors.splice(0)) e.destroy();
+});
+
+function editorWith(content = '<p></p>') {
+  const inputs: string[] = [];
+  // what the typing record had been told when each change was dispatched
+  const seenAtDispatch: string[][] = [];
+  const editor = new Editor({
+    element: document.createElement('div'),
+    extensions: [...documentExtensions, directTyping.configure({ onInput: (_e, type) => inputs.push(type) })],
+    content,
+  });
+  editor.on('beforeTransaction', ({ transaction }) => {
+    if (transaction.docChanged) seenAtDispatch.push([...inputs]);
+  });
+  editors.push(editor);
+  return { editor, inputs, seenAtDispatch };
+}
+
+const press = (editor: Editor, key: string, extra: Partial<KeyboardEvent> = {}) => {
+  const event = { isTrusted: true, key, charCode: key.length === 1 ? key.charCodeAt(0) : key === 'Enter' ? 13 : 0, isComposing: false, ...extra };
+  return editor.view.someProp('handleKeyPress', (f) => f(editor.view, event as KeyboardEvent)) ?? false;
+};
+
+describe('direct typing', () => {
+  it('inserts a typed character at the caret, recorded as typed input before its change goes out', () => {
+    const { editor, inputs, seenAtDispatch } = editorWith('<p>ab</p>');
+    editor.commands.setTextSelection(2);
+    expect(press(editor, 'x')).toBe(true);
+    expect(editor.getText()).toBe('axb');
+    expect(editor.state.selection.from).toBe(3);
+    expect(inputs).toEqual(['insertText']);
+    expect(seenAtDispatch).toEqual([['insertText']]);
+  });
+
+  it('types at the end of a text node in front of a caret just after the node, which the editor then leaves alone', () => {
+    const { editor } = editorWith('<p>ab</p><p>cd</p>');
+    document.body.append(editor.view.dom);
+    editor.commands.focus(3);
+    const sel = document.getSelection()!;
+    const text = editor.view.dom.querySelector('p')!.firstChild!;
+    sel.collapse(text, 2);
+    press(editor, 'x');
+    press(editor, 'y');
+    expect(editor.getText({ blockSeparator: '|' })).toBe('abxy|cd');
+    expect(editor.state.selection.from).toBe(5);
+    expect([sel.focusNode, sel.focusOffset]).toEqual([text.parentNode, 1]);
+    expect(text.nodeValue).toBe('abxy');
+
+    // in the middle of a text node the editor sets the caret itself
+    sel.collapse(text, 1);
+    editor.commands.setTextSelection(2);
+    press(editor, 'z');
+    expect(editor.getText({ blockSeparator: '|' })).toBe('azbxy|cd');
+    expect(editor.state.selection.from).toBe(3);
+    editor.view.dom.remove();
+  });
+
+  it('keeps the marks the caret carries and the input rules of typed text', () => {
+    const { editor } = editorWith('<p></p>');
+    editor.commands.setTextSelection(1);
+    editor.commands.toggleBold();
+    press(editor, 'b');
+    expect(editor.getJSON().content?.[0].content?.[0].marks).toEqual([{ type: 'bold' }]);
+
+    const rules = editorWith('<p></p>');
+    rules.editor.commands.setTextSelection(1);
+    press(rules.editor, '#');
+    press(rules.editor, ' ');
+    expect(rules.editor.getJSON().content?.[0].type).toBe('heading');
+  });
+
+  it.each([
+    ['an untrusted event', 'x', { isTrusted: false }],
+    ['a key during composition', 'x', { isComposing: true }],
+    ['Enter', 'Enter', {}],
+    ['a key that types nothing', 'Tab', {}],
+  ])('leaves %s to the browser', (_name, key, extra) => {
+    const { editor, inputs } = editorWith('<p>ab</p>');
+    editor.commands.setTextSelection(2);
+    expect(press(editor, key, extra as Partial<KeyboardEvent>)).toBe(false);
+    expect(editor.getText()).toBe('ab');
+    expect(inputs).toEqual([]);
+  });
+
+  it('leaves a selection to the editor\'s own key press handling', () => {
+    const { editor, inputs } = editorWith('<p>abc</p>');
+    editor.commands.setTextSelection({ from: 1, to: 3 });
+    expect(press(editor, 'x')).toBe(false);
+    expect(inputs).toEqual([]);
+  });
+
+  it.each([
+    ['a', 'a'], ['É', 'É'], ['😀', '😀'], [' ', ' '], ['Enter', null], ['Dead', null], ['\t', null], ['ab', null],
+  ])('the text of key %j is %j', (key, text) => {
+    expect(typedText({ key, charCode: [...key].length === 1 ? key.codePointAt(0)! : 0, isComposing: false })).toBe(text);
+  });
+});
