@@ -6,6 +6,7 @@ import autoprefixer from 'autoprefixer';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import tailwindConfig from './tailwind.config';
+import { lateCompile } from './bundle/lateCompile';
 
 const here = import.meta.dirname;
 
@@ -31,7 +32,7 @@ function sizeReport(): Plugin {
 export default defineConfig({
   root: here,
   base: '/',
-  plugins: [react(), sizeReport()],
+  plugins: [react(), lateCompile(), sizeReport()],
   resolve: { alias: { '@': here } },
   define: {
     __MIREL_API_ORIGIN__: JSON.stringify(process.env.MIREL_API_ORIGIN ?? 'http://127.0.0.1:8787'),
