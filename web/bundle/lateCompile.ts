@@ -54,16 +54,16 @@ export function compileLate(code: string, program: { body: AstNode[] }, name = '
   return `${code.slice(0, from)}\nasync function ${name}(){${code.slice(from)}\n}\nawait ${name}();\n`;
 }
 
+// Runs on the finished entry chunk before its file is named, so the name's hash is that of
+// what is served.
 export function lateCompile(): Plugin {
   return {
     name: 'mirel-late-compile',
     apply: 'build',
     enforce: 'post',
-    generateBundle(_options, bundle) {
-      for (const item of Object.values(bundle)) {
-        if (item.type !== 'chunk' || !item.isEntry) continue;
-        item.code = compileLate(item.code, this.parse(item.code) as unknown as { body: AstNode[] });
-      }
+    renderChunk(code, chunk) {
+      if (!chunk.isEntry) return null;
+      return { code: compileLate(code, this.parse(code) as unknown as { body: AstNode[] }), map: null };
     },
   };
 }

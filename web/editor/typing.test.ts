@@ -40,26 +40,29 @@ describe('direct typing', () => {
     expect(seenAtDispatch).toEqual([['insertText']]);
   });
 
-  it('types at the end of a text node in front of a caret just after the node, which the editor then leaves alone', () => {
-    const { editor } = editorWith('<p>ab</p><p>cd</p>');
+  it('brings the caret into view once before the next frame for the keys of that frame, and at once outside a key', async () => {
+    const { editor } = editorWith('<p>ab</p>');
     document.body.append(editor.view.dom);
-    editor.commands.focus(3);
-    const sel = document.getSelection()!;
-    const text = editor.view.dom.querySelector('p')!.firstChild!;
-    sel.collapse(text, 2);
-    press(editor, 'x');
-    press(editor, 'y');
-    expect(editor.getText({ blockSeparator: '|' })).toBe('abxy|cd');
-    expect(editor.state.selection.from).toBe(5);
-    expect([sel.focusNode, sel.focusOffset]).toEqual([text.parentNode, 1]);
-    expect(text.nodeValue).toBe('abxy');
-
-    // in the middle of a text node the editor sets the caret itself
-    sel.collapse(text, 1);
-    editor.commands.setTextSelection(2);
-    press(editor, 'z');
-    expect(editor.getText({ blockSeparator: '|' })).toBe('azbxy|cd');
-    expect(editor.state.selection.from).toBe(3);
+    editor.view.focus();
+    editor.commands.setTextSelection(3);
+    const view = editor.view as any;
+    const deferred = () => view.someProp('handleScrollToSelection', (f: any) => f(view)) ?? false;
+    const key = (k: string) => {
+      view.someProp('handleDOMEvents', (h: any) => h.keypress?.(view, {}));
+      press(editor, k);
+    };
+    key('x');
+    key('y');
+    let scrolls = 0;
+    view.scrollToSelection = () => {
+      scrolls++;
+      expect(deferred()).toBe(false);
+    };
+    await new Promise((r) => requestAnimationFrame(r));
+    expect(editor.getText()).toBe('abxy');
+    expect(scrolls).toBe(1);
+    // outside a key's handling the view scrolls as it always does
+    expect(deferred()).toBe(false);
     editor.view.dom.remove();
   });
 
@@ -80,6 +83,8 @@ describe('direct typing', () => {
   it.each([
     ['an untrusted event', 'x', { isTrusted: false }],
     ['a key during composition', 'x', { isComposing: true }],
+    ['a key held with Alt', 'x', { altKey: true }],
+    ['a key held with Meta', 'x', { metaKey: true }],
     ['Enter', 'Enter', {}],
     ['a key that types nothing', 'Tab', {}],
   ])('leaves %s to the browser', (_name, key, extra) => {

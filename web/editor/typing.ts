@@ -22,11 +22,13 @@ export function typedText(event: Pick<KeyboardEvent, 'key' | 'charCode' | 'isCom
 // A character typed at a caret is inserted by the editor itself, as it already is
 // over a selection, instead of by the browser's own editing, whose insertion and
 // the editor's reading of it back out of the page cost far more on a long document.
-// Everything else (composition, line breaks, untrusted events, a selection the
-// editor does not own) stays with the browser.
+// Everything else (composition, line breaks, untrusted events, Alt or Meta chords,
+// a selection the editor does not own) stays with the browser.
 // `before` runs once the key is known to be taken, before its change is dispatched.
 export function typeAtCaret(view: EditorView, event: KeyboardEvent, before: () => void = () => {}): boolean {
   if (!event.isTrusted || view.composing) return false;
+  // a key held with Alt alone, or with Meta, may stand for a command: the browser decides
+  if (event.metaKey || (event.altKey && !event.ctrlKey)) return false;
   const sel = view.state.selection;
   if (!(sel instanceof TextSelection) || !sel.empty || !sel.$from.parent.inlineContent) return false;
   const text = typedText(event);
@@ -34,23 +36,8 @@ export function typeAtCaret(view: EditorView, event: KeyboardEvent, before: () =
   const { from, to } = sel;
   const deflt = () => view.state.tr.insertText(text).scrollIntoView();
   before();
-  caretAfterText(view);
   if (!view.someProp('handleTextInput', (f) => f(view, from, to, text, deflt))) view.dispatch(deflt());
   return true;
-}
-
-// A caret at the end of a text node is put just after the node, the same place in
-// the text, while the page is still laid out from the last frame. The typed text then
-// grows in front of it and the editor finds the caret where it belongs: it sets none,
-// and setting one would lay the whole page out within the key's own handling.
-function caretAfterText(view: EditorView) {
-  const sel = (view.root as Document).getSelection?.();
-  if (!sel || sel.rangeCount !== 1 || !sel.isCollapsed) return;
-  const node = sel.focusNode;
-  if (!node || node.nodeType !== Node.TEXT_NODE || sel.focusOffset !== (node.nodeValue ?? '').length || sel.focusOffset === 0) return;
-  const parent = node.parentNode;
-  if (!parent || parent.nodeType !== Node.ELEMENT_NODE || !view.dom.contains(parent)) return;
-  sel.collapse(parent, Array.prototype.indexOf.call(parent.childNodes, node) + 1);
 }
 
 // While a key is handled, the caret is brought into view just before the next frame

@@ -32,7 +32,7 @@ describe('share dialog', () => {
     const { page, context } = app;
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     const saves = answerSaves(app, '/home/wren/School board election guide.docx');
-    await script([{ method: 'GET', path: `/documents/${DOCS.empty}/share`, delayMs: 400 }]);
+    await script([{ method: 'GET', path: `/documents/${DOCS.empty}/share`, delayMs: 2000 }]);
     await page.getByRole('button', { name: 'Share' }).click();
     const dialog = page.getByTestId('share-dialog');
     await dialog.getByText('Checking…').waitFor();
@@ -123,7 +123,7 @@ describe('public viewer', () => {
   const publicLoads = async () => (await rig.requests(`/public/shares/`)).filter((r) => r.path === `/public/shares/${SHARE}`).length;
 
   it('loads, shows the document read-only with its title, the analysis and the Word download', async () => {
-    await script([{ method: 'GET', path: `/public/shares/${SHARE}`, delayMs: 500 }]);
+    await script([{ method: 'GET', path: `/public/shares/${SHARE}`, delayMs: 2000 }]);
     const { page, errors } = await open();
     await page.getByTestId('shared-title').filter({ hasText: 'Loading…' }).waitFor();
     await page.getByTestId('shared-loading').waitFor();
