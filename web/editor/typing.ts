@@ -11,12 +11,10 @@ export interface DirectTypingOptions {
 // The character a key press types, or null for one the browser should handle:
 // keys that type nothing, line breaks, and anything that is not one character.
 export function typedText(event: Pick<KeyboardEvent, 'key' | 'charCode' | 'isComposing'>): string | null {
-  if (event.isComposing || !event.charCode) return null;
   const key = event.key;
-  if (typeof key !== 'string' || key.length === 0 || key.length > 2) return null;
-  const chars = [...key];
-  if (chars.length !== 1 || /[\r\n\t]/.test(key) || key.charCodeAt(0) < 0x20) return null;
-  return key;
+  if (event.isComposing || !event.charCode || typeof key !== 'string' || key.length > 2) return null;
+  // one code point, and not a control character (line breaks and tabs among them)
+  return [...key].length === 1 && key.charCodeAt(0) >= 0x20 ? key : null;
 }
 
 // A character typed at a caret is inserted by the editor itself, as it already is
