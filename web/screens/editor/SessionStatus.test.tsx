@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, render, renderHook, screen } from '@testing-library/react';
-import { ConnectionOverlay, LiveSaveIndicator, SaveIndicator, savingShownAfterMs, useConnectionOverlay } from './SessionStatus';
+import { ConnectionOverlay, LiveSaveIndicator, SaveIndicator, savedShownAfterMs, savingShownAfterMs, savingSpinDelayMs, useConnectionOverlay } from './SessionStatus';
 import type { SessionStatus } from '@/session/documentSession';
 
 afterEach(() => {
@@ -69,11 +69,20 @@ describe('connection overlay', () => {
     move('synced');
     act(() => void vi.advanceTimersByTime(savingShownAfterMs));
     expect([state(), screen.queryByText('Saving')]).toEqual(['synced', null]);
-    // a slow save reads "Saving" until its answer
+    // a slow save reads "Saving" until its answer, and on while keys keep coming
     move('pending');
     act(() => void vi.advanceTimersByTime(savingShownAfterMs));
     expect([state(), screen.queryByText('Saving') !== null]).toEqual(['pending', true]);
     move('synced');
+    act(() => void vi.advanceTimersByTime(savedShownAfterMs - 10));
+    expect([state(), screen.queryByText('Saving') !== null]).toEqual(['synced', true]);
+    move('pending');
+    act(() => void vi.advanceTimersByTime(savingShownAfterMs));
+    move('synced');
+    act(() => void vi.advanceTimersByTime(savedShownAfterMs - 10));
+    expect(screen.queryByText('Saving')).not.toBeNull();
+    // "Saved" once nothing has waited for a while
+    act(() => void vi.advanceTimersByTime(10));
     expect([state(), screen.queryByText('Saved') !== null]).toEqual(['synced', true]);
     // after a slow save the next one reads "Saving" at once, in the frame that draws its key
     move('pending');
@@ -81,5 +90,26 @@ describe('connection overlay', () => {
     // every other state reads out at once
     move('reconnecting');
     expect([state(), screen.queryByText('Reconnecting') !== null]).toEqual(['reconnecting', true]);
+  });
+
+  it('the icon turns only while one save waits for its answer, not while quick answers keep coming', () => {
+    vi.useFakeTimers();
+    let status: SessionStatus = 'pending';
+    const listeners = new Set<() => void>();
+    const source = { subscribe: (l: () => void) => (listeners.add(l), () => listeners.delete(l)), getStatus: () => status };
+    const move = (next: SessionStatus) => act(() => ((status = next), listeners.forEach((l) => l())));
+    const { container } = render(<LiveSaveIndicator source={source} />);
+    const turning = () => container.querySelector('.animate-spin') !== null;
+    for (let i = 0; i < 10; i++) {
+      act(() => void vi.advanceTimersByTime(savingSpinDelayMs / 3));
+      move('synced');
+      act(() => void vi.advanceTimersByTime(savingSpinDelayMs / 3));
+      move('pending');
+    }
+    expect([screen.queryByText('Saving') !== null, turning()]).toEqual([true, false]);
+    act(() => void vi.advanceTimersByTime(savingSpinDelayMs));
+    expect(turning()).toBe(true);
+    move('synced');
+    expect([screen.queryByText('Saving') !== null, turning()]).toEqual([true, false]);
   });
 });

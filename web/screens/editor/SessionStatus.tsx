@@ -38,41 +38,80 @@ export const savingSpinDelayMs = 600;
 // not drawn again with every key. While they take longer, it shows at once, in
 // the frame that draws the key, rather than in a frame of its own.
 export const savingShownAfterMs = 50;
+// Once "Saving" shows, "Saved" comes back only after this long with nothing
+// waiting: while the writer keeps typing the indicator stays put instead of
+// flipping, and drawing the page again, with every answer.
+export const savedShownAfterMs = 1000;
+
+interface ShownStatus {
+  status: SessionStatus;
+  // one save has waited longer than savingSpinDelayMs for its answer
+  spinning: boolean;
+}
+
+interface ShownSource {
+  getShown: () => ShownStatus;
+  subscribe: (listener: () => void) => () => void;
+}
 
 // The status as the indicator reads it out; `mark` hears every status at once.
-function readOut(source: SessionStatusSource, mark: (status: SessionStatus) => void): SessionStatusSource {
-  let shown = source.getStatus();
-  let timer: ReturnType<typeof setTimeout> | undefined;
+function readOut(source: SessionStatusSource, mark: (status: SessionStatus) => void): ShownSource {
+  let shown: ShownStatus = { status: source.getStatus(), spinning: false };
+  let savingTimer: ReturnType<typeof setTimeout> | undefined;
+  let savedTimer: ReturnType<typeof setTimeout> | undefined;
+  let spinTimer: ReturnType<typeof setTimeout> | undefined;
   let savingSince: number | null = null;
   let quick = true;
   let stop: (() => void) | null = null;
   const listeners = new Set<() => void>();
-  const show = (status: SessionStatus) => {
-    if (status === shown) return;
-    shown = status;
+  const show = (status: SessionStatus, spinning = shown.spinning) => {
+    const spins = spinning && status === 'pending';
+    if (status === shown.status && spins === shown.spinning) return;
+    shown = { status, spinning: spins };
     for (const listener of listeners) listener();
+  };
+  const clear = () => {
+    for (const timer of [savingTimer, savedTimer, spinTimer]) clearTimeout(timer);
+    savingTimer = savedTimer = spinTimer = undefined;
   };
   const follow = () => {
     const status = source.getStatus();
     mark(status);
     if (status === 'pending') {
+      clearTimeout(savedTimer);
+      savedTimer = undefined;
       savingSince ??= performance.now();
-      if (!quick) show(status);
+      spinTimer ??= setTimeout(() => {
+        spinTimer = undefined;
+        if (source.getStatus() === 'pending') show('pending', true);
+      }, savingSpinDelayMs);
+      if (!quick || shown.status === 'pending') show(status);
       else
-        timer ??= setTimeout(() => {
-          timer = undefined;
+        savingTimer ??= setTimeout(() => {
+          savingTimer = undefined;
           show(source.getStatus());
         }, savingShownAfterMs);
       return;
     }
     if (savingSince !== null) quick = performance.now() - savingSince < savingShownAfterMs;
     savingSince = null;
-    clearTimeout(timer);
-    timer = undefined;
-    show(status);
+    clearTimeout(savingTimer);
+    clearTimeout(spinTimer);
+    savingTimer = spinTimer = undefined;
+    if (status === 'synced' && shown.status === 'pending') {
+      show('pending', false);
+      savedTimer ??= setTimeout(() => {
+        savedTimer = undefined;
+        show(source.getStatus());
+      }, savedShownAfterMs);
+      return;
+    }
+    clearTimeout(savedTimer);
+    savedTimer = undefined;
+    show(status, false);
   };
   return {
-    getStatus: () => shown,
+    getShown: () => shown,
     subscribe: (listener) => {
       listeners.add(listener);
       stop ??= source.subscribe(follow);
@@ -82,8 +121,7 @@ function readOut(source: SessionStatusSource, mark: (status: SessionStatus) => v
         if (listeners.size) return;
         stop?.();
         stop = null;
-        clearTimeout(timer);
-        timer = undefined;
+        clear();
       };
     },
   };
@@ -103,18 +141,10 @@ export function LiveSaveIndicator({ source }: { source: SessionStatusSource }) {
       }),
     [source],
   );
-  const shown = useSyncExternalStore(shownSource.subscribe, shownSource.getStatus);
-  const [slow, setSlow] = useState(false);
-  // reset while drawing, so that a quick save costs no draw of its own
-  if (slow && shown !== 'pending') setSlow(false);
-  useEffect(() => {
-    if (shown !== 'pending') return;
-    const timer = setTimeout(() => setSlow(true), savingSpinDelayMs);
-    return () => clearTimeout(timer);
-  }, [shown]);
+  const shown = useSyncExternalStore(shownSource.subscribe, shownSource.getShown);
   return (
     <span ref={box} className="contents">
-      <SaveIndicator status={shown} still={shown === 'pending' && !slow} />
+      <SaveIndicator status={shown.status} still={shown.status === 'pending' && !shown.spinning} />
     </span>
   );
 }
