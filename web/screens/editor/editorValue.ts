@@ -4,26 +4,58 @@ import type { EditorState } from '@tiptap/pm/state';
 
 const noop = () => {};
 
+// Calls `fn` once the frame now being prepared has been drawn: a change made then is
+// drawn in a frame of its own.
+function afterNextFrame(fn: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  if (typeof requestAnimationFrame !== 'function') {
+    timer = setTimeout(fn, 0);
+    return () => clearTimeout(timer);
+  }
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(fn, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
+
 // One figure read from the editor's state, redrawing its reader only when the figure
 // itself changes. `input` names what the figure depends on, so it is worked out again
 // only when that changes (the document for a count, the state for anything else).
+// `afterFrame` puts the figure's change in the frame after the one that draws the
+// key: a software renderer that has to draw the text and a figure far from it in
+// one frame draws the whole window again.
 export function useEditorValue<T>(
   editor: Editor | null,
   select: (state: EditorState) => T,
   fallback: T,
   same: (a: T, b: T) => boolean = Object.is,
   input: (state: EditorState) => unknown = (state) => state,
+  { afterFrame = false }: { afterFrame?: boolean } = {},
 ): T {
   const last = useRef<{ editor: Editor | null; input: unknown; value: T } | null>(null);
   const subscribe = useCallback(
     (listener: () => void) => {
       if (!editor) return noop;
-      editor.on('transaction', listener);
+      let waiting: (() => void) | null = null;
+      const heard = afterFrame
+        ? () => {
+            waiting ??= afterNextFrame(() => {
+              waiting = null;
+              listener();
+            });
+          }
+        : listener;
+      editor.on('transaction', heard);
       return () => {
-        editor.off('transaction', listener);
+        editor.off('transaction', heard);
+        waiting?.();
+        waiting = null;
       };
     },
-    [editor],
+    [editor, afterFrame],
   );
   const read = () => {
     if (!editor || editor.isDestroyed) return fallback;
