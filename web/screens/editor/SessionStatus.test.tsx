@@ -8,6 +8,16 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+// The live indicator over a status that the test moves, with timers under its control.
+function liveIndicator(first: SessionStatus) {
+  vi.useFakeTimers();
+  let status = first;
+  const listeners = new Set<() => void>();
+  const source = { subscribe: (l: () => void) => (listeners.add(l), () => listeners.delete(l)), getStatus: () => status };
+  const move = (next: SessionStatus) => act(() => ((status = next), listeners.forEach((l) => l())));
+  return { container: render(<LiveSaveIndicator source={source} />).container, move };
+}
+
 describe('connection overlay', () => {
   it('shows at once when locked, after 4 s of reconnecting, and the wait restarts on a move between the two', () => {
     vi.useFakeTimers();
@@ -55,12 +65,7 @@ describe('connection overlay', () => {
   });
 
   it('the live indicator marks a save at once, and reads "Saving" for a quick save only once it outlasts a moment', () => {
-    vi.useFakeTimers();
-    let status: SessionStatus = 'synced';
-    const listeners = new Set<() => void>();
-    const source = { subscribe: (l: () => void) => (listeners.add(l), () => listeners.delete(l)), getStatus: () => status };
-    const move = (next: SessionStatus) => act(() => ((status = next), listeners.forEach((l) => l())));
-    const { container } = render(<LiveSaveIndicator source={source} />);
+    const { container, move } = liveIndicator('synced');
     const state = () => container.querySelector('[data-save-status]')?.getAttribute('data-save-status');
     // answered quickly: marked, never read out
     move('pending');
@@ -93,12 +98,7 @@ describe('connection overlay', () => {
   });
 
   it('the icon turns only while one save waits for its answer, not while quick answers keep coming', () => {
-    vi.useFakeTimers();
-    let status: SessionStatus = 'pending';
-    const listeners = new Set<() => void>();
-    const source = { subscribe: (l: () => void) => (listeners.add(l), () => listeners.delete(l)), getStatus: () => status };
-    const move = (next: SessionStatus) => act(() => ((status = next), listeners.forEach((l) => l())));
-    const { container } = render(<LiveSaveIndicator source={source} />);
+    const { container, move } = liveIndicator('pending');
     const turning = () => container.querySelector('.animate-spin') !== null;
     for (let i = 0; i < 10; i++) {
       act(() => void vi.advanceTimersByTime(savingSpinDelayMs / 3));
