@@ -4,7 +4,8 @@
 // previous one to be saved; the fake's recorded frames are read once typing
 // is over. Baselines from the same run: a plain contenteditable in the same
 // view, and a bare TipTap editor holding the same 50,000 words with the same
-// stylesheet in a bare WebKitGTK window.
+// stylesheet in a bare WebKitGTK window, composited as the engine chooses and
+// painted as the app paints without a GPU.
 //
 // MIREL_APP=path runs another build of the program (to compare two builds).
 import { spawn } from 'node:child_process';
@@ -122,10 +123,12 @@ async function plainInSameView(app) {
   return app.execute('return window.__probe');
 }
 
-// The bare TipTap baseline in a bare WebKitGTK window.
-async function bareTiptap(doc) {
+// The bare TipTap baseline in a bare WebKitGTK window; `appRendering` paints it
+// as the app does without a GPU (no compositing).
+async function bareTiptap(doc, { appRendering = false } = {}) {
   const pages = await serveBaselines({ keys: KEYS, doc });
-  const child = spawn(bare, [`${pages.url}/tiptap.html`], { stdio: ['ignore', 'pipe', 'ignore'], detached: true });
+  const args = [...(appRendering ? ['--app-rendering'] : []), `${pages.url}/tiptap.html`];
+  const child = spawn(bare, args, { stdio: ['ignore', 'pipe', 'ignore'], detached: true });
   let out = '';
   child.stdout.on('data', (d) => (out += d));
   try {
@@ -149,6 +152,7 @@ try {
   const short = await shellEditor(DOC_EMPTY, 'empty document', false);
   const long = await shellEditor(DOC_EMPTY, '50,000-word document', true);
   const tiptap = await bareTiptap(docFromText(largeText()));
+  const tiptapAppRendering = await bareTiptap(docFromText(largeText()), { appRendering: true });
 
   const sp = painted(short.clean.probe);
   const pp = painted(short.plain);
@@ -161,6 +165,9 @@ try {
   console.log(`  editor page, 50,000 words:              ${summary(lp)}; frames over 50 ms: ${over(lp, 50)} of ${lp.length}`);
   console.log(`  baseline, bare TipTap, same words and stylesheet, bare web view: ${summary(tp)}`);
   console.log(`  ratio editor page / baseline: p50 ${ratio(percentile(lp, 50), percentile(tp, 50))}, p95 ${ratio(percentile(lp, 95), percentile(tp, 95))}`);
+  const ta = painted(tiptapAppRendering);
+  console.log(`  baseline, the same, painted as the app paints without a GPU (no compositing): ${summary(ta)}`);
+  console.log(`  ratio editor page / that baseline: p50 ${ratio(percentile(lp, 50), percentile(ta, 50))}, p95 ${ratio(percentile(lp, 95), percentile(ta, 95))}`);
 
   console.log('keystroke -> signed ops frame at the server (targets: p95 10 ms empty, 15 ms at 50,000 words)');
   for (const r of [short, long]) {
