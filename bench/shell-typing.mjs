@@ -151,8 +151,9 @@ try {
   console.log(`desktop shell (WebKitGTK), real X keys at ${RATE}/s, ${KEYS} keys a pass${process.env.MIREL_APP ? `, program ${binary}` : ''}`);
   const short = await shellEditor(DOC_EMPTY, 'empty document', false);
   const long = await shellEditor(DOC_EMPTY, '50,000-word document', true);
-  const tiptap = await bareTiptap(docFromText(largeText()));
-  const tiptapAppRendering = await bareTiptap(docFromText(largeText()), { appRendering: true });
+  const largeDoc = docFromText(largeText());
+  const tiptap = await bareTiptap(largeDoc);
+  const tiptapAppRendering = await bareTiptap(largeDoc, { appRendering: true });
 
   const sp = painted(short.clean.probe);
   const pp = painted(short.plain);

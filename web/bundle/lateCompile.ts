@@ -20,7 +20,7 @@ interface AstNode {
 const functionTypes = new Set(['FunctionDeclaration', 'FunctionExpression', 'ArrowFunctionExpression']);
 
 // Whether the statement awaits at the module's own level (not inside a function or class member).
-export function awaitsAtTopLevel(statement: AstNode): boolean {
+function awaitsAtTopLevel(statement: AstNode): boolean {
   const stack: unknown[] = [statement];
   while (stack.length) {
     const node = stack.pop();

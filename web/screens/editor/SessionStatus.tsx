@@ -106,8 +106,7 @@ function readOut(source: SessionStatusSource, mark: (status: SessionStatus) => v
       }, savedShownAfterMs);
       return;
     }
-    clearTimeout(savedTimer);
-    savedTimer = undefined;
+    clear();
     show(status, false);
   };
   return {
