@@ -14,8 +14,8 @@ import path from 'node:path';
 import { ensureFakeApi } from '../tests/e2e/lib/browser.mjs';
 import { startDesktop, signInThroughShell, waitFor } from '../tests/e2e/lib/desktop.mjs';
 import {
-  DOC_EMPTY, activeWindow, buildDir, docFromText, keyPaths, largeText, ms, opsFrames, percentile, printPaths, probeScript,
-  quick, ratio, serveBaselines, shellTrace, sleep, summary, typeX,
+  DOC_EMPTY, activeWindow, buildDir, cpuMs, descendants, docFromText, keyPaths, largeText, ms, opsFrames, percentile, printPaths,
+  probeScript, quick, ratio, serveBaselines, shellTrace, sleep, summary, typeX,
 } from './lib.mjs';
 
 const KEYS = quick ? 20 : 50;
@@ -65,6 +65,22 @@ async function pass(app, docId, text, { stages }) {
   return { probe, frames, sent, paths: keyPaths({ sent, probe, frames, shell }) };
 }
 
+// The processor time a program's processes take, in ms a second, while nothing
+// is typed and the pointer rests over the sheet, as a writer's does between
+// sentences.
+async function idleOverSheet(root) {
+  const window = await activeWindow();
+  await new Promise((resolve, reject) => {
+    const p = spawn('xdotool', ['mousemove', '--window', window, '700', '500', 'mousemove', '--window', window, '720', '520'], { stdio: 'ignore' });
+    p.once('exit', (code) => (code === 0 ? resolve() : reject(new Error('xdotool could not move the pointer'))));
+  });
+  await sleep(2000);
+  const pids = descendants(root);
+  const before = cpuMs(pids);
+  await sleep(3000);
+  return (cpuMs(pids) - before) / 3;
+}
+
 async function shellEditor(docId, label, large) {
   await ctl('reset', {});
   if (large) await ctl(`doc/${docId}`, { text: largeText() });
@@ -77,11 +93,12 @@ async function shellEditor(docId, label, large) {
     const equal = large ? server.endsWith(typed) : server === typed;
     let plain = null;
     let click = null;
+    const idle = large ? await idleOverSheet(app.programPid()) : null;
     if (!large) {
       click = await clickDuringTyping(app);
       plain = await plainInSameView(app);
     }
-    return { label, clean, staged, equal, plain, click };
+    return { label, clean, staged, equal, plain, click, idle };
   } finally {
     await app.close();
   }
@@ -136,7 +153,9 @@ async function bareTiptap(doc, { appRendering = false } = {}) {
     await sleep(1000);
     await typeX(TEXT.slice(0, KEYS), RATE);
     const line = await waitFor(() => out.split('\n').slice(0, -1).find((l) => l.startsWith('bench-result ')), { timeout: 30000, interval: 50, message: 'the bare editor figures' });
-    return JSON.parse(line.slice('bench-result '.length));
+    const probe = JSON.parse(line.slice('bench-result '.length));
+    probe.idle = await idleOverSheet(child.pid);
+    return probe;
   } finally {
     try {
       process.kill(-child.pid, 'SIGTERM');
@@ -170,6 +189,8 @@ try {
   console.log(`  baseline, the same, painted as the app paints without a GPU (no compositing): ${summary(ta)}`);
   console.log(`  ratio editor page / that baseline: p50 ${ratio(percentile(lp, 50), percentile(ta, 50))}, p95 ${ratio(percentile(lp, 95), percentile(ta, 95))}`);
 
+  console.log(`idle after typing, the pointer resting over the sheet, 50,000 words: editor page ${long.idle.toFixed(0)} ms of processor time a second (all its processes); ` +
+    `bare TipTap composited ${tiptap.idle.toFixed(0)} ms, painted as the app paints ${tiptapAppRendering.idle.toFixed(0)} ms`);
   console.log('keystroke -> signed ops frame at the server (targets: p95 10 ms empty, 15 ms at 50,000 words)');
   for (const r of [short, long]) {
     const v = r.clean.paths.paths.map((p) => p.server - p.sent).filter(Number.isFinite);

@@ -101,6 +101,15 @@ Result<void> init_gui() {
   if (!has_gpu_render_node()) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   // The program takes no options: GTK gets none from the command line either.
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  // Painting without compositing, WebKit's overlay scrollbars redraw the whole
+  // window about sixty times a second while the pointer rests over a scrollable
+  // area (the writer's, over the sheet), taking the time keys need; classic
+  // scrollbars do not. Set before the web view reads the settings.
+  if (!has_gpu_render_node()) {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings && g_object_class_find_property(G_OBJECT_GET_CLASS(settings), "gtk-overlay-scrolling"))
+      g_object_set(settings, "gtk-overlay-scrolling", FALSE, nullptr);
+  }
   return {};
 }
 

@@ -14,6 +14,8 @@ import { startDesktop, waitFor } from '../lib/desktop.mjs';
 
 const run = promisify(execFile);
 
+const hasRenderNode = () => fs.existsSync('/dev/dri') && fs.readdirSync('/dev/dri').some((n) => n.startsWith('renderD'));
+
 // A default browser for http(s) that only writes down what it was given.
 function fakeBrowser(root) {
   const dataDir = path.join(root, 'data');
@@ -140,6 +142,19 @@ describe('main window', () => {
     assert.ok(refused() >= before);
     assert.deepEqual(hits, []);
     assert.equal(browser.opened().includes('/script') || browser.opened().includes('/popup'), false);
+  });
+
+  // Painting without compositing, overlay scrollbars redraw the window for as long as
+  // the pointer rests over a scrollable area; classic ones take room beside the content.
+  test('without a GPU the view shows classic scrollbars, not overlay ones', { skip: hasRenderNode() && 'a GPU render node is here' }, async () => {
+    const room = await app.execute(`const d = document.createElement('div');
+      d.style.cssText = 'position:fixed;top:0;left:0;width:200px;height:100px;overflow-y:scroll';
+      d.innerHTML = '<div style="height:400px"></div>';
+      document.body.append(d);
+      const room = d.offsetWidth - d.clientWidth;
+      d.remove();
+      return room;`);
+    assert.ok(room > 0, `the scrollbar took ${room} px`);
   });
 
   test('web storage is kept for the next run', async () => {
