@@ -58,7 +58,8 @@ export function probeScript({ stages = false } = {}) {
     });
   }, true);
   const editor = document.querySelector('.ProseMirror')?.editor;
-  if (editor) editor.on('transaction', ({ transaction }) => { if (transaction.docChanged) p.tx.push(now()); });
+  // a change counts from when the editor takes it in, before it is drawn
+  if (editor) editor.on('beforeTransaction', ({ transaction }) => { if (transaction.docChanged) p.tx.push(now()); });
   if (${stages}) {
     // a confirmation is the collaboration plug-in's receive-transaction
     if (editor) editor.on('transaction', ({ transaction }) => { if (!transaction.docChanged && 'collab$' in (transaction.meta || {})) p.acks.push(now()); });

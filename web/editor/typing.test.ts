@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { Editor } from '@tiptap/core';
 import { documentExtensions } from './extensions';
-import { directTyping, typedText } from './typing';
+import { directTyping, holdDrawing, typedText } from './typing';
 
 const editors: Editor[] = [];
 afterEach(() => {
@@ -51,13 +51,14 @@ describe('direct typing', () => {
       view.someProp('handleDOMEvents', (h: any) => h.keypress?.(view, {}));
       press(editor, k);
     };
-    key('x');
-    key('y');
+    // scrolls as the view does: unless a handler takes the scroll
     let scrolls = 0;
     view.scrollToSelection = () => {
-      scrolls++;
-      expect(deferred()).toBe(false);
+      if (!deferred()) scrolls++;
     };
+    key('x');
+    key('y');
+    expect(scrolls).toBe(0);
     await new Promise((r) => requestAnimationFrame(r));
     expect(editor.getText()).toBe('abxy');
     expect(scrolls).toBe(1);
@@ -108,3 +109,67 @@ describe('direct typing', () => {
     expect(typedText({ key, charCode: [...key].length === 1 ? key.codePointAt(0)! : 0, isComposing: false })).toBe(text);
   });
 });
+
+describe('a typed change sent before it is drawn', () => {
+  // as the session does: each change's sending holds its drawing until the envelope has gone
+  function sending(content = '<p>ab</p>') {
+    const { editor } = editorWith(content);
+    editor.commands.setTextSelection(2);
+    const releases: Array<() => void> = [];
+    const heard: string[] = [];
+    editor.on('beforeTransaction', ({ transaction }) => {
+      if (transaction.docChanged) releases.push(holdDrawing(editor.view));
+    });
+    editor.on('update', () => heard.push(editor.view.dom.textContent ?? ''));
+    const shown = () => editor.view.dom.textContent;
+    return { editor, releases, heard, shown };
+  }
+
+  it('is drawn once its envelope has gone, and its listeners hear of it then, once', () => {
+    const { editor, releases, heard, shown } = sending();
+    press(editor, 'x');
+    expect(shown()).toBe('ab');
+    expect(heard).toEqual([]);
+    releases[0]();
+    expect(shown()).toBe('axb');
+    expect(heard).toEqual(['axb']);
+    releases[0]();
+    expect(heard).toEqual(['axb']);
+    expect(editor.state.selection.from).toBe(3);
+  });
+
+  it('is drawn first by anything that reads the editor\'s state, so nothing sees the state ahead of the page', () => {
+    const { editor, releases, heard, shown } = sending();
+    press(editor, 'x');
+    expect(editor.state.doc.textContent).toBe('axb');
+    expect(shown()).toBe('axb');
+    // a second key reads the state the first left, and lands after it
+    press(editor, 'y');
+    expect(shown()).toBe('axb');
+    releases[0]();
+    expect(shown()).toBe('axb');
+    releases[1]();
+    expect(shown()).toBe('axyb');
+    expect(heard).toEqual(['axb', 'axyb']);
+  });
+
+  it('is drawn by the next frame when its sending takes longer, and at once when nothing is sent', async () => {
+    const { editor, shown } = sending();
+    press(editor, 'x');
+    await new Promise((r) => requestAnimationFrame(r));
+    expect(shown()).toBe('axb');
+
+    const plain = editorWith('<p>ab</p>');
+    plain.editor.commands.setTextSelection(2);
+    press(plain.editor, 'x');
+    expect(plain.editor.view.dom.textContent).toBe('axb');
+  });
+
+  it('keeps what was typed in the state of an editor destroyed before it was drawn', () => {
+    const { editor } = sending();
+    press(editor, 'x');
+    editor.destroy();
+    expect(editor.view.state.doc.textContent).toBe('axb');
+  });
+});
+

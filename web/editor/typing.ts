@@ -1,6 +1,7 @@
 import { Extension } from '@tiptap/core';
 import type { Editor } from '@tiptap/core';
 import { Plugin, PluginKey, TextSelection } from '@tiptap/pm/state';
+import type { EditorState, Transaction } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
 
 export interface DirectTypingOptions {
@@ -23,7 +24,12 @@ export function typedText(event: Pick<KeyboardEvent, 'key' | 'charCode' | 'isCom
 // Everything else (composition, line breaks, untrusted events, Alt or Meta chords,
 // a selection the editor does not own) stays with the browser.
 // `before` runs once the key is known to be taken, before its change is dispatched.
-export function typeAtCaret(view: EditorView, event: KeyboardEvent, before: () => void = () => {}): boolean {
+export function typeAtCaret(
+  view: EditorView,
+  event: KeyboardEvent,
+  before: () => void = () => {},
+  dispatch: (tr: Transaction) => void = (tr) => view.dispatch(tr),
+): boolean {
   if (!event.isTrusted || view.composing) return false;
   // a key held with Alt alone, or with Meta, may stand for a command: the browser decides
   if (event.metaKey || (event.altKey && !event.ctrlKey)) return false;
@@ -34,7 +40,7 @@ export function typeAtCaret(view: EditorView, event: KeyboardEvent, before: () =
   const { from, to } = sel;
   const deflt = () => view.state.tr.insertText(text).scrollIntoView();
   before();
-  if (!view.someProp('handleTextInput', (f) => f(view, from, to, text, deflt))) view.dispatch(deflt());
+  if (!view.someProp('handleTextInput', (f) => f(view, from, to, text, deflt))) dispatch(deflt());
   return true;
 }
 
@@ -54,8 +60,9 @@ function duringKey(view: EditorView) {
 
 const scrollPending = new WeakSet<EditorView>();
 function deferScroll(view: EditorView): boolean {
-  if (keyView !== view) return false;
+  // a scroll already waiting for the frame takes this one with it
   if (scrollPending.has(view)) return true;
+  if (keyView !== view) return false;
   scrollPending.add(view);
   requestAnimationFrame(() => {
     scrollPending.delete(view);
@@ -65,6 +72,93 @@ function deferScroll(view: EditorView): boolean {
     else view.dispatch(view.state.tr.scrollIntoView());
   });
   return true;
+}
+
+// A typed character's change is applied to the editor's state and announced at once
+// (so its envelope's signature is asked for), but drawn once its envelope has gone to
+// the shell, or before the next frame if that comes first: the page takes the signature
+// and sends the change before it lays out a long document for it. Nothing sees the state
+// ahead of the page: reading the view's state draws what is waiting first, so every
+// handler, timer and answer that reads it finds the page showing it.
+interface Waiting {
+  state: EditorState;
+  tr: Transaction;
+  selectionChanged: boolean;
+}
+
+interface DrawLater {
+  dispatch: (tr: Transaction) => void;
+  hold: () => () => void;
+  detach: () => void;
+}
+
+const drawers = new WeakMap<object, DrawLater>();
+
+// Keeps a typed change that is waiting to be drawn from being drawn until the returned
+// function is called (its envelope sent); a view that holds nothing back ignores it.
+export function holdDrawing(view: object): () => void {
+  return drawers.get(view)?.hold() ?? (() => {});
+}
+
+export function drawLater(view: EditorView, editor: Editor): DrawLater {
+  let shown = view.state;
+  let waiting: Waiting | null = null;
+  // the change's sending, while it is under way
+  let sending: object | null = null;
+  const draw = () => {
+    const w = waiting;
+    if (!w) return;
+    waiting = null;
+    sending = null;
+    if (view.isDestroyed) {
+      shown = w.state;
+      return;
+    }
+    view.updateState(w.state);
+    // what the editor tells its listeners once a change is drawn
+    editor.emit('transaction', { editor, transaction: w.tr });
+    if (w.selectionChanged) editor.emit('selectionUpdate', { editor, transaction: w.tr });
+    if (w.tr.docChanged && !w.tr.getMeta('preventUpdate')) editor.emit('update', { editor, transaction: w.tr });
+  };
+  Object.defineProperty(view, 'state', {
+    configurable: true,
+    enumerable: true,
+    get() {
+      draw();
+      return shown;
+    },
+    set(state: EditorState) {
+      shown = state;
+    },
+  });
+  const drawer: DrawLater = {
+    dispatch(tr) {
+      const prev = view.state;
+      if (view.isDestroyed) return;
+      const state = prev.apply(tr);
+      sending = null;
+      editor.emit('beforeTransaction', { editor, transaction: tr, nextState: state });
+      waiting = { state, tr, selectionChanged: !prev.selection.eq(state.selection) };
+      if (sending) requestAnimationFrame(draw);
+      else draw();
+    },
+    hold() {
+      const mine = {};
+      sending = mine;
+      return () => {
+        if (sending === mine) draw();
+      };
+    },
+    detach() {
+      // a view going away keeps what was typed in its state, drawn or not
+      if (waiting) shown = waiting.state;
+      waiting = null;
+      drawers.delete(view);
+      Object.defineProperty(view, 'state', { configurable: true, enumerable: true, writable: true, value: shown });
+    },
+  };
+  drawers.set(view, drawer);
+  return drawer;
 }
 
 export const directTyping = Extension.create<DirectTypingOptions>({
@@ -79,12 +173,23 @@ export const directTyping = Extension.create<DirectTypingOptions>({
   addProseMirrorPlugins() {
     const editor = this.editor;
     const options = this.options;
+    let later: DrawLater | null = null;
     return [
       new Plugin({
         key: new PluginKey('mirelDirectTyping'),
+        view: (view) => {
+          later = drawLater(view, editor);
+          return {
+            destroy: () => {
+              later?.detach();
+              later = null;
+            },
+          };
+        },
         props: {
           handleDOMEvents: { keydown: duringKey, keypress: duringKey },
-          handleKeyPress: (view, event) => typeAtCaret(view, event, () => options.onInput(editor, 'insertText')),
+          handleKeyPress: (view, event) =>
+            typeAtCaret(view, event, () => options.onInput(editor, 'insertText'), later ? later.dispatch : undefined),
           handleScrollToSelection: deferScroll,
         },
       }),

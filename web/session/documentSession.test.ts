@@ -54,6 +54,37 @@ describe('envelopes', () => {
     expect(conn.frames[0]).toEqual({ t: 'hb', seq: 0 });
   });
 
+  it('sends a pressed key before the page draws it and draws it once its envelope has gone; keys pressed meanwhile follow', async () => {
+    const server = new MemoryServer();
+    const sign = server.deps('u1').signPayload;
+    const drawnAtSigning: string[] = [];
+    const client: TestClient = startClient(server, 'u1', {
+      signPayload: (id, payload) => {
+        drawnAtSigning.push(client.editor!.view.dom.textContent ?? '');
+        return sign(id, payload);
+      },
+    });
+    clients.push(client);
+    await settle();
+    server.onEnvelope = () => 'hold';
+    const dom = client.editor!.view.dom;
+    client.pressKeys('H');
+    expect(dom.textContent).toBe('');
+    await settle();
+    expect(dom.textContent).toBe('H');
+    // with an envelope unanswered nothing is sent, so nothing waits to be drawn
+    client.pressKeys('i');
+    expect(dom.textContent).toBe('Hi');
+    server.releaseHeld();
+    await settle();
+    server.releaseHeld();
+    await settle();
+    expect(server.text()).toBe('Hi');
+    expect(drawnAtSigning).toEqual(['', 'Hi']);
+    expect(opsOf(server.latest().frames).map((e) => [e.meta.src, e.meta.keyCount])).toEqual([['keyboard', 1], ['keyboard', 1]]);
+    expect(client.session.view.status).toBe('synced');
+  });
+
   it('carries at most 256 steps per envelope', async () => {
     const server = new MemoryServer();
     const client = startClient(server);

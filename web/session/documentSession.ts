@@ -13,6 +13,7 @@ import type { TypingWindow } from './provenance';
 import { forgetKeptText, keepText, keptTextOf } from './keptText';
 import type { SyncTransport, TransportCallbacks } from './transport';
 import { checkedTransaction, readSteps } from '@/editor/bounds';
+import { holdDrawing } from '@/editor/typing';
 
 export type SessionStatus = 'connecting' | 'synced' | 'pending' | 'reconnecting' | 'locked';
 
@@ -1033,15 +1034,21 @@ export class DocumentSession {
     const seq = ++this.counter.seq;
     this.pendingSeq = seq;
     const version = sendable.version;
-    // the signature is asked for first: the status and its listeners come after
+    // the signature is asked for first: the status and its listeners come after, and a
+    // typed change waits to be drawn until its envelope has gone
+    const sent = holdDrawing(editor.view);
     void (async () => {
-      if (move) {
-        meta.moveSrc = { from: move.from, to: move.to, atVersion: move.atVersion, contentHash: await this.deps.sha256Hex(move.text) };
+      try {
+        if (move) {
+          meta.moveSrc = { from: move.from, to: move.to, atVersion: move.atVersion, contentHash: await this.deps.sha256Hex(move.text) };
+        }
+        const envelope: Envelope = { docId: this.docId, v: version, seq, steps: steps.map((s) => s.toJSON()), meta };
+        const signed = await signEnvelope(envelope, reply.sessionId, this.deps);
+        // the socket may have gone meanwhile; a new session resends what stays unconfirmed
+        if (transport === this.transport && this.socketOpen) transport.send({ t: 'ops', env: signed });
+      } finally {
+        sent();
       }
-      const envelope: Envelope = { docId: this.docId, v: version, seq, steps: steps.map((s) => s.toJSON()), meta };
-      const signed = await signEnvelope(envelope, reply.sessionId, this.deps);
-      // the socket may have gone meanwhile; a new session resends what stays unconfirmed
-      if (transport === this.transport && this.socketOpen) transport.send({ t: 'ops', env: signed });
     })();
     this.setStatus('pending');
   };

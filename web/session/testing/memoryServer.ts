@@ -7,6 +7,7 @@ import type { Node as PMNode } from '@tiptap/pm/model';
 import { Step } from '@tiptap/pm/transform';
 import { envelopeSigningText } from '@/services/canonical';
 import { documentExtensions, documentSchema } from '@/editor/extensions';
+import { directTyping } from '@/editor/typing';
 import { collab } from '../collab';
 import { DocumentSession, sendOnChange } from '../documentSession';
 import type { SessionDeps, SessionEditor } from '../documentSession';
@@ -189,6 +190,8 @@ export interface TestClient {
   type: (text: string) => void;
   // as type, with each character pressed as a key first
   typeKeys: (text: string) => void;
+  // each character pressed at the end of the text and typed there as the editor types a key
+  pressKeys: (text: string) => void;
   dispose: () => void;
 }
 
@@ -222,6 +225,16 @@ export function startClient(
         tracker?.keyUp({ key: ch, code: `Key${ch}` });
       }
     },
+    pressKeys: (text) => {
+      for (const ch of text) {
+        const editor = client.editor!;
+        editor.commands.setTextSelection(editor.state.doc.content.size - 1);
+        const key = { isTrusted: true, key: ch, code: `Key${ch}`, charCode: ch.charCodeAt(0), isComposing: false } as KeyboardEvent;
+        trackerOf(editor)?.keyDown(key);
+        editor.view.someProp('handleKeyPress', (f) => f(editor.view, key));
+        trackerOf(editor)?.keyUp(key);
+      }
+    },
     dispose: () => {
       session.dispose();
       client.editor?.destroy();
@@ -240,7 +253,12 @@ export function startClient(
     }
     const editor = new Editor({
       element: document.createElement('div'),
-      extensions: [...documentExtensions, collab.configure({ version: source.version, clientID }), provenance.configure({ onKeyStream: session.sendKeyStream })],
+      extensions: [
+        ...documentExtensions,
+        collab.configure({ version: source.version, clientID }),
+        provenance.configure({ onKeyStream: session.sendKeyStream }),
+        directTyping.configure({ onInput: (e, type) => trackerOf(e)?.input(type) }),
+      ],
       content: source.doc as any,
     });
     editor.commands.setTextSelection(editor.state.doc.content.size - 1);
