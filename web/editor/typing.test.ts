@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Editor } from '@tiptap/core';
 import { documentExtensions } from './extensions';
 import { directTyping, holdDrawing, typedText } from './typing';
@@ -153,11 +153,20 @@ describe('a typed change sent before it is drawn', () => {
     expect(heard).toEqual(['axb', 'axyb']);
   });
 
-  it('is drawn by the next frame when its sending takes longer, and at once when nothing is sent', async () => {
-    const { editor, shown } = sending();
-    press(editor, 'x');
-    await new Promise((r) => requestAnimationFrame(r));
-    expect(shown()).toBe('axb');
+  it('is drawn by a frame when its sending takes longer, but not by one that comes just after the key, and at once when nothing is sent', () => {
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'performance'] });
+    try {
+      const { editor, shown } = sending();
+      // frames come every 16 ms: the next one 4 ms after the key
+      vi.advanceTimersByTime(12);
+      press(editor, 'x');
+      vi.advanceTimersByTime(5);
+      expect(shown()).toBe('ab');
+      vi.advanceTimersByTime(16);
+      expect(shown()).toBe('axb');
+    } finally {
+      vi.useRealTimers();
+    }
 
     const plain = editorWith('<p>ab</p>');
     plain.editor.commands.setTextSelection(2);

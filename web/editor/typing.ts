@@ -76,7 +76,7 @@ function deferScroll(view: EditorView): boolean {
 
 // A typed character's change is applied to the editor's state and announced at once
 // (so its envelope's signature is asked for), but drawn once its envelope has gone to
-// the shell, or before the next frame if that comes first: the page takes the signature
+// the shell, or by the next frame if that comes first: the page takes the signature
 // and sends the change before it lays out a long document for it. Nothing sees the state
 // ahead of the page: reading the view's state draws what is waiting first, so every
 // handler, timer and answer that reads it finds the page showing it.
@@ -84,7 +84,13 @@ interface Waiting {
   state: EditorState;
   tr: Transaction;
   selectionChanged: boolean;
+  at: number;
 }
+
+// A frame that comes this soon after the key leaves its change to the envelope's
+// sending, which the shell answers within a few milliseconds: drawing it then would
+// keep the page from taking the answer until the long document is laid out.
+const answerGraceMs = 10;
 
 interface DrawLater {
   dispatch: (tr: Transaction) => void;
@@ -120,6 +126,11 @@ export function drawLater(view: EditorView, editor: Editor): DrawLater {
     if (w.selectionChanged) editor.emit('selectionUpdate', { editor, transaction: w.tr });
     if (w.tr.docChanged && !w.tr.getMeta('preventUpdate')) editor.emit('update', { editor, transaction: w.tr });
   };
+  const frame = () => {
+    if (!waiting) return;
+    if (sending && performance.now() - waiting.at < answerGraceMs) requestAnimationFrame(frame);
+    else draw();
+  };
   Object.defineProperty(view, 'state', {
     configurable: true,
     enumerable: true,
@@ -138,8 +149,8 @@ export function drawLater(view: EditorView, editor: Editor): DrawLater {
       const state = prev.apply(tr);
       sending = null;
       editor.emit('beforeTransaction', { editor, transaction: tr, nextState: state });
-      waiting = { state, tr, selectionChanged: !prev.selection.eq(state.selection) };
-      if (sending) requestAnimationFrame(draw);
+      waiting = { state, tr, selectionChanged: !prev.selection.eq(state.selection), at: performance.now() };
+      if (sending) requestAnimationFrame(frame);
       else draw();
     },
     hold() {
