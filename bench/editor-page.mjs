@@ -19,14 +19,19 @@ const settleMs = 60;
 const text = 'the quick brown fox jumps over the lazy dog ';
 const words = largeText();
 
-// Runs in the page: every keydown is timed until a task after it, with the
-// layout it caused flushed.
+// Runs in the page: every keydown is timed until a task after the editor has
+// drawn the key's change (which the editor page may draw only once it has sent
+// it), with the layout it caused flushed.
 const keyTimer = `
   window.__keyTimes = [];
-  document.addEventListener('keydown', () => {
-    const t0 = performance.now();
+  let down = null;
+  document.addEventListener('keydown', () => { down = performance.now(); }, true);
+  document.querySelector('.ProseMirror').editor.on('update', () => {
+    if (down === null) return;
+    const t0 = down;
+    down = null;
     setTimeout(() => { void document.body.offsetHeight; window.__keyTimes.push(performance.now() - t0); }, 0);
-  }, true);
+  });
 `;
 
 const figures = (v) => `p50 ${percentile(v, 50).toFixed(2)} ms, p95 ${percentile(v, 95).toFixed(2)} ms`;

@@ -51,11 +51,9 @@ test('the link dialog: address rules, applying and removing from the toolbar', a
   const { page } = await openEditorPage(rig, { viewport: wide });
   await page.click('.ProseMirror');
   await page.keyboard.type('Read the report today');
-  await page.keyboard.press('Home');
-  for (let i = 0; i < 'Read the '.length; i++) await page.keyboard.press('ArrowRight');
-  await page.keyboard.down('Shift');
-  for (let i = 0; i < 'report'.length; i++) await page.keyboard.press('ArrowRight');
-  await page.keyboard.up('Shift');
+  // "report" selected by the editor: keys pressed faster than the browser reports each
+  // caret move can be undone by the editor's next look at the selection
+  await page.evaluate(() => document.querySelector('.ProseMirror').editor.commands.setTextSelection({ from: 10, to: 16 }));
   await page.getByRole('button', { name: 'Insert link' }).click();
   const dialog = page.getByRole('dialog', { name: 'Insert link' });
   const field = dialog.getByRole('textbox', { name: 'Address' });
