@@ -147,6 +147,8 @@ describe('reports', () => {
     await page.locator(`[role=dialog] [data-day="${start}"]`).first().click();
     await until(async () => (await lastQuery()).get('from') === `${start}T00:00:00.000Z`, 'the custom start');
     await page.getByLabel('Report ends').click();
+    // the start's picker may still be closing
+    await until(async () => (await page.locator('[role=dialog]').count()) === 1, 'only the end picker open');
     const cells = await page.locator('[role=dialog] [data-day]').evaluateAll((els) => els.map((e) => [e.dataset.day, e.getAttribute("aria-disabled") === "true"]));
     assert.ok(cells.every(([d, disabled]) => disabled === d < start), `the end cannot go before the start: ${JSON.stringify(cells)}`);
     await page.getByRole('button', { name: 'Clear' }).click();
