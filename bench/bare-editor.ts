@@ -12,7 +12,8 @@ if (element) {
     content: (doc as object) ?? undefined,
     editorProps: { attributes: { class: 'editable', spellcheck: 'false' } },
   });
-  editor.commands.focus('end');
+  // the caret at the end and the end in view, as Ctrl+End leaves them
+  editor.chain().focus('end').scrollIntoView().run();
 } else {
   const plain = document.querySelector<HTMLElement>('[contenteditable]');
   plain?.focus();

@@ -83,13 +83,13 @@ try {
   await rig.api(`/__control/doc/${DOCS.empty}`, { method: 'POST', body: { text: words } });
   const { page } = await openEditorPage(rig, { viewport: { width: 1440, height: 900 } });
   const count = await page.textContent('[data-figures="count"]');
-  await page.evaluate(() => document.querySelector('.ProseMirror').editor.commands.focus('end'));
+  await page.evaluate(() => document.querySelector('.ProseMirror').editor.chain().focus('end').scrollIntoView().run());
 
   const context = await rig.browser.newContext({ viewport: { width: 1440, height: 900 } });
   const bare = await context.newPage();
   await bare.goto(`${baselines.url}/tiptap.html`);
   await bare.waitForSelector('.ProseMirror');
-  await bare.evaluate(() => document.querySelector('.ProseMirror').editor.commands.focus('end'));
+  await bare.evaluate(() => document.querySelector('.ProseMirror').editor.chain().focus('end').scrollIntoView().run());
   const [full, base] = await measure([page, bare]);
   const after = await page.textContent('[data-figures="count"]');
   await context.close();

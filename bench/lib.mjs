@@ -37,9 +37,9 @@ export function docFromText(text) {
   };
 }
 
-// Runs in the page: every keydown's time, the start of the next frame and the
-// moment after that frame was drawn (a message posted from the frame callback
-// runs after it); the editor's document-changing transactions; and, when
+// Runs in the page: every keydown's time, the start of the first frame after
+// the key changed the page and the moment after that frame was drawn (a message
+// posted from the frame callback runs after it); the editor's document-changing transactions; and, when
 // asked, when the page posted sign_envelope and doc_send to the shell (seen as
 // the bridge serialises the call) and when the editor took in an answer.
 export function probeScript({ stages = false } = {}) {
@@ -47,16 +47,28 @@ export function probeScript({ stages = false } = {}) {
   if (window.__probe) return true;
   const now = () => performance.timeOrigin + performance.now();
   const p = (window.__probe = { keys: [], tx: [], calls: [], acks: [] });
+  const waiting = [];
   document.addEventListener('keydown', (e) => {
     const k = { key: e.key, down: now() };
     p.keys.push(k);
+    waiting.push(k);
+  }, true);
+  // a key is drawn in the first frame after its change reached the focused editor's
+  // page (an editor may change the page a little after the key's own handling)
+  new MutationObserver((records) => {
+    const focus = document.activeElement;
+    if (!waiting.length || !focus || !records.some((r) => focus.contains(r.target))) return;
+    const keys = waiting.splice(0);
     requestAnimationFrame(() => {
-      k.frame = now();
+      const frame = now();
       const c = new MessageChannel();
-      c.port1.onmessage = () => { k.painted = now(); };
+      c.port1.onmessage = () => {
+        const painted = now();
+        for (const k of keys) Object.assign(k, { frame, painted });
+      };
       c.port2.postMessage(null);
     });
-  }, true);
+  }).observe(document.body, { subtree: true, childList: true, characterData: true });
   const editor = document.querySelector('.ProseMirror')?.editor;
   // a change counts from when the editor takes it in, before it is drawn
   if (editor) editor.on('beforeTransaction', ({ transaction }) => { if (transaction.docChanged) p.tx.push(now()); });
@@ -85,7 +97,11 @@ export async function typeX(text, perSecond, { clickAt } = {}) {
   const sent = [];
   const start = performance.timeOrigin + performance.now() + 50;
   for (let i = 0; i < text.length; i++) {
-    const due = start + (i * 1000) / perSecond;
+    // A writer's keys fall anywhere between two frames. Keys exactly 1/perSecond
+    // apart would meet the display's frames at one phase for a whole pass (ten a
+    // second is six frames at 60 Hz), so each key moves by 0-16 ms, the same way
+    // in every run.
+    const due = start + (i * 1000) / perSecond + ((i * 7) % 17);
     const wait = due - (performance.timeOrigin + performance.now());
     if (wait > 0) await sleep(wait);
     if (clickAt && clickAt.index === i) xdo.stdin.write(`mousemove --window ${clickAt.window} ${clickAt.x} ${clickAt.y} click 1\n`);

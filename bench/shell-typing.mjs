@@ -46,7 +46,9 @@ async function openInShell(docId) {
   await app.click(await app.find(row));
   await app.waitForScript("return document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true'", { timeout: 60000, message: 'an editable editor' });
   await app.click(await app.find('.ProseMirror'));
-  await app.execute("document.querySelector('.ProseMirror').editor.commands.focus('end')");
+  // the caret at the end and the end in view, as Ctrl+End leaves them (focus alone
+  // leaves the view where it was, so the first key would scroll a long document)
+  await app.execute("document.querySelector('.ProseMirror').editor.chain().focus('end').scrollIntoView().run()");
   await sleep(1000);
   return app;
 }
