@@ -57,14 +57,28 @@ async function openInShell(docId) {
 async function pass(app, docId, text, { stages }) {
   await app.execute(`window.__probe = undefined; return ${probeScript({ stages })}`);
   const before = (await opsFrames(fake.url, docId)).length;
+  const cpu = keyCpu(app.programPid());
   const sent = await typeX(text, RATE);
+  const perKey = await cpu(text.length);
   await waitFor(async () => (await app.execute('return window.__probe.keys.filter((k) => k.painted).length')) >= text.length, { timeout: 30000, message: 'every key drawn' });
   await sleep(1500);
   const probe = await app.execute('return window.__probe');
   if (stages) await app.execute('delete Object.prototype.toJSON');
   const frames = (await opsFrames(fake.url, docId)).slice(before);
   const shell = stages ? shellTrace(app.output(), sent[0] - 50) : null;
-  return { probe, frames, sent, paths: keyPaths({ sent, probe, frames, shell }) };
+  return { probe, frames, sent, perKey, paths: keyPaths({ sent, probe, frames, shell }) };
+}
+
+// The processor time a program's processes take per key while keys are typed:
+// from the first key to half a second after the last, with nothing else asked of
+// the page meanwhile. Started before the keys, finished after them.
+function keyCpu(root) {
+  const pids = descendants(root);
+  const before = cpuMs(pids);
+  return async (keys) => {
+    await sleep(500);
+    return (cpuMs(pids) - before) / keys;
+  };
 }
 
 // The processor time a program's processes take, in ms a second, while nothing
@@ -153,10 +167,13 @@ async function bareTiptap(doc, { appRendering = false } = {}) {
   try {
     await waitFor(() => out.includes('bench-ready'), { timeout: 60000, interval: 50, message: 'the bare editor' });
     await sleep(1000);
+    const cpu = keyCpu(child.pid);
     await typeX(TEXT.slice(0, KEYS), RATE);
+    const perKey = await cpu(KEYS);
     const line = await waitFor(() => out.split('\n').slice(0, -1).find((l) => l.startsWith('bench-result ')), { timeout: 30000, interval: 50, message: 'the bare editor figures' });
     const probe = JSON.parse(line.slice('bench-result '.length));
     probe.idle = await idleOverSheet(child.pid);
+    probe.perKey = perKey;
     return probe;
   } finally {
     try {
@@ -191,6 +208,10 @@ try {
   console.log(`  baseline, the same, painted as the app paints without a GPU (no compositing): ${summary(ta)}`);
   console.log(`  ratio editor page / that baseline: p50 ${ratio(percentile(lp, 50), percentile(ta, 50))}, p95 ${ratio(percentile(lp, 95), percentile(ta, 95))}`);
 
+  const cpu = (v) => `${v.toFixed(1)} ms`;
+  console.log(`processor time per key while typing, 50,000 words (all the program's processes): editor page ${cpu(long.clean.perKey)}; ` +
+    `bare TipTap composited ${cpu(tiptap.perKey)}, painted as the app paints ${cpu(tiptapAppRendering.perKey)}`);
+  console.log(`  ratio editor page / bare TipTap painted as the app paints: ${ratio(long.clean.perKey, tiptapAppRendering.perKey)}`);
   console.log(`idle after typing, the pointer resting over the sheet, 50,000 words: editor page ${long.idle.toFixed(0)} ms of processor time a second (all its processes); ` +
     `bare TipTap composited ${tiptap.idle.toFixed(0)} ms, painted as the app paints ${tiptapAppRendering.idle.toFixed(0)} ms`);
   console.log('keystroke -> signed ops frame at the server (targets: p95 10 ms empty, 15 ms at 50,000 words)');
