@@ -76,10 +76,11 @@ function deferScroll(view: EditorView): boolean {
 
 // A typed character's change is applied to the editor's state and announced at once
 // (so its envelope's signature is asked for), but drawn once its envelope has gone to
-// the shell, or by the next frame if that comes first: the page takes the signature
-// and sends the change before it lays out a long document for it. Nothing sees the state
-// ahead of the page: reading the view's state draws what is waiting first, so every
-// handler, timer and answer that reads it finds the page showing it.
+// the shell, or by a frame if that comes first and not just after the key: the page
+// takes the signature and sends the change before it lays out a long document for it.
+// Nothing sees the state ahead of the page: reading the view's state draws what is
+// waiting first, so every handler, timer and answer that reads it finds the page
+// showing it. A change with nothing to wait for is drawn at once.
 interface Waiting {
   state: EditorState;
   tr: Transaction;
