@@ -39,9 +39,10 @@ export function docFromText(text) {
 
 // Runs in the page: every keydown's time, the start of the first frame after
 // the key changed the page and the moment after that frame was drawn (a message
-// posted from the frame callback runs after it); the editor's document-changing transactions; and, when
-// asked, when the page posted sign_envelope and doc_send to the shell (seen as
-// the bridge serialises the call) and when the editor took in an answer.
+// posted from the frame callback runs after it); the editor's document-changing
+// transactions; and, when asked, when the page posted sign_envelope and doc_send
+// to the shell (seen as the bridge serialises the call) and when the editor took
+// in an answer.
 export function probeScript({ stages = false } = {}) {
   return `(() => {
   if (window.__probe) return true;

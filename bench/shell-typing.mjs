@@ -69,15 +69,21 @@ async function pass(app, docId, text, { stages }) {
   return { probe, frames, sent, perKey, paths: keyPaths({ sent, probe, frames, shell }) };
 }
 
+// The processor time a program's processes have taken since this was called, in ms.
+function cpuSince(root) {
+  const pids = descendants(root);
+  const before = cpuMs(pids);
+  return () => cpuMs(pids) - before;
+}
+
 // The processor time a program's processes take per key while keys are typed:
 // from the first key to half a second after the last, with nothing else asked of
 // the page meanwhile. Started before the keys, finished after them.
 function keyCpu(root) {
-  const pids = descendants(root);
-  const before = cpuMs(pids);
+  const since = cpuSince(root);
   return async (keys) => {
     await sleep(500);
-    return (cpuMs(pids) - before) / keys;
+    return since() / keys;
   };
 }
 
@@ -91,10 +97,9 @@ async function idleOverSheet(root) {
     p.once('exit', (code) => (code === 0 ? resolve() : reject(new Error('xdotool could not move the pointer'))));
   });
   await sleep(2000);
-  const pids = descendants(root);
-  const before = cpuMs(pids);
+  const since = cpuSince(root);
   await sleep(3000);
-  return (cpuMs(pids) - before) / 3;
+  return since() / 3;
 }
 
 async function shellEditor(docId, label, large) {

@@ -107,7 +107,7 @@ export function holdDrawing(view: object): () => void {
   return drawers.get(view)?.hold() ?? (() => {});
 }
 
-export function drawLater(view: EditorView, editor: Editor): DrawLater {
+function drawLater(view: EditorView, editor: Editor): DrawLater {
   let shown = view.state;
   let waiting: Waiting | null = null;
   // the change's sending, while it is under way
@@ -185,23 +185,17 @@ export const directTyping = Extension.create<DirectTypingOptions>({
   addProseMirrorPlugins() {
     const editor = this.editor;
     const options = this.options;
-    let later: DrawLater | null = null;
     return [
       new Plugin({
         key: new PluginKey('mirelDirectTyping'),
         view: (view) => {
-          later = drawLater(view, editor);
-          return {
-            destroy: () => {
-              later?.detach();
-              later = null;
-            },
-          };
+          drawLater(view, editor);
+          return { destroy: () => drawers.get(view)?.detach() };
         },
         props: {
           handleDOMEvents: { keydown: duringKey, keypress: duringKey },
           handleKeyPress: (view, event) =>
-            typeAtCaret(view, event, () => options.onInput(editor, 'insertText'), later ? later.dispatch : undefined),
+            typeAtCaret(view, event, () => options.onInput(editor, 'insertText'), drawers.get(view)?.dispatch),
           handleScrollToSelection: deferScroll,
         },
       }),
