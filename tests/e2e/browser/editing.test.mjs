@@ -74,6 +74,10 @@ test('cutting and pasting own text is an internal move with the hash of the move
   await app.page.keyboard.press('Shift+Control+ArrowLeft');
   await app.page.keyboard.press('Control+x');
   await until(async () => (await docState()).text === 'one ', 'the cut');
+  // The editor takes a caret at the very start within 200 ms of the editor gaining
+  // focus for the browser's own reset on focus, and puts its caret back: this test's
+  // keys come far faster than a writer's, so Home waits until that window has passed.
+  await app.page.waitForTimeout(250);
   await app.page.keyboard.press('Home');
   await app.page.keyboard.press('Control+v');
   await until(async () => (await docState()).text === 'twoone ', 'the paste');
