@@ -7,6 +7,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import tailwindConfig from './tailwind.config';
 import { lateCompile } from './bundle/lateCompile';
+import { asciiScript } from './bundle/asciiScript';
 
 const here = import.meta.dirname;
 
@@ -32,13 +33,15 @@ function sizeReport(): Plugin {
 export default defineConfig({
   root: here,
   base: '/',
-  plugins: [react(), lateCompile(), sizeReport()],
+  plugins: [react(), lateCompile(), asciiScript(), sizeReport()],
   resolve: { alias: { '@': here } },
   define: {
     __MIREL_API_ORIGIN__: JSON.stringify(process.env.MIREL_API_ORIGIN ?? 'http://127.0.0.1:8787'),
     __MIREL_WEB_ORIGIN__: JSON.stringify(process.env.MIREL_WEB_ORIGIN ?? 'https://mirel.app'),
     __MIREL_TEST_HOOKS__: JSON.stringify(process.env.MIREL_TEST_HOOKS === '1'),
   },
+  // an all-ASCII script is read faster (bundle/asciiScript.ts)
+  esbuild: { charset: 'ascii' },
   css: { postcss: { plugins: [tailwindcss(tailwindConfig), autoprefixer()] } },
   build: {
     assetsInlineLimit: 0,
