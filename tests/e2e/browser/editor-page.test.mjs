@@ -29,6 +29,9 @@ test('marks, block style, lists and alignment from the toolbar reach the server'
   const { page } = await openEditorPage(rig, { viewport: wide });
   await typeAndSelect(page, 'Quarterly figures');
   await saved(page);
+  // undo and redo follow the history apart from the rest of the bar
+  await until(() => page.getByRole('button', { name: 'Undo' }).isEnabled(), 'undo available after typing');
+  assert.equal(await page.getByRole('button', { name: 'Redo' }).isDisabled(), true);
   for (const name of ['Bold', 'Italic', 'Underline']) await page.getByRole('button', { name }).click();
   assert.equal(await page.getByRole('button', { name: 'Bold' }).getAttribute('aria-pressed'), 'true');
   // the editor keeps its focus and selection through the toolbar

@@ -12,6 +12,7 @@ import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@
 import { Soon } from '@/ui/soon';
 import { TooltipProvider } from '@/ui/tooltip';
 import { applyBlockStyle } from '../blockStyle';
+import { afterNextFrame } from '../frames';
 import type { BlockStyle } from '../blockStyle';
 import { defaultFontSize, fontSizes, highlightColours, textColours } from '../tables';
 import { ColourPicker } from './ColourPicker';
@@ -62,12 +63,12 @@ const canUndo = (editor: Editor) => undoDepth(editor.state) > 0;
 const canRedo = (editor: Editor) => redoDepth(editor.state) > 0;
 
 // Everything the toolbar shows of its editor, as one string: whatever this bar reads from
-// the editor belongs here, or a change of it would not redraw the bar.
+// the editor belongs here, or a change of it would not redraw the bar. Undo and redo
+// keep their own (`historyState`): a document's first key makes undo available, and
+// the rest of the bar need not be drawn again for it.
 export function toolbarState(editor: Editor): string {
   return JSON.stringify([
     editor.isEditable,
-    canUndo(editor),
-    canRedo(editor),
     editor.getAttributes('textStyle'),
     editor.getAttributes('highlight'),
     marksShown.map((m) => editor.isActive(m)),
@@ -77,31 +78,64 @@ export function toolbarState(editor: Editor): string {
   ]);
 }
 
-// Redrawn after a transaction only when what it shows has changed: typing moves the
-// caret on every key, and the bar's forty-odd buttons would be drawn again for nothing.
-function useEditorRedraw(editor: Editor | null) {
+const historyState = (editor: Editor) => `${canUndo(editor)} ${canRedo(editor)}`;
+
+// Redrawn after a transaction only when what it shows (`shows`) has changed: typing moves
+// the caret on every key, and the bar's forty-odd buttons would be drawn again for nothing.
+// `afterFrame` redraws in the frame after the one that draws the change: a software
+// renderer that has to draw a key's text and a button far from it in one frame draws
+// everything between them again.
+function useEditorRedraw(editor: Editor | null, shows: (editor: Editor) => string, { afterFrame = false } = {}) {
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   useEffect(() => {
     if (!editor) return;
-    let shown = editor.isDestroyed ? '' : toolbarState(editor);
-    const onTransaction = () => {
+    let shown = editor.isDestroyed ? '' : shows(editor);
+    let waiting: (() => void) | null = null;
+    const check = () => {
+      waiting = null;
       if (editor.isDestroyed) return;
-      const next = toolbarState(editor);
+      const next = shows(editor);
       if (next === shown) return;
       shown = next;
       redraw();
     };
+    const onTransaction = afterFrame ? () => void (waiting ??= afterNextFrame(check)) : check;
     editor.on('transaction', onTransaction);
     // a change between the first drawing and this subscription is not missed
     redraw();
     return () => {
       editor.off('transaction', onTransaction);
+      waiting?.();
     };
-  }, [editor]);
+  }, [editor, shows, afterFrame]);
+}
+
+function HistoryButtons({ editor, disabled, mod }: { editor: Editor; disabled: boolean; mod: string }) {
+  useEditorRedraw(editor, historyState, { afterFrame: true });
+  return (
+    <>
+      <ToolbarButton
+        label="Undo"
+        shortcut={`${mod}+Z`}
+        disabled={disabled || !canUndo(editor)}
+        onClick={() => editor.chain().focus().undo().run()}
+      >
+        <Undo2 aria-hidden />
+      </ToolbarButton>
+      <ToolbarButton
+        label="Redo"
+        shortcut={`${mod}+Y`}
+        disabled={disabled || !canRedo(editor)}
+        onClick={() => editor.chain().focus().redo().run()}
+      >
+        <Redo2 aria-hidden />
+      </ToolbarButton>
+    </>
+  );
 }
 
 export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary, soon = {} }: EditorToolbarProps) {
-  useEditorRedraw(editor);
+  useEditorRedraw(editor, toolbarState);
   const [sizeOpen, setSizeOpen] = useState(false);
   const [insertOpen, setInsertOpen] = useState(false);
   const [colourOpen, setColourOpen] = useState<'text' | 'highlight' | null>(null);
@@ -144,22 +178,7 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary,
         data-disabled={disabled ? 'true' : undefined}
         className="scroll-slim mx-auto flex w-full max-w-[68rem] items-center gap-0.5 overflow-x-auto px-2 py-1"
       >
-        <ToolbarButton
-          label="Undo"
-          shortcut={`${mod}+Z`}
-          disabled={disabled || !canUndo(editor)}
-          onClick={() => editor.chain().focus().undo().run()}
-        >
-          <Undo2 aria-hidden />
-        </ToolbarButton>
-        <ToolbarButton
-          label="Redo"
-          shortcut={`${mod}+Y`}
-          disabled={disabled || !canRedo(editor)}
-          onClick={() => editor.chain().focus().redo().run()}
-        >
-          <Redo2 aria-hidden />
-        </ToolbarButton>
+        <HistoryButtons editor={editor} disabled={disabled} mod={mod} />
         <ToolbarSeparator />
         <FontPicker
           value={primaryFontName(textStyle.fontFamily) ?? 'Inter'}

@@ -1,21 +1,9 @@
 import { useCallback, useRef, useSyncExternalStore } from 'react';
 import type { Editor } from '@tiptap/react';
 import type { EditorState } from '@tiptap/pm/state';
+import { afterNextFrame } from '@/editor/frames';
 
 const noop = () => {};
-
-// Calls `fn` once the frame now being prepared has been drawn: a change made then is
-// drawn in a frame of its own.
-function afterNextFrame(fn: () => void): () => void {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const frame = requestAnimationFrame(() => {
-    timer = setTimeout(fn, 0);
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    clearTimeout(timer);
-  };
-}
 
 // One figure read from the editor's state, redrawing its reader only when the figure
 // itself changes. `input` names what the figure depends on, so it is worked out again
