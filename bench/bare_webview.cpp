@@ -97,6 +97,13 @@ int main(int argc, char** argv) {
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), view);
+  // when the window shows what the page last painted, as the app's test builds say it
+  g_signal_connect_after(view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
+                           std::printf("send-trace view-drawn %.3f\n", g_get_real_time() / 1000.0);
+                           std::fflush(stdout);
+                           return FALSE;
+                         }),
+                         nullptr);
   if (argc > 1) {
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
   } else {

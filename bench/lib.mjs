@@ -165,6 +165,23 @@ export function cpuMs(pids) {
   return ticks * 10;
 }
 
+// The processor time of one process's main thread, in ms (the thread whose id is the
+// process's own).
+export function mainThreadMs(pid) {
+  return cpuMs([`${pid}/task/${pid}`]);
+}
+
+// The engine's web process among a program's processes, where the page runs.
+export function webProcessOf(root) {
+  return descendants(root).find((pid) => {
+    try {
+      return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces');
+    } catch {
+      return false;
+    }
+  });
+}
+
 // The fake API's ops frames of one document, read once typing is over.
 export async function opsFrames(apiUrl, docId) {
   const ctl = (route) => fetch(`${apiUrl}/__control/${route}`).then((r) => r.json());
@@ -187,6 +204,21 @@ export function shellTrace(output, since = 0) {
     if (m && Number(m[2]) >= since) (marks[m[1]] ??= []).push(Number(m[2]));
   }
   return marks;
+}
+
+// The moment each key reached the screen: the window's first draw ("view-drawn",
+// printed by test builds and by the bare web view) after the frame that painted the
+// key's change began. The message the probe posts from that frame runs only once the
+// tasks queued before it have run, so it can come well after the window drew the
+// frame: by then the page may be busy with what it put off until after the frame.
+export function markShown(keys, output) {
+  const draws = shellTrace(output)['view-drawn'] ?? [];
+  let i = 0;
+  for (const k of keys) {
+    if (!Number.isFinite(k.frame)) continue;
+    while (i < draws.length && draws[i] < k.frame) i++;
+    if (i < draws.length) k.shown = draws[i];
+  }
 }
 
 // Key i's way to the server: its keydown, the transaction it made, the

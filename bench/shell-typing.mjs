@@ -5,7 +5,11 @@
 // is over. Baselines from the same run: a plain contenteditable in the same
 // view, and a bare TipTap editor holding the same 50,000 words with the same
 // stylesheet in a bare WebKitGTK window, composited as the engine chooses and
-// painted as the app paints without a GPU.
+// painted as the app paints without a GPU. On the 50,000 words the page and
+// both bare editors are each typed a pass of keys first, as a writer has by the
+// time a document is long: the engine compiles the script that a key runs as it
+// becomes hot, and the page, with far more script than the bare editor, pays
+// more for it during its first keys. Those first keys' figures are printed too.
 //
 // MIREL_APP=path runs another build of the program (to compare two builds).
 import { spawn } from 'node:child_process';
@@ -14,8 +18,8 @@ import path from 'node:path';
 import { ensureFakeApi } from '../tests/e2e/lib/browser.mjs';
 import { startDesktop, signInThroughShell, waitFor } from '../tests/e2e/lib/desktop.mjs';
 import {
-  DOC_EMPTY, activeWindow, buildDir, cpuMs, descendants, docFromText, keyPaths, largeText, ms, opsFrames, percentile, printPaths,
-  probeScript, quick, ratio, serveBaselines, shellTrace, sleep, summary, typeX,
+  DOC_EMPTY, activeWindow, buildDir, cpuMs, descendants, docFromText, keyPaths, largeText, mainThreadMs, markShown, ms, opsFrames, percentile, printPaths,
+  probeScript, quick, ratio, serveBaselines, shellTrace, sleep, summary, typeX, webProcessOf,
 } from './lib.mjs';
 
 const KEYS = quick ? 20 : 50;
@@ -33,7 +37,9 @@ const fake = await ensureFakeApi();
 const ctl = (route, body) =>
   fetch(`${fake.url}/__control/${route}`, body === undefined ? {} : { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
 
-const painted = (probe) => probe.keys.map((k) => k.painted - k.down).filter(Number.isFinite);
+// keydown to the window's draw that showed the key, or else to the probe's message after the frame
+const painted = (probe) => probe.keys.map((k) => (k.shown ?? k.painted) - k.down).filter(Number.isFinite);
+const messaged = (probe) => probe.keys.map((k) => k.painted - k.down).filter(Number.isFinite);
 const over = (v, limit) => v.filter((x) => x > limit).length;
 
 async function openInShell(docId) {
@@ -63,6 +69,7 @@ async function pass(app, docId, text, { stages }) {
   await waitFor(async () => (await app.execute('return window.__probe.keys.filter((k) => k.painted).length')) >= text.length, { timeout: 30000, message: 'every key drawn' });
   await sleep(1500);
   const probe = await app.execute('return window.__probe');
+  markShown(probe.keys, app.output());
   if (stages) await app.execute('delete Object.prototype.toJSON');
   const frames = (await opsFrames(fake.url, docId)).slice(before);
   const shell = stages ? shellTrace(app.output(), sent[0] - 50) : null;
@@ -78,12 +85,15 @@ function cpuSince(root) {
 
 // The processor time a program's processes take per key while keys are typed:
 // from the first key to half a second after the last, with nothing else asked of
-// the page meanwhile. Started before the keys, finished after them.
+// the page meanwhile. Started before the keys, finished after them. `page` is the
+// web process's main thread alone, where the page runs.
 function keyCpu(root) {
   const since = cpuSince(root);
+  const web = webProcessOf(root);
+  const pageBefore = web ? mainThreadMs(web) : NaN;
   return async (keys) => {
     await sleep(500);
-    return since() / keys;
+    return { all: since() / keys, page: web ? (mainThreadMs(web) - pageBefore) / keys : NaN };
   };
 }
 
@@ -107,10 +117,14 @@ async function shellEditor(docId, label, large) {
   if (large) await ctl(`doc/${docId}`, { text: largeText() });
   const app = await openInShell(docId);
   try {
-    const clean = await pass(app, docId, TEXT.slice(0, KEYS), { stages: false });
-    const staged = await pass(app, docId, TEXT.slice(KEYS, KEYS * 2), { stages: true });
+    const passes = large ? 3 : 2;
+    let at = 0;
+    const next = () => TEXT.slice(KEYS * at, KEYS * ++at);
+    const first = large ? await pass(app, docId, next(), { stages: false }) : null;
+    const clean = await pass(app, docId, next(), { stages: false });
+    const staged = await pass(app, docId, next(), { stages: true });
     const server = (await ctl(`doc/${docId}`)).text ?? '';
-    const typed = TEXT.slice(0, KEYS * 2);
+    const typed = TEXT.slice(0, KEYS * passes);
     const equal = large ? server.endsWith(typed) : server === typed;
     let plain = null;
     let click = null;
@@ -119,7 +133,7 @@ async function shellEditor(docId, label, large) {
       click = await clickDuringTyping(app);
       plain = await plainInSameView(app);
     }
-    return { label, clean, staged, equal, plain, click, idle };
+    return { label, first, clean, staged, equal, plain, click, idle };
   } finally {
     await app.close();
   }
@@ -158,13 +172,17 @@ async function plainInSameView(app) {
   const text = TEXT.slice(0, KEYS);
   await typeX(text, RATE);
   await waitFor(async () => (await app.execute('return window.__probe.keys.filter((k) => k.painted).length')) >= text.length, { timeout: 30000, message: 'every key drawn' });
-  return app.execute('return window.__probe');
+  const probe = await app.execute('return window.__probe');
+  markShown(probe.keys, app.output());
+  return probe;
 }
 
 // The bare TipTap baseline in a bare WebKitGTK window; `appRendering` paints it
-// as the app does without a GPU (no compositing).
+// as the app does without a GPU (no compositing). Two passes of keys, as the
+// page is typed on the 50,000 words: the figures of the second, and `first`
+// those of the first.
 async function bareTiptap(doc, { appRendering = false } = {}) {
-  const pages = await serveBaselines({ keys: KEYS, doc });
+  const pages = await serveBaselines({ keys: KEYS * 2, doc });
   const args = [...(appRendering ? ['--app-rendering'] : []), `${pages.url}/tiptap.html`];
   const child = spawn(bare, args, { stdio: ['ignore', 'pipe', 'ignore'], detached: true });
   let out = '';
@@ -172,14 +190,22 @@ async function bareTiptap(doc, { appRendering = false } = {}) {
   try {
     await waitFor(() => out.includes('bench-ready'), { timeout: 60000, interval: 50, message: 'the bare editor' });
     await sleep(1000);
-    const cpu = keyCpu(child.pid);
-    await typeX(TEXT.slice(0, KEYS), RATE);
-    const perKey = await cpu(KEYS);
+    const perKey = [];
+    for (let i = 0; i < 2; i++) {
+      const cpu = keyCpu(child.pid);
+      await typeX(TEXT.slice(KEYS * i, KEYS * (i + 1)), RATE);
+      perKey.push(await cpu(KEYS));
+      await sleep(1500);
+    }
     const line = await waitFor(() => out.split('\n').slice(0, -1).find((l) => l.startsWith('bench-result ')), { timeout: 30000, interval: 50, message: 'the bare editor figures' });
     const probe = JSON.parse(line.slice('bench-result '.length));
-    probe.idle = await idleOverSheet(child.pid);
-    probe.perKey = perKey;
-    return probe;
+    markShown(probe.keys, out);
+    return {
+      keys: probe.keys.slice(KEYS),
+      perKey: perKey[1],
+      first: { keys: probe.keys.slice(0, KEYS), perKey: perKey[0] },
+      idle: await idleOverSheet(child.pid),
+    };
   } finally {
     try {
       process.kill(-child.pid, 'SIGTERM');
@@ -200,23 +226,38 @@ try {
 
   const sp = painted(short.clean.probe);
   const pp = painted(short.plain);
-  console.log('keydown -> key drawn');
+  console.log('keydown -> key on screen (the window\'s first draw after the frame that painted it began)');
   console.log(`  editor page, empty document:            ${summary(sp)}; frames over 50 ms: ${over(sp, 50)} of ${sp.length}`);
   console.log(`  baseline, plain contenteditable, same view: ${summary(pp)}`);
   console.log(`  ratio editor page / baseline: p50 ${ratio(percentile(sp, 50), percentile(pp, 50))}, p95 ${ratio(percentile(sp, 95), percentile(pp, 95))}`);
+  const [sm, pm] = [messaged(short.clean.probe), messaged(short.plain)];
+  console.log(`  to the message posted from that frame instead: editor page ${summary(sm)}; frames over 50 ms: ${over(sm, 50)}; plain ${summary(pm)}`);
   const lp = painted(long.clean.probe);
   const tp = painted(tiptap);
+  console.log(`  50,000 words, after a first pass of ${KEYS} keys in each editor:`);
   console.log(`  editor page, 50,000 words:              ${summary(lp)}; frames over 50 ms: ${over(lp, 50)} of ${lp.length}`);
   console.log(`  baseline, bare TipTap, same words and stylesheet, bare web view: ${summary(tp)}`);
   console.log(`  ratio editor page / baseline: p50 ${ratio(percentile(lp, 50), percentile(tp, 50))}, p95 ${ratio(percentile(lp, 95), percentile(tp, 95))}`);
   const ta = painted(tiptapAppRendering);
   console.log(`  baseline, the same, painted as the app paints without a GPU (no compositing): ${summary(ta)}`);
   console.log(`  ratio editor page / that baseline: p50 ${ratio(percentile(lp, 50), percentile(ta, 50))}, p95 ${ratio(percentile(lp, 95), percentile(ta, 95))}`);
+  const [lm, tm] = [messaged(long.clean.probe), messaged(tiptap)];
+  console.log(`  to the message posted from that frame instead: editor page ${summary(lm)}; bare TipTap ${summary(tm)}; ratio p50 ${ratio(percentile(lm, 50), percentile(tm, 50))}, p95 ${ratio(percentile(lm, 95), percentile(tm, 95))}`);
+  const [lf, tf, af] = [painted(long.first.probe), painted(tiptap.first), painted(tiptapAppRendering.first)];
+  console.log(`  50,000 words, the first ${KEYS} keys after opening: editor page ${summary(lf)}; bare TipTap ${summary(tf)}, painted as the app paints ${summary(af)}`);
+  console.log(`  ratio editor page / bare TipTap: p50 ${ratio(percentile(lf, 50), percentile(tf, 50))}, p95 ${ratio(percentile(lf, 95), percentile(tf, 95))}; ` +
+    `/ painted as the app paints: p50 ${ratio(percentile(lf, 50), percentile(af, 50))}, p95 ${ratio(percentile(lf, 95), percentile(af, 95))}`);
 
   const cpu = (v) => `${v.toFixed(1)} ms`;
-  console.log(`processor time per key while typing, 50,000 words (all the program's processes): editor page ${cpu(long.clean.perKey)}; ` +
-    `bare TipTap composited ${cpu(tiptap.perKey)}, painted as the app paints ${cpu(tiptapAppRendering.perKey)}`);
-  console.log(`  ratio editor page / bare TipTap painted as the app paints: ${ratio(long.clean.perKey, tiptapAppRendering.perKey)}`);
+  const [page, bareC, bareA] = [long.clean.perKey, tiptap.perKey, tiptapAppRendering.perKey];
+  const [pageF, bareCF, bareAF] = [long.first.perKey, tiptap.first.perKey, tiptapAppRendering.first.perKey];
+  console.log(`processor time per key while typing, 50,000 words, after the first pass:`);
+  console.log(`  the page's thread (the web process's main thread): editor page ${cpu(page.page)}; bare TipTap composited ${cpu(bareC.page)}, ` +
+    `painted as the app paints ${cpu(bareA.page)}; ratio editor page / the latter ${ratio(page.page, bareA.page)}`);
+  console.log(`  all the program's processes: editor page ${cpu(page.all)}; bare TipTap composited ${cpu(bareC.all)}, ` +
+    `painted as the app paints ${cpu(bareA.all)}; ratio editor page / the latter ${ratio(page.all, bareA.all)}`);
+  console.log(`  the first ${KEYS} keys after opening, the page's thread: editor page ${cpu(pageF.page)}, painted as the app paints ${cpu(bareAF.page)}, ` +
+    `ratio ${ratio(pageF.page, bareAF.page)}; all processes: ${cpu(pageF.all)} against ${cpu(bareAF.all)}, ratio ${ratio(pageF.all, bareAF.all)} (composited: ${cpu(bareCF.all)})`);
   console.log(`idle after typing, the pointer resting over the sheet, 50,000 words: editor page ${long.idle.toFixed(0)} ms of processor time a second (all its processes); ` +
     `bare TipTap composited ${tiptap.idle.toFixed(0)} ms, painted as the app paints ${tiptapAppRendering.idle.toFixed(0)} ms`);
   console.log('keystroke -> signed ops frame at the server (targets: p95 10 ms empty, 15 ms at 50,000 words)');
@@ -224,7 +265,11 @@ try {
     const v = r.clean.paths.paths.map((p) => p.server - p.sent).filter(Number.isFinite);
     console.log(`  ${r.label}: X key -> server ${summary(v)}; p95 / target ${ratio(percentile(v, 95), r === short ? 10 : 15)}; ` +
       `${r.clean.frames.length} envelopes for ${r.clean.probe.keys.length} keys; server text equal: ${r.equal ? 'yes' : 'NO'}`);
-    printPaths(`stages, ${r.label} (second pass, calls observed in the page):`, r.staged.paths);
+    if (r.first) {
+      const f = r.first.paths.paths.map((p) => p.server - p.sent).filter(Number.isFinite);
+      console.log(`  ${r.label}, the first ${KEYS} keys after opening: X key -> server ${summary(f)}; p95 / target ${ratio(percentile(f, 95), 15)}`);
+    }
+    printPaths(`stages, ${r.label} (last pass, calls observed in the page):`, r.staged.paths);
   }
   if (short.click) {
     console.log(`a click at the document's start after 20 of 40 keys at 60 ms a key: ${short.click.misplaced} of ${short.click.of} earlier keys landed at the click (should be 0)`);

@@ -486,6 +486,14 @@ Result<void> WebView::build() {
   g_signal_connect(view_, "close", G_CALLBACK(&WebView::on_close), this);
   g_signal_connect(view_, "destroy", G_CALLBACK(&WebView::on_destroy), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&WebView::on_web_process_terminated), this);
+  // Test builds: when the window shows what the page last painted, for the typing
+  // benchmark to tell when a key reached the screen.
+  if (send_trace_on())
+    g_signal_connect_after(view_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
+                             send_trace("view-drawn");
+                             return FALSE;
+                           }),
+                           nullptr);
   events_.attach(view_);
   return {};
 }
