@@ -22,6 +22,14 @@ test('the empty page: placeholder, word count and toolbar tooltips', async () =>
   assert.equal(await page.getByRole('button', { name: 'Undo' }).isDisabled(), true);
   await page.mouse.move(5, 500);
   await screenshot(page, 'editor-page-empty');
+  // the workflow bar follows the document from empty to written and back
+  const send = page.getByTestId('workflow-bar').getByRole('button', { name: 'Send for review' });
+  assert.equal(await send.isDisabled(), true);
+  await page.click('.ProseMirror');
+  await page.keyboard.type('Two words');
+  await until(() => send.isEnabled(), 'sending once there are words');
+  for (let i = 0; i < 'Two words'.length; i++) await page.keyboard.press('Backspace');
+  await until(() => send.isDisabled(), 'asking for words again once they are gone');
   assert.deepEqual(errors, []);
 });
 

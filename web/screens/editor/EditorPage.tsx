@@ -25,7 +25,7 @@ import { isAwaitingReply, isEditingElsewhere } from '@/session/holder';
 import { pasteFirstMessage, pasteLaterMessage } from '@/session/messages';
 import { StatusBadge, WorkflowBar } from '@/screens/workflow';
 import { BriefPanel } from './BriefPanel';
-import { HeaderFigures, WithWordCount } from './HeaderFigures';
+import { HeaderFigures, WithWordCount, sameEmptiness } from './HeaderFigures';
 import { HeaderTip } from './HeaderTip';
 import { SelectionBubble } from './SelectionBubble';
 import {
@@ -196,7 +196,8 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           ) : null}
           {reply ? (
             <div className="shrink-0">
-              <WithWordCount editor={editor}>
+              {/* the bar only asks whether there are any words: it is not drawn again for each word */}
+              <WithWordCount editor={editor} same={sameEmptiness}>
                 {(words) => (
                   <WorkflowBar
                     docId={docId}
