@@ -1,5 +1,5 @@
 // Typing in the desktop shell with real X keys (xdotool) at 10 a second, as
-// a writer types: keydown to the frame that shows the key, and keystroke to
+// a writer types: keydown to the window's draw that shows the key, and keystroke to
 // the signed ops frame at the fake API, stage by stage. No key waits for the
 // previous one to be saved; the fake's recorded frames are read once typing
 // is over. Baselines from the same run: a plain contenteditable in the same
