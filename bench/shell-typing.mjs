@@ -41,6 +41,10 @@ const ctl = (route, body) =>
 const painted = (probe) => probe.keys.map((k) => (k.shown ?? k.painted) - k.down).filter(Number.isFinite);
 const messaged = (probe) => probe.keys.map((k) => k.painted - k.down).filter(Number.isFinite);
 const over = (v, limit) => v.filter((x) => x > limit).length;
+// two sets of times side by side, at the median and at p95
+const ratios = (a, b) => `p50 ${ratio(percentile(a, 50), percentile(b, 50))}, p95 ${ratio(percentile(a, 95), percentile(b, 95))}`;
+// each key of a pass, from its X key press to its frame at the server
+const toServer = (pass) => pass.paths.paths.map((p) => p.server - p.sent).filter(Number.isFinite);
 
 async function openInShell(docId) {
   // the shell marks each envelope's steps through it (a few microseconds a mark)
@@ -229,7 +233,7 @@ try {
   console.log('keydown -> key on screen (the window\'s first draw after the frame that painted it began)');
   console.log(`  editor page, empty document:            ${summary(sp)}; frames over 50 ms: ${over(sp, 50)} of ${sp.length}`);
   console.log(`  baseline, plain contenteditable, same view: ${summary(pp)}`);
-  console.log(`  ratio editor page / baseline: p50 ${ratio(percentile(sp, 50), percentile(pp, 50))}, p95 ${ratio(percentile(sp, 95), percentile(pp, 95))}`);
+  console.log(`  ratio editor page / baseline: ${ratios(sp, pp)}`);
   const [sm, pm] = [messaged(short.clean.probe), messaged(short.plain)];
   console.log(`  to the message posted from that frame instead: editor page ${summary(sm)}; frames over 50 ms: ${over(sm, 50)}; plain ${summary(pm)}`);
   const lp = painted(long.clean.probe);
@@ -237,16 +241,16 @@ try {
   console.log(`  50,000 words, after a first pass of ${KEYS} keys in each editor:`);
   console.log(`  editor page, 50,000 words:              ${summary(lp)}; frames over 50 ms: ${over(lp, 50)} of ${lp.length}`);
   console.log(`  baseline, bare TipTap, same words and stylesheet, bare web view: ${summary(tp)}`);
-  console.log(`  ratio editor page / baseline: p50 ${ratio(percentile(lp, 50), percentile(tp, 50))}, p95 ${ratio(percentile(lp, 95), percentile(tp, 95))}`);
+  console.log(`  ratio editor page / baseline: ${ratios(lp, tp)}`);
   const ta = painted(tiptapAppRendering);
   console.log(`  baseline, the same, painted as the app paints without a GPU (no compositing): ${summary(ta)}`);
-  console.log(`  ratio editor page / that baseline: p50 ${ratio(percentile(lp, 50), percentile(ta, 50))}, p95 ${ratio(percentile(lp, 95), percentile(ta, 95))}`);
+  console.log(`  ratio editor page / that baseline: ${ratios(lp, ta)}`);
   const [lm, tm] = [messaged(long.clean.probe), messaged(tiptap)];
-  console.log(`  to the message posted from that frame instead: editor page ${summary(lm)}; bare TipTap ${summary(tm)}; ratio p50 ${ratio(percentile(lm, 50), percentile(tm, 50))}, p95 ${ratio(percentile(lm, 95), percentile(tm, 95))}`);
+  console.log(`  to the message posted from that frame instead: editor page ${summary(lm)}; bare TipTap ${summary(tm)}; ratio ${ratios(lm, tm)}`);
   const [lf, tf, af] = [painted(long.first.probe), painted(tiptap.first), painted(tiptapAppRendering.first)];
   console.log(`  50,000 words, the first ${KEYS} keys after opening: editor page ${summary(lf)}; bare TipTap ${summary(tf)}, painted as the app paints ${summary(af)}`);
-  console.log(`  ratio editor page / bare TipTap: p50 ${ratio(percentile(lf, 50), percentile(tf, 50))}, p95 ${ratio(percentile(lf, 95), percentile(tf, 95))}; ` +
-    `/ painted as the app paints: p50 ${ratio(percentile(lf, 50), percentile(af, 50))}, p95 ${ratio(percentile(lf, 95), percentile(af, 95))}`);
+  console.log(`  ratio editor page / bare TipTap: ${ratios(lf, tf)}; ` +
+    `/ painted as the app paints: ${ratios(lf, af)}`);
 
   const cpu = (v) => `${v.toFixed(1)} ms`;
   const [page, bareC, bareA] = [long.clean.perKey, tiptap.perKey, tiptapAppRendering.perKey];
@@ -262,11 +266,11 @@ try {
     `bare TipTap composited ${tiptap.idle.toFixed(0)} ms, painted as the app paints ${tiptapAppRendering.idle.toFixed(0)} ms`);
   console.log('keystroke -> signed ops frame at the server (targets: p95 10 ms empty, 15 ms at 50,000 words)');
   for (const r of [short, long]) {
-    const v = r.clean.paths.paths.map((p) => p.server - p.sent).filter(Number.isFinite);
+    const v = toServer(r.clean);
     console.log(`  ${r.label}: X key -> server ${summary(v)}; p95 / target ${ratio(percentile(v, 95), r === short ? 10 : 15)}; ` +
       `${r.clean.frames.length} envelopes for ${r.clean.probe.keys.length} keys; server text equal: ${r.equal ? 'yes' : 'NO'}`);
     if (r.first) {
-      const f = r.first.paths.paths.map((p) => p.server - p.sent).filter(Number.isFinite);
+      const f = toServer(r.first);
       console.log(`  ${r.label}, the first ${KEYS} keys after opening: X key -> server ${summary(f)}; p95 / target ${ratio(percentile(f, 95), 15)}`);
     }
     printPaths(`stages, ${r.label} (last pass, calls observed in the page):`, r.staged.paths);
