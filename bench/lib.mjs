@@ -37,9 +37,10 @@ export function docFromText(text) {
   };
 }
 
-// Runs in the page: every keydown's time, the start of the first frame after
-// the key changed the page and the moment after that frame was drawn (a message
-// posted from the frame callback runs after it); the editor's document-changing
+// Runs in the page: every keydown's time, the rendering update that laid out the
+// key's change (`update`), the start of the first animation frame after the change
+// and the moment after that frame was drawn (a message posted from the frame
+// callback runs after it); the editor's document-changing
 // transactions; and, when asked, when the page posted sign_envelope and doc_send
 // to the shell (seen as the bridge serialises the call) and when the editor took
 // in an answer.
@@ -56,10 +57,22 @@ export function probeScript({ stages = false } = {}) {
   }, true);
   // a key is drawn in the first frame after its change reached the focused editor's
   // page (an editor may change the page a little after the key's own handling)
+  // The rendering update that lays the change out: a one-pixel mark outside the
+  // editor changes size with each change, and its size is observed in that update.
+  const mark = document.createElement('div');
+  mark.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0;pointer-events:none';
+  document.documentElement.append(mark);
+  const laidOut = [];
+  new ResizeObserver(() => {
+    const at = now();
+    for (const k of laidOut.splice(0)) k.update = at;
+  }).observe(mark);
   new MutationObserver((records) => {
     const focus = document.activeElement;
     if (!waiting.length || !focus || !records.some((r) => focus.contains(r.target))) return;
     const keys = waiting.splice(0);
+    laidOut.push(...keys);
+    mark.style.width = mark.style.width === '2px' ? '1px' : '2px';
     requestAnimationFrame(() => {
       const frame = now();
       const c = new MessageChannel();
@@ -207,16 +220,20 @@ export function shellTrace(output, since = 0) {
 }
 
 // The moment each key reached the screen: the window's first draw ("view-drawn",
-// printed by test builds and by the bare web view) after the frame that painted the
-// key's change began. The message the probe posts from that frame runs only once the
-// tasks queued before it have run, so it can come well after the window drew the
-// frame: by then the page may be busy with what it put off until after the frame.
+// printed by test builds and by the bare web view) after the rendering update that
+// laid out the key's change. The message the probe posts from the next animation
+// frame runs only once the tasks queued before it have run, so it can come well after
+// the window drew the frame: by then the page may be busy with what it put off until
+// after the frame. Nor is that animation frame always the update that paints the
+// change: WebKit without compositing can paint a change in an update of its own and
+// run the frame callbacks a whole frame later, after a draw that already showed it.
 export function markShown(keys, output) {
   const draws = shellTrace(output)['view-drawn'] ?? [];
   let i = 0;
   for (const k of keys) {
-    if (!Number.isFinite(k.frame)) continue;
-    while (i < draws.length && draws[i] < k.frame) i++;
+    const at = k.update ?? k.frame;
+    if (!Number.isFinite(at)) continue;
+    while (i < draws.length && draws[i] < at) i++;
     if (i < draws.length) k.shown = draws[i];
   }
 }

@@ -230,7 +230,7 @@ try {
 
   const sp = painted(short.clean.probe);
   const pp = painted(short.plain);
-  console.log('keydown -> key on screen (the window\'s first draw after the frame that painted it began)');
+  console.log('keydown -> key on screen (the window\'s first draw after the rendering update that laid the key out)');
   console.log(`  editor page, empty document:            ${summary(sp)}; frames over 50 ms: ${over(sp, 50)} of ${sp.length}`);
   console.log(`  baseline, plain contenteditable, same view: ${summary(pp)}`);
   console.log(`  ratio editor page / baseline: ${ratios(sp, pp)}`);
