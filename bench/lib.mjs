@@ -103,24 +103,37 @@ export function probeScript({ stages = false } = {}) {
 })()`;
 }
 
+// The wall clock to a few microseconds: waits for Date.now() to tick over and
+// returns that moment. The shell, the page in WebKit and the fake API stamp their
+// marks with the wall clock as it reads at the time, while this process's
+// performance.timeOrigin is fixed when it starts: on a machine whose clock is
+// stepped to keep time with its host, the two part by milliseconds a second.
+function wallTick() {
+  const from = Date.now();
+  let at = from;
+  while (at === from) at = Date.now();
+  return at;
+}
+
 // Real X key presses through one xdotool process, fed a line per key, so each
-// press leaves at the moment it is written. Returns the write times.
+// press leaves at the moment it is written. Returns the write times (wall clock).
 export async function typeX(text, perSecond, { clickAt } = {}) {
   const xdo = spawn('xdotool', ['-'], { stdio: ['pipe', 'ignore', 'inherit'] });
   const done = new Promise((resolve) => xdo.once('exit', resolve));
   const sent = [];
-  const start = performance.timeOrigin + performance.now() + 50;
+  const start = performance.now() + 50;
   for (let i = 0; i < text.length; i++) {
     // A writer's keys fall anywhere between two frames. Keys exactly 1/perSecond
     // apart would meet the display's frames at one phase for a whole pass (ten a
     // second is six frames at 60 Hz), so each key moves by 0-16 ms, the same way
     // in every run.
     const due = start + (i * 1000) / perSecond + ((i * 7) % 17);
-    const wait = due - (performance.timeOrigin + performance.now());
+    // a millisecond early: the press leaves at the wall clock's next tick
+    const wait = due - 1 - performance.now();
     if (wait > 0) await sleep(wait);
     if (clickAt && clickAt.index === i) xdo.stdin.write(`mousemove --window ${clickAt.window} ${clickAt.x} ${clickAt.y} click 1\n`);
     const ch = text[i];
-    sent.push(performance.timeOrigin + performance.now());
+    sent.push(wallTick());
     xdo.stdin.write(`key ${ch === ' ' ? 'space' : ch}\n`);
   }
   xdo.stdin.end();
@@ -203,7 +216,9 @@ export async function opsFrames(apiUrl, docId) {
   return Object.entries(log.frames ?? {})
     .filter(([id]) => ids.has(id))
     .flatMap(([, frames]) => frames)
-    .map((f) => ({ at: f.at, dir: f.dir, frame: typeof f.frame === 'string' ? JSON.parse(f.frame) : f.frame }))
+    // the fake stamps a frame in whole milliseconds of the wall clock: half a millisecond
+    // more is the arrival's expected moment
+    .map((f) => ({ at: f.at + 0.5, dir: f.dir, frame: typeof f.frame === 'string' ? JSON.parse(f.frame) : f.frame }))
     .filter((f) => f.dir === 'in' && f.frame.t === 'ops')
     .sort((a, b) => a.at - b.at);
 }

@@ -125,32 +125,47 @@ describe('a typed change sent before it is drawn', () => {
     return { editor, releases, heard, shown };
   }
 
-  it('is drawn once its envelope has gone, and its listeners hear of it then, once', () => {
-    const { editor, releases, heard, shown } = sending();
-    press(editor, 'x');
-    expect(shown()).toBe('ab');
-    expect(heard).toEqual([]);
-    releases[0]();
-    expect(shown()).toBe('axb');
-    expect(heard).toEqual(['axb']);
-    releases[0]();
-    expect(heard).toEqual(['axb']);
-    expect(editor.state.selection.from).toBe(3);
+  it('is drawn a moment after its envelope has gone, and its listeners hear of it then, once', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout'] });
+    try {
+      const { editor, releases, heard, shown } = sending();
+      press(editor, 'x');
+      expect(shown()).toBe('ab');
+      expect(heard).toEqual([]);
+      releases[0]();
+      // the engine's own thread takes the envelope to the shell before the change is laid out
+      expect(shown()).toBe('ab');
+      vi.advanceTimersByTime(1);
+      expect(shown()).toBe('axb');
+      expect(heard).toEqual(['axb']);
+      releases[0]();
+      vi.advanceTimersByTime(1);
+      expect(heard).toEqual(['axb']);
+      expect(editor.state.selection.from).toBe(3);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('is drawn first by anything that reads the editor\'s state, so nothing sees the state ahead of the page', () => {
-    const { editor, releases, heard, shown } = sending();
-    press(editor, 'x');
-    expect(editor.state.doc.textContent).toBe('axb');
-    expect(shown()).toBe('axb');
-    // a second key reads the state the first left, and lands after it
-    press(editor, 'y');
-    expect(shown()).toBe('axb');
-    releases[0]();
-    expect(shown()).toBe('axb');
-    releases[1]();
-    expect(shown()).toBe('axyb');
-    expect(heard).toEqual(['axb', 'axyb']);
+    vi.useFakeTimers({ toFake: ['setTimeout'] });
+    try {
+      const { editor, releases, heard, shown } = sending();
+      press(editor, 'x');
+      expect(editor.state.doc.textContent).toBe('axb');
+      expect(shown()).toBe('axb');
+      // a second key reads the state the first left, and lands after it
+      press(editor, 'y');
+      expect(shown()).toBe('axb');
+      releases[0]();
+      expect(shown()).toBe('axb');
+      releases[1]();
+      vi.advanceTimersByTime(1);
+      expect(shown()).toBe('axyb');
+      expect(heard).toEqual(['axb', 'axyb']);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('is drawn by a frame when its sending takes longer, but not by one that comes just after the key, and at once when nothing is sent', () => {

@@ -75,8 +75,8 @@ function deferScroll(view: EditorView): boolean {
 }
 
 // A typed character's change is applied to the editor's state and announced at once
-// (so its envelope's signature is asked for), but drawn once its envelope has gone to
-// the shell, or by a frame if that comes first and not just after the key: the page
+// (so its envelope's signature is asked for), but drawn a millisecond after its envelope
+// is posted to the shell, or by a frame if that comes first and not just after the key: the page
 // takes the signature and sends the change before it lays out a long document for it.
 // Nothing sees the state ahead of the page: reading the view's state draws what is
 // waiting first, so every handler, timer and answer that reads it finds the page
@@ -157,8 +157,13 @@ function drawLater(view: EditorView, editor: Editor): DrawLater {
     hold() {
       const mine = {};
       sending = mine;
+      // The engine carries a posted message to the shell on a thread of its own, and
+      // on a busy machine that thread waits for the processor the page's thread holds:
+      // laying the change out at once would keep the envelope in the engine until the
+      // layout is done (tens of milliseconds on a long document). Leaving the page's
+      // thread idle for a millisecond lets the envelope go first.
       return () => {
-        if (sending === mine) draw();
+        if (sending === mine) setTimeout(() => sending === mine && draw(), 1);
       };
     },
     detach() {
