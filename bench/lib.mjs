@@ -108,7 +108,7 @@ export function probeScript({ stages = false } = {}) {
 // marks with the wall clock as it reads at the time, while this process's
 // performance.timeOrigin is fixed when it starts: on a machine whose clock is
 // stepped to keep time with its host, the two part by milliseconds a second.
-function wallTick() {
+export function wallTick() {
   const from = Date.now();
   let at = from;
   while (at === from) at = Date.now();
