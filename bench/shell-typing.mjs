@@ -41,6 +41,11 @@ const ctl = (route, body) =>
 const painted = (probe) => probe.keys.map((k) => (k.shown ?? k.painted) - k.down).filter(Number.isFinite);
 const messaged = (probe) => probe.keys.map((k) => k.painted - k.down).filter(Number.isFinite);
 const over = (v, limit) => v.filter((x) => x > limit).length;
+// which keys of a pass (the first is 1) took longer than `limit` to reach the screen
+const slowKeys = (probe, limit) => {
+  const keys = probe.keys.flatMap((k, i) => ((k.shown ?? k.painted) - k.down > limit ? [i + 1] : []));
+  return keys.length ? ` (key ${keys.join(', ')})` : '';
+};
 // two sets of times side by side, at the median and at p95
 const ratios = (a, b) => `p50 ${ratio(percentile(a, 50), percentile(b, 50))}, p95 ${ratio(percentile(a, 95), percentile(b, 95))}`;
 // each key of a pass, from its X key press to its frame at the server
@@ -231,7 +236,7 @@ try {
   const sp = painted(short.clean.probe);
   const pp = painted(short.plain);
   console.log('keydown -> key on screen (the window\'s first draw after the rendering update that laid the key out)');
-  console.log(`  editor page, empty document:            ${summary(sp)}; frames over 50 ms: ${over(sp, 50)} of ${sp.length}`);
+  console.log(`  editor page, empty document:            ${summary(sp)}; frames over 50 ms: ${over(sp, 50)} of ${sp.length}${slowKeys(short.clean.probe, 50)}`);
   console.log(`  baseline, plain contenteditable, same view: ${summary(pp)}`);
   console.log(`  ratio editor page / baseline: ${ratios(sp, pp)}`);
   const [sm, pm] = [messaged(short.clean.probe), messaged(short.plain)];
@@ -239,7 +244,7 @@ try {
   const lp = painted(long.clean.probe);
   const tp = painted(tiptap);
   console.log(`  50,000 words, after a first pass of ${KEYS} keys in each editor:`);
-  console.log(`  editor page, 50,000 words:              ${summary(lp)}; frames over 50 ms: ${over(lp, 50)} of ${lp.length}`);
+  console.log(`  editor page, 50,000 words:              ${summary(lp)}; frames over 50 ms: ${over(lp, 50)} of ${lp.length}${slowKeys(long.clean.probe, 50)}`);
   console.log(`  baseline, bare TipTap, same words and stylesheet, bare web view: ${summary(tp)}`);
   console.log(`  ratio editor page / baseline: ${ratios(lp, tp)}`);
   const ta = painted(tiptapAppRendering);
