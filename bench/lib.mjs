@@ -44,10 +44,21 @@ export function docFromText(text) {
 // transactions; and, when asked, when the page posted sign_envelope and doc_send
 // to the shell (seen as the bridge serialises the call) and when the editor took
 // in an answer.
-export function probeScript({ stages = false } = {}) {
+// `wallAtInstall`: the page's clock is set to the wall clock once, as the probe is put
+// in (Chromium fixes performance.timeOrigin when the page opens; WebKit reads the wall
+// clock at each call, so its stamps follow a clock stepped meanwhile).
+export function probeScript({ stages = false, wallAtInstall = false } = {}) {
   return `(() => {
   if (window.__probe) return true;
-  const now = () => performance.timeOrigin + performance.now();
+  const now = ${wallAtInstall}
+    ? (() => {
+        const from = Date.now();
+        let at = from;
+        while (at === from) at = Date.now();
+        const base = at - performance.now();
+        return () => base + performance.now();
+      })()
+    : () => performance.timeOrigin + performance.now();
   const p = (window.__probe = { keys: [], tx: [], calls: [], acks: [] });
   const waiting = [];
   document.addEventListener('keydown', (e) => {

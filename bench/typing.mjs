@@ -9,11 +9,13 @@ import { build } from 'esbuild';
 import { startBrowser } from '../tests/e2e/lib/browser.mjs';
 import { DOCS, openEditorPage } from '../tests/e2e/lib/editor-page.mjs';
 import { closeStubSockets } from '../tests/e2e/lib/shell-stub.mjs';
-import { keyPaths, largeText, opsFrames, printPaths, probeScript, quick, root, sleep, summary } from './lib.mjs';
+import { keyPaths, largeText, opsFrames, printPaths, probeScript, quick, root, sleep, summary, wallTick } from './lib.mjs';
 
 const KEYS = quick ? 20 : 100;
 const TEXT = 'the quick brown fox jumps over the lazy dog and on '.repeat(4);
-const now = () => performance.timeOrigin + performance.now();
+// this process's clock, set to the wall clock at each pass's start as the page's is
+let wallOffset = performance.timeOrigin;
+const now = () => wallOffset + performance.now();
 
 // The stub's shell commands, timed as they reach it.
 function timeCalls(app) {
@@ -42,7 +44,8 @@ async function latency(rig, label, large) {
   const { page } = app;
   await page.evaluate(() => document.querySelector('.ProseMirror').editor.commands.focus('end'));
   const calls = timeCalls(app);
-  await page.evaluate(probeScript());
+  wallOffset = wallTick() - performance.now();
+  await page.evaluate(probeScript({ wallAtInstall: true }));
   await sleep(500);
   const text = TEXT.repeat(3).slice(0, KEYS);
   await typeAt(page, text, 10);
