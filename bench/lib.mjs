@@ -51,13 +51,7 @@ export function probeScript({ stages = false, wallAtInstall = false } = {}) {
   return `(() => {
   if (window.__probe) return true;
   const now = ${wallAtInstall}
-    ? (() => {
-        const from = Date.now();
-        let at = from;
-        while (at === from) at = Date.now();
-        const base = at - performance.now();
-        return () => base + performance.now();
-      })()
+    ? ((base) => () => base + performance.now())((${wallTick})() - performance.now())
     : () => performance.timeOrigin + performance.now();
   const p = (window.__probe = { keys: [], tx: [], calls: [], acks: [] });
   const waiting = [];
@@ -66,8 +60,6 @@ export function probeScript({ stages = false, wallAtInstall = false } = {}) {
     p.keys.push(k);
     waiting.push(k);
   }, true);
-  // a key is drawn in the first frame after its change reached the focused editor's
-  // page (an editor may change the page a little after the key's own handling)
   // The rendering update that lays the change out: a one-pixel mark outside the
   // editor changes size with each change, and its size is observed in that update.
   const mark = document.createElement('div');
@@ -78,6 +70,8 @@ export function probeScript({ stages = false, wallAtInstall = false } = {}) {
     const at = now();
     for (const k of laidOut.splice(0)) k.update = at;
   }).observe(mark);
+  // a key is drawn in the first frame after its change reached the focused editor's
+  // page (an editor may change the page a little after the key's own handling)
   new MutationObserver((records) => {
     const focus = document.activeElement;
     if (!waiting.length || !focus || !records.some((r) => focus.contains(r.target))) return;

@@ -38,12 +38,13 @@ const ctl = (route, body) =>
   fetch(`${fake.url}/__control/${route}`, body === undefined ? {} : { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
 
 // keydown to the window's draw that showed the key, or else to the probe's message after the frame
-const painted = (probe) => probe.keys.map((k) => (k.shown ?? k.painted) - k.down).filter(Number.isFinite);
+const toScreen = (k) => (k.shown ?? k.painted) - k.down;
+const painted = (probe) => probe.keys.map(toScreen).filter(Number.isFinite);
 const messaged = (probe) => probe.keys.map((k) => k.painted - k.down).filter(Number.isFinite);
 const over = (v, limit) => v.filter((x) => x > limit).length;
 // which keys of a pass (the first is 1) took longer than `limit` to reach the screen
 const slowKeys = (probe, limit) => {
-  const keys = probe.keys.flatMap((k, i) => ((k.shown ?? k.painted) - k.down > limit ? [i + 1] : []));
+  const keys = probe.keys.flatMap((k, i) => (toScreen(k) > limit ? [i + 1] : []));
   return keys.length ? ` (key ${keys.join(', ')})` : '';
 };
 // two sets of times side by side, at the median and at p95
