@@ -139,7 +139,7 @@ export async function typeX(text, perSecond, { clickAt } = {}) {
     if (clickAt && clickAt.index === i) xdo.stdin.write(`mousemove --window ${clickAt.window} ${clickAt.x} ${clickAt.y} click 1\n`);
     const ch = text[i];
     sent.push(wallTick());
-    xdo.stdin.write(`key ${ch === ' ' ? 'space' : ch}\n`);
+    xdo.stdin.write(`key ${ch === ' ' ? 'space' : ch === '\n' ? 'Return' : ch}\n`);
   }
   xdo.stdin.end();
   await done;

@@ -25,6 +25,9 @@ import {
 const KEYS = quick ? 20 : 50;
 const RATE = 10;
 const TEXT = 'the quick brown fox jumps over the lazy dog and on '.repeat(4);
+// New paragraphs, as a writer starts them: the key after each Enter is the first
+// in an empty paragraph.
+const PARAS = '\nso it went on\nday after day\nuntil the end\nof the year\nand then';
 const binary = process.env.MIREL_APP ? path.resolve(process.env.MIREL_APP) : path.join(buildDir(), 'mirel');
 const bare = path.join(buildDir(), 'mirel-bare-webview');
 
@@ -42,6 +45,8 @@ const toScreen = (k) => (k.shown ?? k.painted) - k.down;
 const painted = (probe) => probe.keys.map(toScreen).filter(Number.isFinite);
 const messaged = (probe) => probe.keys.map((k) => k.painted - k.down).filter(Number.isFinite);
 const over = (v, limit) => v.filter((x) => x > limit).length;
+// the first key of each new paragraph: the key after an Enter
+const paragraphStarts = (keys) => keys.filter((k, i) => i > 0 && keys[i - 1].key === 'Enter').map(toScreen).filter(Number.isFinite);
 // which keys of a pass (the first is 1) took longer than `limit` to reach the screen
 const slowKeys = (probe, limit) => {
   const keys = probe.keys.flatMap((k, i) => (toScreen(k) > limit ? [i + 1] : []));
@@ -133,8 +138,9 @@ async function shellEditor(docId, label, large) {
     const first = large ? await pass(app, docId, next(), { stages: false }) : null;
     const clean = await pass(app, docId, next(), { stages: false });
     const staged = await pass(app, docId, next(), { stages: true });
+    const paras = large ? null : await pass(app, docId, PARAS, { stages: false });
     const server = (await ctl(`doc/${docId}`)).text ?? '';
-    const typed = TEXT.slice(0, KEYS * passes);
+    const typed = TEXT.slice(0, KEYS * passes) + (paras ? PARAS : '');
     const equal = large ? server.endsWith(typed) : server === typed;
     let plain = null;
     let click = null;
@@ -143,7 +149,7 @@ async function shellEditor(docId, label, large) {
       click = await clickDuringTyping(app);
       plain = await plainInSameView(app);
     }
-    return { label, first, clean, staged, equal, plain, click, idle };
+    return { label, first, clean, staged, paras, equal, plain, click, idle };
   } finally {
     await app.close();
   }
@@ -179,12 +185,13 @@ async function plainInSameView(app) {
     window.__probe = undefined;
     return ${probeScript()};`);
   await sleep(500);
-  const text = TEXT.slice(0, KEYS);
+  // the same keys as the page's, then the same new paragraphs
+  const text = TEXT.slice(0, KEYS) + PARAS;
   await typeX(text, RATE);
   await waitFor(async () => (await app.execute('return window.__probe.keys.filter((k) => k.painted).length')) >= text.length, { timeout: 30000, message: 'every key drawn' });
   const probe = await app.execute('return window.__probe');
   markShown(probe.keys, app.output());
-  return probe;
+  return { ...probe, keys: probe.keys.slice(0, KEYS), paras: probe.keys.slice(KEYS) };
 }
 
 // The bare TipTap baseline in a bare WebKitGTK window; `appRendering` paints it
@@ -240,6 +247,10 @@ try {
   console.log(`  editor page, empty document:            ${summary(sp)}; frames over 50 ms: ${over(sp, 50)} of ${sp.length}${slowKeys(short.clean.probe, 50)}`);
   console.log(`  baseline, plain contenteditable, same view: ${summary(pp)}`);
   console.log(`  ratio editor page / baseline: ${ratios(sp, pp)}`);
+  const [sn, pn] = [paragraphStarts(short.paras.probe.keys), paragraphStarts(short.plain.paras)];
+  const allParas = painted(short.paras.probe);
+  console.log(`  the first key of each new paragraph (after Enter): editor page ${summary(sn)}, over 50 ms: ${over(sn, 50)} of ${sn.length}; ` +
+    `plain contenteditable ${summary(pn)}, over 50 ms: ${over(pn, 50)} of ${pn.length}; every key of that pass on the page, frames over 50 ms: ${over(allParas, 50)} of ${allParas.length}`);
   const [sm, pm] = [messaged(short.clean.probe), messaged(short.plain)];
   console.log(`  to the message posted from that frame instead: editor page ${summary(sm)}; frames over 50 ms: ${over(sm, 50)}; plain ${summary(pm)}`);
   const lp = painted(long.clean.probe);
