@@ -3,6 +3,7 @@ import History from '@tiptap/extension-history';
 import Gapcursor from '@tiptap/extension-gapcursor';
 import { documentExtensions } from '@/editor/extensions';
 import { figureImage } from '@/editor/figureView';
+import { freshEmptyBlockBreak } from '@/editor/emptyBlockBreak';
 import { mirelImageLoader } from '@/editor/imageLoader';
 import { placeholder } from '@/editor/placeholder';
 import { mirelShortcuts } from '@/editor/shortcuts';
@@ -35,6 +36,7 @@ export function pageExtensions(o: PageExtensionOptions): AnyExtension[] {
     ...documentExtensions.map((e) => (e.name === 'image' ? figureImage(o.docId) : e)),
     History.configure({ depth: 100, newGroupDelay: 500 }),
     placeholder.configure({ placeholder: 'Start writing…' }),
+    freshEmptyBlockBreak,
     collab.configure({ version: o.version, clientID: o.clientID }),
     noPaste.configure({ docId: o.docId, onBlocked: o.onPasteBlocked }),
     provenance.configure({ onKeyStream: o.onKeyStream }),

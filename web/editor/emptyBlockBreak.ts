@@ -1,0 +1,80 @@
+import { Extension } from '@tiptap/core';
+import { Plugin, PluginKey } from '@tiptap/pm/state';
+import type { EditorView } from '@tiptap/pm/view';
+
+// An empty paragraph holds one line break, so that it has a line to put the caret
+// on. When the first character replaces a break that was laid out along with its
+// block (a new document, a new paragraph after Enter, a block laid out again as the
+// editor takes the focus), WebKit without a GPU draws the whole window again: about
+// 30 ms, in the frame that shows the character. A break put back in its place after
+// the block's last layout is replaced without that. So after each change that
+// leaves the caret in an empty block, once the frame that draws it is over, the
+// block's break is taken out and put back, the same node in the same place, while
+// ProseMirror is not looking: the document, the selection and the typing record see
+// nothing of it.
+
+interface DomObserver {
+  stop(): void;
+  start(): void;
+}
+
+const observerOf = (view: EditorView): DomObserver | null => {
+  const observer = (view as unknown as { domObserver?: Partial<DomObserver> }).domObserver;
+  return typeof observer?.stop === 'function' && typeof observer.start === 'function' ? (observer as DomObserver) : null;
+};
+
+// The caret's block and its lone trailing break, if the block is empty.
+function emptyBlockBreak(view: EditorView): { block: HTMLElement; br: HTMLBRElement } | null {
+  const { empty, $from } = view.state.selection;
+  if (!empty || $from.depth < 1 || !$from.parent.isTextblock || $from.parent.content.size) return null;
+  const block = view.nodeDOM($from.before());
+  if (!(block instanceof HTMLElement) || block.childNodes.length !== 1) return null;
+  const br = block.firstChild;
+  if (!(br instanceof HTMLBRElement) || !br.classList.contains('ProseMirror-trailingBreak')) return null;
+  return { block, br };
+}
+
+// After the frame that draws the block: scheduled from the frame, run after it.
+const afterNextFrame = (run: () => void) => requestAnimationFrame(() => setTimeout(run, 0));
+
+export const emptyBlockBreakKey = new PluginKey('emptyBlockBreak');
+
+export const freshEmptyBlockBreak = Extension.create({
+  name: 'freshEmptyBlockBreak',
+
+  addProseMirrorPlugins() {
+    let pending = false;
+    const check = (view: EditorView) => {
+      if (pending || !view.editable || !emptyBlockBreak(view)) return;
+      pending = true;
+      afterNextFrame(() => {
+        pending = false;
+        const observer = observerOf(view);
+        // the caret's block as it is then, if it is still empty and nothing is being composed
+        const found = !view.isDestroyed && !view.composing && view.editable ? emptyBlockBreak(view) : null;
+        if (!observer || !found) return;
+        const { block, br } = found;
+        const selection = block.ownerDocument.getSelection();
+        const at = selection && ([selection.anchorNode, selection.anchorOffset, selection.focusNode, selection.focusOffset] as const);
+        observer.stop();
+        try {
+          block.appendChild(br);
+          // a caret after the break would have moved before it: put it back where it was
+          if (selection && at?.[0] && at[2] && (selection.anchorNode !== at[0] || selection.anchorOffset !== at[1] || selection.focusNode !== at[2] || selection.focusOffset !== at[3]))
+            selection.setBaseAndExtent(at[0], at[1], at[2], at[3]);
+        } finally {
+          observer.start();
+        }
+      });
+    };
+    return [
+      new Plugin({
+        key: emptyBlockBreakKey,
+        view: (view) => {
+          check(view);
+          return { update: check };
+        },
+      }),
+    ];
+  },
+});
