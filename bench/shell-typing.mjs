@@ -284,8 +284,12 @@ try {
   console.log('keystroke -> signed ops frame at the server (targets: p95 10 ms empty, 15 ms at 50,000 words)');
   for (const r of [short, long]) {
     const v = toServer(r.clean);
-    console.log(`  ${r.label}: X key -> server ${summary(v)}; p95 / target ${ratio(percentile(v, 95), r === short ? 10 : 15)}; ` +
-      `${r.clean.frames.length} envelopes for ${r.clean.probe.keys.length} keys; server text equal: ${r.equal ? 'yes' : 'NO'}`);
+    const target = r === short ? 10 : 15;
+    // which keys of the pass (the first is 1) reached the server later than the target
+    const late = r.clean.paths.paths.flatMap((p, i) => (p.server - p.sent > target ? [i + 1] : []));
+    console.log(`  ${r.label}: X key -> server ${summary(v)}; p95 / target ${ratio(percentile(v, 95), target)}; ` +
+      `${r.clean.frames.length} envelopes for ${r.clean.probe.keys.length} keys; server text equal: ${r.equal ? 'yes' : 'NO'}; ` +
+      `keys over ${target} ms: ${late.length ? late.join(', ') : 'none'}`);
     if (r.first) {
       const f = toServer(r.first);
       console.log(`  ${r.label}, the first ${KEYS} keys after opening: X key -> server ${summary(f)}; p95 / target ${ratio(percentile(f, 95), 15)}`);
