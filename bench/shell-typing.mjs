@@ -47,9 +47,10 @@ const messaged = (probe) => probe.keys.map((k) => k.painted - k.down).filter(Num
 const over = (v, limit) => v.filter((x) => x > limit).length;
 // the first key of each new paragraph: the key after an Enter
 const paragraphStarts = (keys) => keys.filter((k, i) => i > 0 && keys[i - 1].key === 'Enter').map(toScreen).filter(Number.isFinite);
-// which keys of a pass (the first is 1) took longer than `limit` to reach the screen
+// which keys of a pass (the first is 1) took longer than `limit`, from each key's time
+const keysOver = (times, limit) => times.flatMap((t, i) => (t > limit ? [i + 1] : []));
 const slowKeys = (probe, limit) => {
-  const keys = probe.keys.flatMap((k, i) => (toScreen(k) > limit ? [i + 1] : []));
+  const keys = keysOver(probe.keys.map(toScreen), limit);
   return keys.length ? ` (key ${keys.join(', ')})` : '';
 };
 // two sets of times side by side, at the median and at p95
@@ -285,8 +286,7 @@ try {
   for (const r of [short, long]) {
     const v = toServer(r.clean);
     const target = r === short ? 10 : 15;
-    // which keys of the pass (the first is 1) reached the server later than the target
-    const late = r.clean.paths.paths.flatMap((p, i) => (p.server - p.sent > target ? [i + 1] : []));
+    const late = keysOver(r.clean.paths.paths.map((p) => p.server - p.sent), target);
     console.log(`  ${r.label}: X key -> server ${summary(v)}; p95 / target ${ratio(percentile(v, 95), target)}; ` +
       `${r.clean.frames.length} envelopes for ${r.clean.probe.keys.length} keys; server text equal: ${r.equal ? 'yes' : 'NO'}; ` +
       `keys over ${target} ms: ${late.length ? late.join(', ') : 'none'}`);

@@ -37,7 +37,7 @@ function emptyBlockBreak(view: EditorView): { block: HTMLElement; br: HTMLBRElem
 // After the frame that draws the block: scheduled from the frame, run after it.
 const afterNextFrame = (run: () => void) => requestAnimationFrame(() => setTimeout(run, 0));
 
-export const emptyBlockBreakKey = new PluginKey('emptyBlockBreak');
+const emptyBlockBreakKey = new PluginKey('emptyBlockBreak');
 
 export const freshEmptyBlockBreak = Extension.create({
   name: 'freshEmptyBlockBreak',
@@ -45,7 +45,7 @@ export const freshEmptyBlockBreak = Extension.create({
   addProseMirrorPlugins() {
     let pending = false;
     const check = (view: EditorView) => {
-      if (pending || !view.editable || !emptyBlockBreak(view)) return;
+      if (pending || !emptyBlockBreak(view) || !view.editable) return;
       pending = true;
       afterNextFrame(() => {
         pending = false;
@@ -55,13 +55,14 @@ export const freshEmptyBlockBreak = Extension.create({
         if (!observer || !found) return;
         const { block, br } = found;
         const selection = block.ownerDocument.getSelection();
-        const at = selection && ([selection.anchorNode, selection.anchorOffset, selection.focusNode, selection.focusOffset] as const);
+        const where = (s: Selection) => [s.anchorNode, s.anchorOffset, s.focusNode, s.focusOffset] as const;
+        const was = selection && where(selection);
         observer.stop();
         try {
           block.appendChild(br);
           // a caret after the break would have moved before it: put it back where it was
-          if (selection && at?.[0] && at[2] && (selection.anchorNode !== at[0] || selection.anchorOffset !== at[1] || selection.focusNode !== at[2] || selection.focusOffset !== at[3]))
-            selection.setBaseAndExtent(at[0], at[1], at[2], at[3]);
+          const now = selection && where(selection);
+          if (was?.[0] && was[2] && now?.some((v, i) => v !== was[i])) selection!.setBaseAndExtent(was[0], was[1], was[2], was[3]);
         } finally {
           observer.start();
         }
