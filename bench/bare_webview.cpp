@@ -4,7 +4,9 @@
 // (a baseline editor on a loopback server) and prints what it posts to "bench".
 // With --app-rendering first it renders the way the app does (no compositing
 // without a GPU render node), to tell that choice apart from the rest.
+#include <fcntl.h>
 #include <glib/gstdio.h>
+#include <unistd.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -97,10 +99,16 @@ int main(int argc, char** argv) {
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), view);
-  // when the window shows what the page last painted, as the app's test builds say it
+  // when the window shows what the page last painted, as the app's test builds say it: to the
+  // file MIREL_TEST_SEND_TRACE names, as they do, where a line wakes no reader
+  static int trace = [] {
+    const char* file = g_getenv("MIREL_TEST_SEND_TRACE");
+    return file && *file ? g_open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600) : STDOUT_FILENO;
+  }();
   g_signal_connect_after(view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
-                           std::printf("send-trace view-drawn %.3f\n", g_get_real_time() / 1000.0);
-                           std::fflush(stdout);
+                           char line[64];
+                           int n = std::snprintf(line, sizeof line, "send-trace view-drawn %.3f\n", g_get_real_time() / 1000.0);
+                           if (trace >= 0 && n > 0) (void)!write(trace, line, static_cast<size_t>(n));
                            return FALSE;
                          }),
                          nullptr);

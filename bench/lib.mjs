@@ -228,8 +228,8 @@ export async function opsFrames(apiUrl, docId) {
     .sort((a, b) => a.at - b.at);
 }
 
-// The shell's own marks of each envelope (test builds, MIREL_TEST_SEND_TRACE):
-// "send-trace <step> <unix ms>" lines in what the program wrote, from `since`.
+// The shell's own marks of each envelope (test builds, MIREL_TEST_SEND_TRACE naming a file):
+// "send-trace <step> <unix ms>" lines in what the program wrote there, from `since`.
 export function shellTrace(output, since = 0) {
   const marks = {};
   for (const line of output.split('\n')) {

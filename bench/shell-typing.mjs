@@ -14,6 +14,7 @@
 // MIREL_APP=path runs another build of the program (to compare two builds).
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { ensureFakeApi } from '../tests/e2e/lib/browser.mjs';
 import { startDesktop, signInThroughShell, waitFor } from '../tests/e2e/lib/desktop.mjs';
@@ -58,9 +59,18 @@ const ratios = (a, b) => `p50 ${ratio(percentile(a, 50), percentile(b, 50))}, p9
 // each key of a pass, from its X key press to its frame at the server
 const toServer = (pass) => pass.paths.paths.map((p) => p.server - p.sent).filter(Number.isFinite);
 
+// The file a program writes its marks to (the window's draws, each envelope's steps through
+// the shell), read once typing is over: a mark written there wakes nothing while keys are typed.
+const traceDir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirel-shell-typing-'));
+let traces = 0;
+const traceFile = () => path.join(traceDir, `trace-${++traces}.txt`);
+const readTrace = (file) => (fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '');
+
 async function openInShell(docId) {
   // the shell marks each envelope's steps through it (a few microseconds a mark)
-  const app = await startDesktop({ binary, env: { MIREL_TEST_SEND_TRACE: '1' } });
+  const trace = traceFile();
+  const app = await startDesktop({ binary, env: { MIREL_TEST_SEND_TRACE: trace } });
+  app.trace = () => readTrace(trace);
   await app.waitForPage();
   await signInThroughShell(app, 'writer@demo.mirel.test');
   const row = `tr[data-doc-id="${docId}"] [data-testid="doc-title"]`;
@@ -85,10 +95,10 @@ async function pass(app, docId, text, { stages }) {
   await waitFor(async () => (await app.execute('return window.__probe.keys.filter((k) => k.painted).length')) >= text.length, { timeout: 30000, message: 'every key drawn' });
   await sleep(1500);
   const probe = await app.execute('return window.__probe');
-  markShown(probe.keys, app.output());
+  markShown(probe.keys, app.trace());
   if (stages) await app.execute('delete Object.prototype.toJSON');
   const frames = (await opsFrames(fake.url, docId)).slice(before);
-  const shell = stages ? shellTrace(app.output(), sent[0] - 50) : null;
+  const shell = stages ? shellTrace(app.trace(), sent[0] - 50) : null;
   return { probe, frames, sent, perKey, paths: keyPaths({ sent, probe, frames, shell }) };
 }
 
@@ -191,7 +201,7 @@ async function plainInSameView(app) {
   await typeX(text, RATE);
   await waitFor(async () => (await app.execute('return window.__probe.keys.filter((k) => k.painted).length')) >= text.length, { timeout: 30000, message: 'every key drawn' });
   const probe = await app.execute('return window.__probe');
-  markShown(probe.keys, app.output());
+  markShown(probe.keys, app.trace());
   return { ...probe, keys: probe.keys.slice(0, KEYS), paras: probe.keys.slice(KEYS) };
 }
 
@@ -202,7 +212,8 @@ async function plainInSameView(app) {
 async function bareTiptap(doc, { appRendering = false } = {}) {
   const pages = await serveBaselines({ keys: KEYS * 2, doc });
   const args = [...(appRendering ? ['--app-rendering'] : []), `${pages.url}/tiptap.html`];
-  const child = spawn(bare, args, { stdio: ['ignore', 'pipe', 'ignore'], detached: true });
+  const trace = traceFile();
+  const child = spawn(bare, args, { stdio: ['ignore', 'pipe', 'ignore'], detached: true, env: { ...process.env, MIREL_TEST_SEND_TRACE: trace } });
   let out = '';
   child.stdout.on('data', (d) => (out += d));
   try {
@@ -217,7 +228,7 @@ async function bareTiptap(doc, { appRendering = false } = {}) {
     }
     const line = await waitFor(() => out.split('\n').slice(0, -1).find((l) => l.startsWith('bench-result ')), { timeout: 30000, interval: 50, message: 'the bare editor figures' });
     const probe = JSON.parse(line.slice('bench-result '.length));
-    markShown(probe.keys, out);
+    markShown(probe.keys, readTrace(trace));
     return {
       keys: probe.keys.slice(KEYS),
       perKey: perKey[1],
@@ -302,4 +313,5 @@ try {
   console.log(`(keydown -> key drawn, median: editor page ${ms(percentile(sp, 50))} vs ${ms(percentile(pp, 50))} plain)`);
 } finally {
   await fake.close();
+  fs.rmSync(traceDir, { recursive: true, force: true });
 }

@@ -21,7 +21,7 @@ std::string built_value(const std::optional<std::string>& executable_path);
 // Deletes the previous run's log; failures are ignored.
 void reset_log_file();
 
-// Test builds, with MIREL_TEST_SEND_TRACE set: one line on standard output,
+// Test builds, with MIREL_TEST_SEND_TRACE naming a file: one line appended to it,
 // "send-trace <step> <unix ms>", for each step of an ops frame through the
 // shell, so the typing benchmark can time them. Nothing otherwise.
 #ifdef MIREL_TEST_BUILD
