@@ -7,7 +7,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { build } from 'esbuild';
+import { build, stop } from 'esbuild';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const buildDir = () => path.resolve(process.env.MIREL_BUILD ?? path.join(root, 'build'));
@@ -382,6 +382,8 @@ export async function serveBaselines({ keys, doc }) {
     minify: true,
     logLevel: 'error',
   });
+  // esbuild's helper process would wake all through the baseline's typing
+  await stop();
   fs.writeFileSync(path.join(dir, 'tiptap.html'), baselineHtml({ kind: 'tiptap', keys, doc }));
   fs.writeFileSync(path.join(dir, 'plain.html'), baselineHtml({ kind: 'plain', keys }));
   const assets = path.join(buildDir(), 'web', 'assets');

@@ -7,7 +7,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { build } from 'esbuild';
+import { build, stop } from 'esbuild';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const web = path.join(root, 'web');
@@ -35,6 +35,9 @@ async function load() {
     write: false,
     logLevel: 'silent',
   });
+  // esbuild's helper process wakes many times a second while it lives: it goes now, and
+  // a later build in this process starts another
+  await stop();
   const code = out.outputFiles[0].text;
   // Inside the tree, so the module's package imports resolve to our node_modules.
   const dir = path.join(root, 'node_modules', '.cache', 'mirel-fake-api');
