@@ -9,6 +9,7 @@ import { sendOnChange } from '@/session/documentSession';
 import type { SessionEditor } from '@/session/documentSession';
 import type { DocumentSessionApi } from '@/session/useDocumentSession';
 import { pageExtensions } from './pageExtensions';
+import { warmTypingOnce } from './warmTyping';
 
 const emptyContent = { type: 'doc', content: [{ type: 'paragraph' }] };
 
@@ -145,6 +146,8 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
   const live = editable && !!content.doc;
   useEffect(() => {
     if (editor && !editor.isDestroyed && editor.isEditable !== live) editor.setEditable(live);
+    // a writer who can type here soon will: the typing code gets ready meanwhile
+    if (live) warmTypingOnce();
   }, [editor, live]);
 
   return { editor, live, contentError: content.error };
