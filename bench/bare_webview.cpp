@@ -103,7 +103,10 @@ int main(int argc, char** argv) {
   // file MIREL_TEST_SEND_TRACE names, as they do, where a line wakes no reader
   static int trace = [] {
     const char* file = g_getenv("MIREL_TEST_SEND_TRACE");
-    return file && *file ? g_open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600) : STDOUT_FILENO;
+    if (!file || !*file) return STDOUT_FILENO;
+    int fd = g_open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) std::fprintf(stderr, "cannot write the draws to %s\n", file);
+    return fd;
   }();
   g_signal_connect_after(view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
                            char line[64];

@@ -240,7 +240,7 @@ export function shellTrace(output, since = 0) {
 }
 
 // The moment each key reached the screen: the window's first draw ("view-drawn",
-// printed by test builds and by the bare web view) after the rendering update that
+// written by test builds and by the bare web view) after the rendering update that
 // laid out the key's change. The message the probe posts from the next animation
 // frame runs only once the tasks queued before it have run, so it can come well after
 // the window drew the frame: by then the page may be busy with what it put off until
