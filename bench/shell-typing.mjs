@@ -95,10 +95,11 @@ async function pass(app, docId, text, { stages }) {
   await waitFor(async () => (await app.execute('return window.__probe.keys.filter((k) => k.painted).length')) >= text.length, { timeout: 30000, message: 'every key drawn' });
   await sleep(1500);
   const probe = await app.execute('return window.__probe');
-  markShown(probe.keys, app.trace());
+  const trace = app.trace();
+  markShown(probe.keys, trace);
   if (stages) await app.execute('delete Object.prototype.toJSON');
   const frames = (await opsFrames(fake.url, docId)).slice(before);
-  const shell = stages ? shellTrace(app.trace(), sent[0] - 50) : null;
+  const shell = stages ? shellTrace(trace, sent[0] - 50) : null;
   return { probe, frames, sent, perKey, paths: keyPaths({ sent, probe, frames, shell }) };
 }
 

@@ -1,6 +1,7 @@
 import { Extension } from '@tiptap/core';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
+import { afterNextFrame } from './frames';
 
 // An empty paragraph holds one line break, so that it has a line to put the caret
 // on. When the first character replaces a break that was laid out along with its
@@ -34,9 +35,6 @@ function emptyBlockBreak(view: EditorView): { block: HTMLElement; br: HTMLBRElem
   return { block, br };
 }
 
-// After the frame that draws the block: scheduled from the frame, run after it.
-const afterNextFrame = (run: () => void) => requestAnimationFrame(() => setTimeout(run, 0));
-
 const emptyBlockBreakKey = new PluginKey('emptyBlockBreak');
 
 export const freshEmptyBlockBreak = Extension.create({
@@ -47,6 +45,7 @@ export const freshEmptyBlockBreak = Extension.create({
     const check = (view: EditorView) => {
       if (pending || !emptyBlockBreak(view) || !view.editable) return;
       pending = true;
+      // after the frame that draws the block
       afterNextFrame(() => {
         pending = false;
         const observer = observerOf(view);

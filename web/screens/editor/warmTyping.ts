@@ -1,4 +1,5 @@
 import { Editor } from '@tiptap/react';
+import { emptyDocument } from '@/editor/extensions';
 import { pageExtensions } from './pageExtensions';
 
 // The engine runs a function slowly until it has run it often enough to compile it,
@@ -73,7 +74,7 @@ export function startTypingWarmUp({ keys = 240, keysPerTask = 4, startAfterMs = 
       editor ??= new Editor({
         // no document (so no image is fetched), no checker, nothing sent anywhere
         extensions: pageExtensions({ docId: '', version: 0, clientID: 'warm-up', onPasteBlocked: () => {}, onKeyStream: () => {}, onComment: () => {} }),
-        content: { type: 'doc', content: [{ type: 'paragraph' }] },
+        content: emptyDocument,
         editorProps: { attributes: { class: 'editable', spellcheck: 'false' } },
       });
       for (let i = 0; i < keysPerTask && at < keys; i++, at++) press(editor.view, text[at % text.length]);
