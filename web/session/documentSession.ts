@@ -121,6 +121,8 @@ export interface SessionDeps {
   monotonic?: () => number;
   // where text not yet confirmed waits while the writer signs in again
   storage?: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'> | null;
+  // the sending code is run once, with an envelope that is never sent, before the writer's first key
+  warmSending?: boolean;
 }
 
 export const integrityPerFrame = 100;
@@ -133,6 +135,8 @@ const staleRetryLimit = 3;
 const unsentLimit = 50;
 const mergeUnsentMs = 10_000;
 const participantsLimit = 500;
+// after the session first holds the document: the page has drawn the editor by then
+const warmSendingAfterMs = 300;
 
 type RemoteOps = ServerFrameOf<'remote_ops'>;
 
@@ -285,6 +289,8 @@ export class DocumentSession {
   private heldRemote: RemoteOps[] = [];
   private lastUnreadable = '';
   private disposed = false;
+  private sendingWarmed = false;
+  private warmTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly now: () => number;
   private readonly monotonic: () => number;
 
@@ -376,6 +382,7 @@ export class DocumentSession {
   dispose() {
     if (this.disposed) return;
     this.disposed = true;
+    if (this.warmTimer !== null) clearTimeout(this.warmTimer);
     this.closeTransport();
     this.stopTick();
     this.cancelBackoff();
@@ -805,6 +812,7 @@ export class DocumentSession {
     this.set({ holder, youHold, cooldownUntil: frame.cooldownUntil ?? null });
     if (youHold) {
       queueMicrotask(() => this.flush());
+      this.scheduleWarmSending();
       return;
     }
     // somebody else has it now: what this page could not send leaves the editor and is offered
@@ -1052,6 +1060,40 @@ export class DocumentSession {
     })();
     this.setStatus('pending');
   };
+
+  // A session's first envelope runs the code that builds and signs it for the first
+  // time, and the shell signs for the first time: in the desktop shell that made the
+  // writer's first key reach the server 5 to 10 ms later than the keys after it. So
+  // once a session, soon after it first holds the document and while nothing has been
+  // sent, an envelope is built from a change that is never made and signed as a typed
+  // one is, and the signature is dropped. It takes no sequence number, touches neither
+  // the editor nor the typing record, and goes nowhere.
+  private scheduleWarmSending() {
+    if (!this.deps.warmSending || this.sendingWarmed) return;
+    this.sendingWarmed = true;
+    this.warmTimer = setTimeout(() => {
+      this.warmTimer = null;
+      this.warmSending();
+    }, warmSendingAfterMs);
+  }
+
+  private warmSending() {
+    const editor = this.usableEditor();
+    const reply = this.reply;
+    // a key the writer typed meanwhile has already run it
+    if (this.disposed || !editor || !reply || this.pending || this.counter.seq > 0 || !this.socketOpen) return;
+    try {
+      const state = editor.state;
+      const steps = state.tr.insertText('x', state.selection.from).steps;
+      const sendable = sendableSteps(state);
+      const { meta } = metaFromWindow(null, charDeltaOf(steps), this.monotonic);
+      // sequence number 0 is never sent: envelopes count from 1
+      const envelope: Envelope = { docId: this.docId, v: sendable?.version ?? getVersion(state), seq: 0, steps: steps.map((s) => s.toJSON()), meta };
+      void signEnvelope(envelope, reply.sessionId, this.deps).catch(() => {});
+    } catch {
+      // a warm-up that cannot run costs the writer only the speed it was for
+    }
+  }
 
   reportIntegrity = (flag: IntegrityFlag) => {
     this.integrity.push(flag);
