@@ -1062,8 +1062,8 @@ export class DocumentSession {
   };
 
   // A session's first envelope runs the code that builds and signs it for the first
-  // time, and the shell signs for the first time: in the desktop shell that made the
-  // writer's first key reach the server 5 to 10 ms later than the keys after it. So
+  // time, and the shell signs for the first time: in the desktop shell the writer's
+  // first key waited about 2 ms longer for its signature than the keys after it. So
   // once a session, soon after it first holds the document and while nothing has been
   // sent, an envelope is built from a change that is never made and signed as a typed
   // one is, and the signature is dropped. It takes no sequence number, touches neither
