@@ -1030,27 +1030,23 @@ export class DocumentSession {
     // one source per envelope: the first stretch goes out alone, cut at the envelope limit
     const count = Math.min(maxStepsPerEnvelope, tracker ? tracker.firstStretch(all.length) : all.length);
     const steps = all.slice(0, count);
-    const charDelta = charDeltaOf(steps);
     // a stretch cut in parts takes its share of the typing record with it
     const window = tracker ? tracker.take(steps.length) : null;
-    const { meta, move } = metaFromWindow(window, charDelta, this.monotonic);
+    const { envelope, move } = this.envelopeOf(steps, window, sendable.version, ++this.counter.seq);
     this.pending = true;
     this.pendingSteps = steps;
     this.pendingSentAt = this.now();
     this.pendingWindow = window;
     const transport = this.transport;
-    const seq = ++this.counter.seq;
-    this.pendingSeq = seq;
-    const version = sendable.version;
+    this.pendingSeq = envelope.seq;
     // the signature is asked for first: the status and its listeners come after, and a
     // typed change waits to be drawn until its envelope has gone
     const sent = holdDrawing(editor.view);
     void (async () => {
       try {
         if (move) {
-          meta.moveSrc = { from: move.from, to: move.to, atVersion: move.atVersion, contentHash: await this.deps.sha256Hex(move.text) };
+          envelope.meta.moveSrc = { from: move.from, to: move.to, atVersion: move.atVersion, contentHash: await this.deps.sha256Hex(move.text) };
         }
-        const envelope: Envelope = { docId: this.docId, v: version, seq, steps: steps.map((s) => s.toJSON()), meta };
         const signed = await signEnvelope(envelope, reply.sessionId, this.deps);
         // the socket may have gone meanwhile; a new session resends what stays unconfirmed
         if (transport === this.transport && this.socketOpen) transport.send({ t: 'ops', env: signed });
@@ -1060,6 +1056,13 @@ export class DocumentSession {
     })();
     this.setStatus('pending');
   };
+
+  // The envelope of `steps`, unsigned, with the meta of their typing record.
+  private envelopeOf(steps: readonly Step[], window: Readonly<TypingWindow> | null, version: number, seq: number) {
+    const { meta, move } = metaFromWindow(window, charDeltaOf(steps), this.monotonic);
+    const envelope: Envelope = { docId: this.docId, v: version, seq, steps: steps.map((s) => s.toJSON()), meta };
+    return { envelope, move };
+  }
 
   // A session's first envelope runs the code that builds and signs it for the first
   // time, and the shell signs for the first time: in the desktop shell the writer's
@@ -1084,11 +1087,8 @@ export class DocumentSession {
     if (this.disposed || !editor || !reply || this.pending || this.counter.seq > 0 || !this.socketOpen) return;
     try {
       const state = editor.state;
-      const steps = state.tr.insertText('x', state.selection.from).steps;
-      const sendable = sendableSteps(state);
-      const { meta } = metaFromWindow(null, charDeltaOf(steps), this.monotonic);
       // sequence number 0 is never sent: envelopes count from 1
-      const envelope: Envelope = { docId: this.docId, v: sendable?.version ?? getVersion(state), seq: 0, steps: steps.map((s) => s.toJSON()), meta };
+      const { envelope } = this.envelopeOf(state.tr.insertText('x', state.selection.from).steps, null, getVersion(state), 0);
       void signEnvelope(envelope, reply.sessionId, this.deps).catch(() => {});
     } catch {
       // a warm-up that cannot run costs the writer only the speed it was for
