@@ -115,7 +115,7 @@ describe('a typed change sent before it is drawn', () => {
   function sending(content = '<p>ab</p>') {
     const { editor } = editorWith(content);
     editor.commands.setTextSelection(2);
-    const releases: Array<() => void> = [];
+    const releases: Array<(taken?: boolean) => void> = [];
     const heard: string[] = [];
     editor.on('beforeTransaction', ({ transaction }) => {
       if (transaction.docChanged) releases.push(holdDrawing(editor.view));
@@ -142,6 +142,23 @@ describe('a typed change sent before it is drawn', () => {
       vi.advanceTimersByTime(1);
       expect(heard).toEqual(['axb']);
       expect(editor.state.selection.from).toBe(3);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('is drawn at once when the shell has taken its envelope, and its listeners hear of it then, once', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout'] });
+    try {
+      const { editor, releases, heard, shown } = sending();
+      press(editor, 'x');
+      expect(shown()).toBe('ab');
+      releases[0](true);
+      expect(shown()).toBe('axb');
+      expect(heard).toEqual(['axb']);
+      releases[0](true);
+      vi.advanceTimersByTime(1);
+      expect(heard).toEqual(['axb']);
     } finally {
       vi.useRealTimers();
     }

@@ -95,15 +95,16 @@ const answerGraceMs = 10;
 
 interface DrawLater {
   dispatch: (tr: Transaction) => void;
-  hold: () => () => void;
+  hold: () => (taken?: boolean) => void;
   detach: () => void;
 }
 
 const drawers = new WeakMap<object, DrawLater>();
 
 // Keeps a typed change that is waiting to be drawn from being drawn until the returned
-// function is called (its envelope sent); a view that holds nothing back ignores it.
-export function holdDrawing(view: object): () => void {
+// function is called (its envelope sent; `taken`: the shell has it); a view that holds
+// nothing back ignores it.
+export function holdDrawing(view: object): (taken?: boolean) => void {
   return drawers.get(view)?.hold() ?? (() => {});
 }
 
@@ -158,12 +159,15 @@ function drawLater(view: EditorView, editor: Editor): DrawLater {
       const mine = {};
       sending = mine;
       // The engine carries a posted message to the shell on a thread of its own, and
-      // on a busy machine that thread waits for the processor the page's thread holds:
-      // laying the change out at once would keep the envelope in the engine until the
-      // layout is done (tens of milliseconds on a long document). Leaving the page's
-      // thread idle for a millisecond lets the envelope go first.
-      return () => {
-        if (sending === mine) setTimeout(() => sending === mine && draw(), 1);
+      // that thread can wait for the processor the page's thread holds: laying the
+      // change out at once would keep the envelope in the engine until the layout is
+      // done (tens of milliseconds on a long document). So the change is drawn once
+      // the shell has taken its envelope, or else after leaving the page's thread
+      // idle for a millisecond, which lets the envelope go first.
+      return (taken = false) => {
+        if (sending !== mine) return;
+        if (taken) draw();
+        else setTimeout(() => sending === mine && draw(), 1);
       };
     },
     detach() {

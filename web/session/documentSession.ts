@@ -1043,15 +1043,16 @@ export class DocumentSession {
     // typed change waits to be drawn until its envelope has gone
     const sent = holdDrawing(editor.view);
     void (async () => {
+      let taken = false;
       try {
         if (move) {
           envelope.meta.moveSrc = { from: move.from, to: move.to, atVersion: move.atVersion, contentHash: await this.deps.sha256Hex(move.text) };
         }
         const signed = await signEnvelope(envelope, reply.sessionId, this.deps);
         // the socket may have gone meanwhile; a new session resends what stays unconfirmed
-        if (transport === this.transport && this.socketOpen) transport.send({ t: 'ops', env: signed });
+        if (transport === this.transport && this.socketOpen) taken = (await transport.send({ t: 'ops', env: signed })) === true;
       } finally {
-        sent();
+        sent(taken);
       }
     })();
     this.setStatus('pending');

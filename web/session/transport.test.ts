@@ -69,9 +69,7 @@ describe('desktop transport', () => {
       if (cmd === 'doc_send' && args.text.includes('"a"')) throw new Error('sync socket closed');
       return new Promise((r) => answers.push(r));
     });
-    t.send({ t: 'ops', n: 'a' });
-    t.send({ t: 'ops', n: 'b' });
-    t.send({ t: 'ops', n: 'c' });
+    const taken = [t.send({ t: 'ops', n: 'a' }), t.send({ t: 'ops', n: 'b' }), t.send({ t: 'ops', n: 'c' })];
     t.close();
     // nothing has answered yet, and every call is already made
     expect(docCalls(calls).map(([c, a]) => [c, a.text ?? null])).toEqual([
@@ -83,6 +81,9 @@ describe('desktop transport', () => {
     ]);
     answers.forEach((r) => r(null));
     await flushAll();
+    // each send says whether the shell took its frame
+    expect(await Promise.all(taken)).toEqual([false, true, true]);
+    expect(await t.send({ t: 'hb', seq: 1 })).toBe(false);
   });
 
   it('a failed doc_connect closes once; later sends and the close invoke nothing', async () => {
@@ -91,9 +92,10 @@ describe('desktop transport', () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const t = openSyncTransport('s', { onOpen() {}, onMessage() {}, onClose });
     await flushAll();
-    t.send({ t: 'hb', seq: 0 });
+    const taken = t.send({ t: 'hb', seq: 0 });
     t.close();
     await flushAll();
+    expect(await taken).toBe(false);
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(docCalls(calls).map(([c]) => c)).toEqual(['doc_connect']);
     expect(stopped).toHaveLength(3);

@@ -9,7 +9,9 @@ export interface TransportCallbacks {
 }
 
 export interface SyncTransport {
-  send: (frame: object) => void;
+  // Settles once the frame has left the page: true when the shell has taken it (desktop),
+  // false when it was handed to the browser's socket, dropped, or refused.
+  send: (frame: object) => Promise<boolean> | void;
   close: () => void;
 }
 
@@ -47,11 +49,15 @@ function openDesktop(bridge: Bridge, url: string, callbacks: TransportCallbacks)
     if (queued) queued.push(fn);
     else fn();
   };
-  const invoke = (command: string, args: Record<string, unknown>) => {
+  const invoke = (command: string, args: Record<string, unknown>): Promise<boolean> => {
     try {
-      void bridge.core.invoke(command, args).catch(() => {});
+      return bridge.core.invoke(command, args).then(
+        () => true,
+        () => false,
+      );
     } catch {
       // a bridge that throws at once answers nothing: the session's own watch reconnects
+      return Promise.resolve(false);
     }
   };
 
@@ -85,10 +91,13 @@ function openDesktop(bridge: Bridge, url: string, callbacks: TransportCallbacks)
 
   return {
     send(frame) {
-      if (closed) return;
+      if (closed) return Promise.resolve(false);
       const text = JSON.stringify(frame);
-      step(() => {
-        if (generation !== null) invoke('doc_send', { text, generation });
+      return new Promise<boolean>((taken) => {
+        step(() => {
+          if (generation !== null) void invoke('doc_send', { text, generation }).then(taken);
+          else taken(false);
+        });
       });
     },
     close() {
@@ -102,7 +111,7 @@ function openDesktop(bridge: Bridge, url: string, callbacks: TransportCallbacks)
             // a listener that cannot be stopped hears nothing anyway: the transport is closed
           }
         }
-        if (generation !== null) invoke('doc_disconnect', { generation });
+        if (generation !== null) void invoke('doc_disconnect', { generation });
       });
     },
   };
@@ -127,8 +136,9 @@ function openBrowser(url: string, callbacks: TransportCallbacks): SyncTransport 
   socket.onclose = reportClose;
   return {
     send(frame) {
-      if (closed || socket.readyState !== WebSocket.OPEN) return;
+      if (closed || socket.readyState !== WebSocket.OPEN) return Promise.resolve(false);
       socket.send(JSON.stringify(frame));
+      return Promise.resolve(false);
     },
     close() {
       if (closed) return;
