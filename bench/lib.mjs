@@ -264,7 +264,7 @@ export function markShown(keys, output) {
 // shell taking it and writing the frame to the socket, and the frame's arrival
 // at the fake. The j-th mark of each kind belongs to the j-th envelope: they
 // keep their order all the way.
-export function keyPaths({ sent = [], probe, frames, shell = null }) {
+export function keyPaths({ sent = [], pressed = [], probe, frames, shell = null }) {
   const paths = [];
   const envOfStep = [];
   frames.forEach((f, j) => {
@@ -288,6 +288,7 @@ export function keyPaths({ sent = [], probe, frames, shell = null }) {
     const answered = before === undefined ? undefined : acks.find((a) => a > before);
     paths.push({
       sent: sent[i],
+      pressed: pressed[i],
       down: k.down,
       painted: k.painted,
       tx,
@@ -307,7 +308,11 @@ export function printPaths(label, { paths, staged, shell, acks }) {
   const d = (a, b) => paths.map((p) => p[b] - p[a]).filter(Number.isFinite);
   const row = (name, v) => console.log(`    ${name.padEnd(46)}${v.length ? summary(v) : 'n/a'}`);
   console.log(`  ${label}`);
-  if (paths[0]?.sent !== undefined) row('X key -> keydown', d('sent', 'down'));
+  const stamped = paths[0]?.pressed !== undefined;
+  if (stamped) {
+    row('driver\'s write to xdotool -> X key stamped', d('sent', 'pressed'));
+    row('X key stamped -> keydown', d('pressed', 'down'));
+  } else if (paths[0]?.sent !== undefined) row('X key -> keydown', d('sent', 'down'));
   row('keydown -> transaction', d('down', 'tx'));
   if (staged) {
     row('transaction -> envelope, sign_envelope call', d('tx', 'sign'));
@@ -325,7 +330,8 @@ export function printPaths(label, { paths, staged, shell, acks }) {
     row('transaction -> frame at the server', d('tx', 'server'));
     console.log('    (sign_envelope and doc_send calls did not pair with the frames; not split)');
   }
-  if (paths[0]?.sent !== undefined) row('X key -> frame at the server', d('sent', 'server'));
+  if (stamped) row('X key stamped -> frame at the server', d('pressed', 'server'));
+  if (paths[0]?.sent !== undefined) row(`${stamped ? 'driver\'s write' : 'X key'} -> frame at the server`, d('sent', 'server'));
   row('keydown -> frame at the server', d('down', 'server'));
   if (staged && acks) console.log(`    keys whose envelope waited for the answer to the one before: ${paths.filter((p) => p.waited).length} of ${paths.length}`);
 }

@@ -1,8 +1,10 @@
 // Typing in the desktop shell with real X keys (xdotool) at 10 a second, as
 // a writer types: keydown to the window's draw that shows the key, and keystroke to
-// the signed ops frame at the fake API, stage by stage. No key waits for the
-// previous one to be saved; the fake's recorded frames are read once typing
-// is over. Baselines from the same run: a plain contenteditable in the same
+// the signed ops frame at the fake API, stage by stage. A keystroke starts when the
+// display server stamps the press, as a keyboard's press does; the driver's write
+// of it to xdotool comes before, and its way to the server is printed too. No key
+// waits for the previous one to be saved; the fake's recorded frames are read once
+// typing is over. Baselines from the same run: a plain contenteditable in the same
 // view, and a bare TipTap editor holding the same 50,000 words with the same
 // stylesheet in a bare WebKitGTK window, composited as the engine chooses and
 // painted as the app paints without a GPU. On the 50,000 words the page and
@@ -25,7 +27,10 @@ import {
 
 const KEYS = quick ? 20 : 50;
 const RATE = 10;
-const TEXT = 'the quick brown fox jumps over the lazy dog and on '.repeat(4);
+// The keys of the pass that times keystroke -> server: a p95 of 50 keys is the
+// third-slowest key, which the machine's own hiccups move by milliseconds.
+const SENDING = KEYS * 4;
+const TEXT = 'the quick brown fox jumps over the lazy dog and on '.repeat(8);
 // New paragraphs, as a writer starts them: the key after each Enter is the first
 // in an empty paragraph.
 const PARAS = '\nso it went on\nday after day\nuntil the end\nof the year\nand then';
@@ -57,7 +62,10 @@ const slowKeys = (probe, limit) => {
 // two sets of times side by side, at the median and at p95
 const ratios = (a, b) => `p50 ${ratio(percentile(a, 50), percentile(b, 50))}, p95 ${ratio(percentile(a, 95), percentile(b, 95))}`;
 // each key of a pass, from its X key press to its frame at the server
-const toServer = (pass) => pass.paths.paths.map((p) => p.server - p.sent).filter(Number.isFinite);
+// each key of a pass, from the display server's stamp of its press (or else the
+// driver's write of it to xdotool) to its frame at the server
+const keyStart = (p) => p.pressed ?? p.sent;
+const toServer = (pass) => pass.paths.paths.map((p) => p.server - keyStart(p)).filter(Number.isFinite);
 
 // The file a program writes its marks to (the window's draws, each envelope's steps through
 // the shell), read once typing is over: a mark written there wakes nothing while keys are typed.
@@ -99,8 +107,11 @@ async function pass(app, docId, text, { stages }) {
   markShown(probe.keys, trace);
   if (stages) await app.execute('delete Object.prototype.toJSON');
   const frames = (await opsFrames(fake.url, docId)).slice(before);
-  const shell = stages ? shellTrace(trace, sent[0] - 50) : null;
-  return { probe, frames, sent, perKey, paths: keyPaths({ sent, probe, frames, shell }) };
+  const marks = shellTrace(trace, sent[0] - 50);
+  // the display server's stamp of each press, where the window got one for every key
+  const pressed = marks['key-stamped']?.length === sent.length ? marks['key-stamped'] : undefined;
+  const shell = stages ? marks : null;
+  return { probe, frames, sent, perKey, paths: keyPaths({ sent, pressed, probe, frames, shell }) };
 }
 
 // The processor time a program's processes have taken since this was called, in ms.
@@ -144,15 +155,15 @@ async function shellEditor(docId, label, large) {
   if (large) await ctl(`doc/${docId}`, { text: largeText() });
   const app = await openInShell(docId);
   try {
-    const passes = large ? 3 : 2;
     let at = 0;
-    const next = () => TEXT.slice(KEYS * at, KEYS * ++at);
+    const next = (n = KEYS) => TEXT.slice(at, (at += n));
     const first = large ? await pass(app, docId, next(), { stages: false }) : null;
     const clean = await pass(app, docId, next(), { stages: false });
+    const sending = await pass(app, docId, next(SENDING), { stages: false });
     const staged = await pass(app, docId, next(), { stages: true });
     const paras = large ? null : await pass(app, docId, PARAS, { stages: false });
     const server = (await ctl(`doc/${docId}`)).text ?? '';
-    const typed = TEXT.slice(0, KEYS * passes) + (paras ? PARAS : '');
+    const typed = TEXT.slice(0, at) + (paras ? PARAS : '');
     const equal = large ? server.endsWith(typed) : server === typed;
     let plain = null;
     let click = null;
@@ -161,7 +172,7 @@ async function shellEditor(docId, label, large) {
       click = await clickDuringTyping(app);
       plain = await plainInSameView(app);
     }
-    return { label, first, clean, staged, paras, equal, plain, click, idle };
+    return { label, first, clean, sending, staged, paras, equal, plain, click, idle };
   } finally {
     await app.close();
   }
@@ -171,8 +182,12 @@ async function shellEditor(docId, label, large) {
 // land where the caret was then, not at the click.
 async function clickDuringTyping(app) {
   const at = await app.execute(`
-    const p = document.querySelector('.ProseMirror p');
-    const r = p.getBoundingClientRect();
+    // the left edge of the first character: the document's start, on its first line
+    const first = document.createTreeWalker(document.querySelector('.ProseMirror p'), NodeFilter.SHOW_TEXT).nextNode();
+    const range = document.createRange();
+    range.setStart(first, 0);
+    range.setEnd(first, 1);
+    const r = range.getBoundingClientRect();
     return { x: Math.round(r.left + 1), y: Math.round(r.top + r.height / 2), text: document.querySelector('.ProseMirror').editor.getText() };`);
   const window = await activeWindow();
   const text = '1'.repeat(20) + '2'.repeat(20);
@@ -294,13 +309,16 @@ try {
     `ratio ${ratio(pageF.page, bareAF.page)}; all processes: ${cpu(pageF.all)} against ${cpu(bareAF.all)}, ratio ${ratio(pageF.all, bareAF.all)} (composited: ${cpu(bareCF.all)})`);
   console.log(`idle after typing, the pointer resting over the sheet, 50,000 words: editor page ${long.idle.toFixed(0)} ms of processor time a second (all its processes); ` +
     `bare TipTap composited ${tiptap.idle.toFixed(0)} ms, painted as the app paints ${tiptapAppRendering.idle.toFixed(0)} ms`);
-  console.log('keystroke -> signed ops frame at the server (targets: p95 10 ms empty, 15 ms at 50,000 words)');
+  console.log(`keystroke -> signed ops frame at the server, a pass of ${SENDING} keys (targets: p95 10 ms empty, 15 ms at 50,000 words)`);
   for (const r of [short, long]) {
-    const v = toServer(r.clean);
+    const v = toServer(r.sending);
     const target = r === short ? 10 : 15;
-    const late = keysOver(r.clean.paths.paths.map((p) => p.server - p.sent), target);
-    console.log(`  ${r.label}: X key -> server ${summary(v)}; p95 / target ${ratio(percentile(v, 95), target)}; ` +
-      `${r.clean.frames.length} envelopes for ${r.clean.probe.keys.length} keys; server text equal: ${r.equal ? 'yes' : 'NO'}; ` +
+    const late = keysOver(r.sending.paths.paths.map((p) => p.server - keyStart(p)), target);
+    const stamped = r.sending.paths.paths.every((p) => p.pressed !== undefined);
+    const written = r.sending.paths.paths.map((p) => p.server - p.sent).filter(Number.isFinite);
+    console.log(`  ${r.label}: X key${stamped ? ' (the display server\'s stamp)' : ' (not stamped: the driver\'s write)'} -> server ${summary(v)}; p95 / target ${ratio(percentile(v, 95), target)}; ` +
+      `from the driver's write to xdotool: ${summary(written)}; ` +
+      `${r.sending.frames.length} envelopes for ${r.sending.probe.keys.length} keys; server text equal: ${r.equal ? 'yes' : 'NO'}; ` +
       `keys over ${target} ms: ${late.length ? late.join(', ') : 'none'}`);
     if (r.first) {
       const f = toServer(r.first);

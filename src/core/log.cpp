@@ -133,11 +133,11 @@ int send_trace_fd() {
 
 bool send_trace_on() { return send_trace_fd() >= 0; }
 
-void send_trace(std::string_view step) {
+void send_trace(std::string_view step, double ago_ms) {
   int fd = send_trace_fd();
   if (fd < 0) return;
   auto now = std::chrono::system_clock::now().time_since_epoch();
-  double ms = std::chrono::duration<double, std::milli>(now).count();
+  double ms = std::chrono::duration<double, std::milli>(now).count() - ago_ms;
   char line[128];
   int n = std::snprintf(line, sizeof line, "send-trace %.*s %.3f\n", static_cast<int>(std::min<std::size_t>(step.size(), 64)),
                         step.data(), ms);

@@ -4,6 +4,8 @@
 #include <libsoup/soup.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -494,6 +496,22 @@ Result<void> WebView::build() {
                              return FALSE;
                            }),
                            nullptr);
+  // Test builds: when the display server took each key press (its event time, in
+  // milliseconds of the monotonic clock, as the X server stamps it) and when the
+  // window got it, for the typing benchmark to start a key's way there.
+  if (send_trace_on())
+    g_signal_connect(view_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEvent* event, gpointer) -> gboolean {
+                       const auto stamped = static_cast<std::uint32_t>(gdk_event_get_time(event));
+                       const double now = static_cast<double>(g_get_monotonic_time()) / 1000.0;
+                       // whole milliseconds since the stamp, wrapping as the server's time does;
+                       // the stamp stands for the middle of its millisecond
+                       const std::uint32_t whole = static_cast<std::uint32_t>(static_cast<std::uint64_t>(now)) - stamped;
+                       const double ago = whole + (now - std::floor(now)) - 0.5;
+                       if (stamped != GDK_CURRENT_TIME && whole < 10000) send_trace("key-stamped", ago);
+                       send_trace("key-received");
+                       return FALSE;
+                     }),
+                     nullptr);
   events_.attach(view_);
   return {};
 }
