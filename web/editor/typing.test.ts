@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Editor } from '@tiptap/core';
+import { Plugin } from '@tiptap/pm/state';
 import { documentExtensions } from './extensions';
 import { directTyping, holdDrawing, typedText } from './typing';
 
@@ -180,6 +181,29 @@ describe('a typed change sent before it is drawn', () => {
       vi.advanceTimersByTime(1);
       expect(shown()).toBe('axyb');
       expect(heard).toEqual(['axb', 'axyb']);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('is not drawn by finding the handlers of an event whose handler does not read the state, such as a key\'s release', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout'] });
+    try {
+      const { editor, releases, shown } = sending();
+      let found = 0;
+      editor.registerPlugin(new Plugin({ props: { handleDOMEvents: { keyup: () => (found++, false) } } }));
+      press(editor, 'x');
+      const view = editor.view;
+      const keyup = { type: 'keyup', key: 'x', code: 'KeyX' } as unknown as Event;
+      view.someProp('handleDOMEvents', (h: any) => h.keyup?.(view, keyup));
+      expect(found).toBe(1);
+      expect(shown()).toBe('ab');
+      // a handler that reads the state draws what waits, and sees it drawn
+      let seen = '';
+      view.someProp('handleDOMEvents', (h: any) => h.keyup && ((seen = `${view.state.doc.textContent}/${shown()}`), false));
+      expect(seen).toBe('axb/axb');
+      releases[0](true);
+      expect(shown()).toBe('axb');
     } finally {
       vi.useRealTimers();
     }

@@ -133,11 +133,39 @@ function drawLater(view: EditorView, editor: Editor): DrawLater {
     if (sending && performance.now() - waiting.at < answerGraceMs) requestAnimationFrame(frame);
     else draw();
   };
+  // Finding an event's handlers (a key's release, say) reads the view's state for its
+  // plugins, which a typed change leaves as they are: that look-up draws nothing, so a
+  // key released before its envelope has gone does not lay the page out ahead of it.
+  // A handler that reads the state draws what is waiting first, as every reader does.
+  let lookingUp = false;
+  type SomeProp = (name: string, f?: (prop: unknown) => unknown) => unknown;
+  const ownSomeProp = view.someProp as unknown as SomeProp;
+  const someProp: SomeProp = (name, f) => {
+    if (!waiting) return ownSomeProp.call(view, name, f);
+    const outer = lookingUp;
+    const handler =
+      f &&
+      ((prop: unknown) => {
+        lookingUp = false;
+        try {
+          return f(prop);
+        } finally {
+          lookingUp = true;
+        }
+      });
+    lookingUp = true;
+    try {
+      return ownSomeProp.call(view, name, handler);
+    } finally {
+      lookingUp = outer;
+    }
+  };
+  (view as unknown as { someProp: SomeProp }).someProp = someProp;
   Object.defineProperty(view, 'state', {
     configurable: true,
     enumerable: true,
     get() {
-      draw();
+      if (!lookingUp) draw();
       return shown;
     },
     set(state: EditorState) {
@@ -175,6 +203,7 @@ function drawLater(view: EditorView, editor: Editor): DrawLater {
       if (waiting) shown = waiting.state;
       waiting = null;
       drawers.delete(view);
+      delete (view as unknown as { someProp?: unknown }).someProp;
       Object.defineProperty(view, 'state', { configurable: true, enumerable: true, writable: true, value: shown });
     },
   };
