@@ -65,6 +65,8 @@ const ratios = (a, b) => `p50 ${ratio(percentile(a, 50), percentile(b, 50))}, p9
 // each key of a pass, from the display server's stamp of its press (or else the
 // driver's write of it to xdotool) to its frame at the server
 const keyStart = (p) => p.pressed ?? p.sent;
+const keyFrom = (pass) =>
+  pass.paths.paths.every((p) => p.pressed !== undefined) ? "X key (the display server's stamp)" : "X key (not stamped: the driver's write)";
 const toServer = (pass) => pass.paths.paths.map((p) => p.server - keyStart(p)).filter(Number.isFinite);
 
 // The file a program writes its marks to (the window's draws, each envelope's steps through
@@ -314,15 +316,14 @@ try {
     const v = toServer(r.sending);
     const target = r === short ? 10 : 15;
     const late = keysOver(r.sending.paths.paths.map((p) => p.server - keyStart(p)), target);
-    const stamped = r.sending.paths.paths.every((p) => p.pressed !== undefined);
     const written = r.sending.paths.paths.map((p) => p.server - p.sent).filter(Number.isFinite);
-    console.log(`  ${r.label}: X key${stamped ? ' (the display server\'s stamp)' : ' (not stamped: the driver\'s write)'} -> server ${summary(v)}; p95 / target ${ratio(percentile(v, 95), target)}; ` +
+    console.log(`  ${r.label}: ${keyFrom(r.sending)} -> server ${summary(v)}; p95 / target ${ratio(percentile(v, 95), target)}; ` +
       `from the driver's write to xdotool: ${summary(written)}; ` +
       `${r.sending.frames.length} envelopes for ${r.sending.probe.keys.length} keys; server text equal: ${r.equal ? 'yes' : 'NO'}; ` +
       `keys over ${target} ms: ${late.length ? late.join(', ') : 'none'}`);
     if (r.first) {
       const f = toServer(r.first);
-      console.log(`  ${r.label}, the first ${KEYS} keys after opening: X key -> server ${summary(f)}; p95 / target ${ratio(percentile(f, 95), 15)}`);
+      console.log(`  ${r.label}, the first ${KEYS} keys after opening: ${keyFrom(r.first)} -> server ${summary(f)}; p95 / target ${ratio(percentile(f, 95), 15)}`);
     }
     printPaths(`stages, ${r.label} (last pass, calls observed in the page):`, r.staged.paths);
   }
