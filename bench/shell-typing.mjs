@@ -61,7 +61,6 @@ const slowKeys = (probe, limit) => {
 };
 // two sets of times side by side, at the median and at p95
 const ratios = (a, b) => `p50 ${ratio(percentile(a, 50), percentile(b, 50))}, p95 ${ratio(percentile(a, 95), percentile(b, 95))}`;
-// each key of a pass, from its X key press to its frame at the server
 // each key of a pass, from the display server's stamp of its press (or else the
 // driver's write of it to xdotool) to its frame at the server
 const keyStart = (p) => p.pressed ?? p.sent;
