@@ -30,6 +30,10 @@ const RATE = 10;
 // The keys of the pass that times keystroke -> server: a p95 of 50 keys is the
 // third-slowest key, which the machine's own hiccups move by milliseconds.
 const SENDING = KEYS * 4;
+// On the empty document, keydown -> key on screen is timed over the keys of the
+// first two passes (the second is the pass that times keystroke -> server), and
+// the plain contenteditable types as many: a p95 of frames moves the same way.
+const ON_SCREEN = KEYS + SENDING;
 const TEXT = 'the quick brown fox jumps over the lazy dog and on '.repeat(8);
 // New paragraphs, as a writer starts them: the key after each Enter is the first
 // in an empty paragraph.
@@ -214,12 +218,12 @@ async function plainInSameView(app) {
     return ${probeScript()};`);
   await sleep(500);
   // the same keys as the page's, then the same new paragraphs
-  const text = TEXT.slice(0, KEYS) + PARAS;
+  const text = TEXT.slice(0, ON_SCREEN) + PARAS;
   await typeX(text, RATE);
   await waitFor(async () => (await app.execute('return window.__probe.keys.filter((k) => k.painted).length')) >= text.length, { timeout: 30000, message: 'every key drawn' });
   const probe = await app.execute('return window.__probe');
   markShown(probe.keys, app.trace());
-  return { ...probe, keys: probe.keys.slice(0, KEYS), paras: probe.keys.slice(KEYS) };
+  return { ...probe, keys: probe.keys.slice(0, ON_SCREEN), paras: probe.keys.slice(ON_SCREEN) };
 }
 
 // The bare TipTap baseline in a bare WebKitGTK window; `appRendering` paints it
@@ -270,17 +274,19 @@ try {
   const tiptap = await bareTiptap(largeDoc);
   const tiptapAppRendering = await bareTiptap(largeDoc, { appRendering: true });
 
-  const sp = painted(short.clean.probe);
+  const shortKeys = { keys: [...short.clean.probe.keys, ...short.sending.probe.keys] };
+  const sp = painted(shortKeys);
   const pp = painted(short.plain);
   console.log('keydown -> key on screen (the window\'s first draw after the rendering update that laid the key out)');
-  console.log(`  editor page, empty document:            ${summary(sp)}; frames over 50 ms: ${over(sp, 50)} of ${sp.length}${slowKeys(short.clean.probe, 50)}`);
+  console.log(`  empty document: ${ON_SCREEN} keys, the first two passes; on 50,000 words a pass of ${KEYS}`);
+  console.log(`  editor page, empty document:            ${summary(sp)}; frames over 50 ms: ${over(sp, 50)} of ${sp.length}${slowKeys(shortKeys, 50)}`);
   console.log(`  baseline, plain contenteditable, same view: ${summary(pp)}`);
   console.log(`  ratio editor page / baseline: ${ratios(sp, pp)}`);
   const [sn, pn] = [paragraphStarts(short.paras.probe.keys), paragraphStarts(short.plain.paras)];
   const allParas = painted(short.paras.probe);
   console.log(`  the first key of each new paragraph (after Enter): editor page ${summary(sn)}, over 50 ms: ${over(sn, 50)} of ${sn.length}; ` +
-    `plain contenteditable ${summary(pn)}, over 50 ms: ${over(pn, 50)} of ${pn.length}; every key of that pass on the page, frames over 50 ms: ${over(allParas, 50)} of ${allParas.length}`);
-  const [sm, pm] = [messaged(short.clean.probe), messaged(short.plain)];
+    `plain contenteditable ${summary(pn)}, over 50 ms: ${over(pn, 50)} of ${pn.length}; every key of that pass on the page, frames over 50 ms: ${over(allParas, 50)} of ${allParas.length}${slowKeys(short.paras.probe, 50)}`);
+  const [sm, pm] = [messaged(shortKeys), messaged(short.plain)];
   console.log(`  to the message posted from that frame instead: editor page ${summary(sm)}; frames over 50 ms: ${over(sm, 50)}; plain ${summary(pm)}`);
   const lp = painted(long.clean.probe);
   const tp = painted(tiptap);
