@@ -112,6 +112,10 @@ describe('direct typing', () => {
 });
 
 describe('a typed change sent before it is drawn', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
   // as the session does: each change's sending holds its drawing until the envelope has gone
   function sending(content = '<p>ab</p>') {
     const { editor } = editorWith(content);
@@ -128,101 +132,82 @@ describe('a typed change sent before it is drawn', () => {
 
   it('is drawn a moment after its envelope has gone, and its listeners hear of it then, once', () => {
     vi.useFakeTimers({ toFake: ['setTimeout'] });
-    try {
-      const { editor, releases, heard, shown } = sending();
-      press(editor, 'x');
-      expect(shown()).toBe('ab');
-      expect(heard).toEqual([]);
-      releases[0]();
-      // the engine's own thread takes the envelope to the shell before the change is laid out
-      expect(shown()).toBe('ab');
-      vi.advanceTimersByTime(1);
-      expect(shown()).toBe('axb');
-      expect(heard).toEqual(['axb']);
-      releases[0]();
-      vi.advanceTimersByTime(1);
-      expect(heard).toEqual(['axb']);
-      expect(editor.state.selection.from).toBe(3);
-    } finally {
-      vi.useRealTimers();
-    }
+    const { editor, releases, heard, shown } = sending();
+    press(editor, 'x');
+    expect(shown()).toBe('ab');
+    expect(heard).toEqual([]);
+    releases[0]();
+    // the engine's own thread takes the envelope to the shell before the change is laid out
+    expect(shown()).toBe('ab');
+    vi.advanceTimersByTime(1);
+    expect(shown()).toBe('axb');
+    expect(heard).toEqual(['axb']);
+    releases[0]();
+    vi.advanceTimersByTime(1);
+    expect(heard).toEqual(['axb']);
+    expect(editor.state.selection.from).toBe(3);
   });
 
   it('is drawn at once when the shell has taken its envelope, and its listeners hear of it then, once', () => {
     vi.useFakeTimers({ toFake: ['setTimeout'] });
-    try {
-      const { editor, releases, heard, shown } = sending();
-      press(editor, 'x');
-      expect(shown()).toBe('ab');
-      releases[0](true);
-      expect(shown()).toBe('axb');
-      expect(heard).toEqual(['axb']);
-      releases[0](true);
-      vi.advanceTimersByTime(1);
-      expect(heard).toEqual(['axb']);
-    } finally {
-      vi.useRealTimers();
-    }
+    const { editor, releases, heard, shown } = sending();
+    press(editor, 'x');
+    expect(shown()).toBe('ab');
+    releases[0](true);
+    expect(shown()).toBe('axb');
+    expect(heard).toEqual(['axb']);
+    releases[0](true);
+    vi.advanceTimersByTime(1);
+    expect(heard).toEqual(['axb']);
   });
 
   it('is drawn first by anything that reads the editor\'s state, so nothing sees the state ahead of the page', () => {
     vi.useFakeTimers({ toFake: ['setTimeout'] });
-    try {
-      const { editor, releases, heard, shown } = sending();
-      press(editor, 'x');
-      expect(editor.state.doc.textContent).toBe('axb');
-      expect(shown()).toBe('axb');
-      // a second key reads the state the first left, and lands after it
-      press(editor, 'y');
-      expect(shown()).toBe('axb');
-      releases[0]();
-      expect(shown()).toBe('axb');
-      releases[1]();
-      vi.advanceTimersByTime(1);
-      expect(shown()).toBe('axyb');
-      expect(heard).toEqual(['axb', 'axyb']);
-    } finally {
-      vi.useRealTimers();
-    }
+    const { editor, releases, heard, shown } = sending();
+    press(editor, 'x');
+    expect(editor.state.doc.textContent).toBe('axb');
+    expect(shown()).toBe('axb');
+    // a second key reads the state the first left, and lands after it
+    press(editor, 'y');
+    expect(shown()).toBe('axb');
+    releases[0]();
+    expect(shown()).toBe('axb');
+    releases[1]();
+    vi.advanceTimersByTime(1);
+    expect(shown()).toBe('axyb');
+    expect(heard).toEqual(['axb', 'axyb']);
   });
 
   it('is not drawn by finding the handlers of an event whose handler does not read the state, such as a key\'s release', () => {
     vi.useFakeTimers({ toFake: ['setTimeout'] });
-    try {
-      const { editor, releases, shown } = sending();
-      let found = 0;
-      editor.registerPlugin(new Plugin({ props: { handleDOMEvents: { keyup: () => (found++, false) } } }));
-      press(editor, 'x');
-      const view = editor.view;
-      const keyup = { type: 'keyup', key: 'x', code: 'KeyX' } as unknown as Event;
-      view.someProp('handleDOMEvents', (h: any) => h.keyup?.(view, keyup));
-      expect(found).toBe(1);
-      expect(shown()).toBe('ab');
-      // a handler that reads the state draws what waits, and sees it drawn
-      let seen = '';
-      view.someProp('handleDOMEvents', (h: any) => h.keyup && ((seen = `${view.state.doc.textContent}/${shown()}`), false));
-      expect(seen).toBe('axb/axb');
-      releases[0](true);
-      expect(shown()).toBe('axb');
-    } finally {
-      vi.useRealTimers();
-    }
+    const { editor, releases, shown } = sending();
+    let found = 0;
+    editor.registerPlugin(new Plugin({ props: { handleDOMEvents: { keyup: () => (found++, false) } } }));
+    press(editor, 'x');
+    const view = editor.view;
+    const keyup = { type: 'keyup', key: 'x', code: 'KeyX' } as unknown as Event;
+    view.someProp('handleDOMEvents', (h: any) => h.keyup?.(view, keyup));
+    expect(found).toBe(1);
+    expect(shown()).toBe('ab');
+    // a handler that reads the state draws what waits, and sees it drawn
+    let seen = '';
+    view.someProp('handleDOMEvents', (h: any) => h.keyup && ((seen = `${view.state.doc.textContent}/${shown()}`), false));
+    expect(seen).toBe('axb/axb');
+    releases[0](true);
+    expect(shown()).toBe('axb');
   });
 
   it('is drawn by a frame when its sending takes longer, but not by one that comes just after the key, and at once when nothing is sent', () => {
     vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'performance'] });
-    try {
-      const { editor, shown } = sending();
-      // frames come every 16 ms: the next one 4 ms after the key
-      vi.advanceTimersByTime(12);
-      press(editor, 'x');
-      vi.advanceTimersByTime(5);
-      expect(shown()).toBe('ab');
-      vi.advanceTimersByTime(16);
-      expect(shown()).toBe('axb');
-    } finally {
-      vi.useRealTimers();
-    }
+    const { editor, shown } = sending();
+    // frames come every 16 ms: the next one 4 ms after the key
+    vi.advanceTimersByTime(12);
+    press(editor, 'x');
+    vi.advanceTimersByTime(5);
+    expect(shown()).toBe('ab');
+    vi.advanceTimersByTime(16);
+    expect(shown()).toBe('axb');
+    vi.useRealTimers();
 
     const plain = editorWith('<p>ab</p>');
     plain.editor.commands.setTextSelection(2);
