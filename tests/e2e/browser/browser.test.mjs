@@ -40,8 +40,17 @@ describe('document list', () => {
     const { page } = await openAs('admin@demo.mirel.test');
     await page.getByTestId('document-count').filter({ hasText: '25 of 30' }).waitFor();
     await rig.api('/__control/log/clear', { method: 'POST' });
-    // keys back to back, so even a busy machine types them within the search delay
-    await page.getByPlaceholder('Search documents').pressSequentially('harbour');
+    // Each letter is its own input event, all within one task of the page, so
+    // however busy the machine, no pause between them outlasts the search delay.
+    const search = page.getByPlaceholder('Search documents');
+    await search.focus();
+    await search.evaluate((input, word) => {
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+      for (let n = 1; n <= word.length; n += 1) {
+        setValue.call(input, word.slice(0, n));
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+      }
+    }, 'harbour');
     await page.getByTestId('document-count').filter({ hasText: /^1 document$/ }).waitFor();
     assert.deepEqual((await listRequests()).map((r) => r.query), ['?q=harbour']);
 
