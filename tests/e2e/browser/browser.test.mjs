@@ -58,6 +58,14 @@ describe('document list', () => {
     await page.getByRole('option', { name: 'In progress' }).click();
     await page.getByLabel('Label').click();
     await page.getByRole('option', { name: 'Uncategorised' }).click();
+    // a value wider than its filter ends in an ellipsis, and the chevron stays inside
+    const fits = await page.getByLabel('Label').evaluate((trigger) => {
+      const box = trigger.getBoundingClientRect();
+      const chevron = trigger.querySelector('svg').getBoundingClientRect();
+      const value = trigger.querySelector('span');
+      return { inside: chevron.left >= box.left && chevron.right <= box.right, clipped: value.scrollWidth > value.clientWidth, ending: getComputedStyle(value).textOverflow };
+    });
+    assert.deepEqual(fits, { inside: true, clipped: true, ending: 'ellipsis' });
     await until(async () => (await listRequests()).some((r) => r.query === '?q=harbour&status=in_progress&label=none'), 'the filtered query');
 
     await page.getByPlaceholder('Search documents').fill('');
