@@ -99,6 +99,14 @@ try {
   console.log(`  main-thread task time per keystroke, whole editor page: ${figures(full.samples)} (the same ${settleMs} ms with no key: p50 ${percentile(full.idle, 50).toFixed(2)} ms)`);
   console.log(`  baseline, bare TipTap, same document and stylesheet:    ${figures(base.samples)} (no key: p50 ${percentile(base.idle, 50).toFixed(2)} ms)`);
   console.log(`  ratio page / baseline: p50 ${ratio(percentile(full.samples, 50), percentile(base.samples, 50))}, p95 ${ratio(percentile(full.samples, 95), percentile(base.samples, 95))} (target ≤ 1.20×)`);
+  // The first letter of each word changes the header's word count, which the page draws
+  // in a frame of its own after the key's (a software painter draws both at once only at
+  // a greater cost): a frame more for those keys, which the baseline has no header for.
+  const wordStart = (_, i) => i > 0 && text[(i - 1) % text.length] === ' ';
+  const [fullStarts, baseStarts] = [full, base].map((run) => run.samples.filter(wordStart));
+  const [fullOthers, baseOthers] = [full, base].map((run) => run.samples.filter((t, i) => !wordStart(t, i)));
+  console.log(`  the first letter of each word: page ${figures(fullStarts)}, baseline ${figures(baseStarts)}; ` +
+    `the other keys: page ${figures(fullOthers)}, baseline ${figures(baseOthers)}, ratio p50 ${ratio(percentile(fullOthers, 50), percentile(baseOthers, 50))}, p95 ${ratio(percentile(fullOthers, 95), percentile(baseOthers, 95))}`);
   const mean = (v) => v.reduce((a, b) => a + b, 0) / v.length;
   const split = (run) => {
     const [task, script, layout, style] = parts.map((n) => mean(run.split[n]));

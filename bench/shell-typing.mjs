@@ -57,6 +57,13 @@ const messaged = (probe) => probe.keys.map((k) => k.painted - k.down).filter(Num
 const over = (v, limit) => v.filter((x) => x > limit).length;
 // the first key of each new paragraph: the key after an Enter
 const paragraphStarts = (keys) => keys.filter((k, i) => i > 0 && keys[i - 1].key === 'Enter').map(toScreen).filter(Number.isFinite);
+// the first letter of each word (the key after a space, which changes the header's word
+// count) and the other keys, each key's time to the screen
+const byWordStart = (keys) => {
+  const [starts, others] = [[], []];
+  keys.forEach((k, i) => (i > 0 && keys[i - 1].key === ' ' ? starts : others).push(toScreen(k)));
+  return [starts, others].map((v) => v.filter(Number.isFinite));
+};
 // which keys of a pass (the first is 1) took longer than `limit`, from each key's time
 const keysOver = (times, limit) => times.flatMap((t, i) => (t > limit ? [i + 1] : []));
 const slowKeys = (probe, limit) => {
@@ -286,6 +293,10 @@ try {
   const allParas = painted(short.paras.probe);
   console.log(`  the first key of each new paragraph (after Enter): editor page ${summary(sn)}, over 50 ms: ${over(sn, 50)} of ${sn.length}; ` +
     `plain contenteditable ${summary(pn)}, over 50 ms: ${over(pn, 50)} of ${pn.length}; every key of that pass on the page, frames over 50 ms: ${over(allParas, 50)} of ${allParas.length}${slowKeys(short.paras.probe, 50)}`);
+  // The count is drawn in a frame of its own after the key's: drawn with the key, these
+  // keys take several milliseconds longer here, where a frame is painted without a GPU.
+  const [ws, wo] = byWordStart(shortKeys.keys);
+  console.log(`  the first letter of each word (the header's count changes): editor page ${summary(ws)}; the other keys ${summary(wo)}`);
   const [sm, pm] = [messaged(shortKeys), messaged(short.plain)];
   console.log(`  to the message posted from that frame instead: editor page ${summary(sm)}; frames over 50 ms: ${over(sm, 50)}; plain ${summary(pm)}`);
   const lp = painted(long.clean.probe);
