@@ -65,15 +65,15 @@ test('the catalogue keeps odd entries as the document gives them and stores them
 
 test('a body without the guard, or behind two guards, parses as well', async () => {
   for (const guard of ['', ")]}')]}'", ")]}'\r\n\u00a0 "]) {
-    serveCatalogue([{ family: 'A', category: 'serif' }], { guard });
+    serveCatalogue([{ family: 'A', category: 'Serif' }], { guard });
     const h = harness();
-    assert.deepEqual(await h.invoke('font_catalogue'), [{ family: 'A', category: 'serif' }], JSON.stringify(guard));
+    assert.deepEqual(await h.invoke('font_catalogue'), [{ family: 'A', category: 'Serif' }], JSON.stringify(guard));
   }
 });
 
 test('a cache file younger than seven days is answered without a request; an older one is refreshed', async () => {
-  serveCatalogue([{ family: 'Fresh', category: 'serif' }]);
-  const cached = [{ family: 'Cached', category: 'display' }];
+  serveCatalogue([{ family: 'Fresh', category: 'Serif' }]);
+  const cached = [{ family: 'Cached', category: 'Display' }];
   const h = harness();
   // a margin of seconds keeps the fresh cases clear of the boundary (tested exactly in the unit tests)
   for (const fetchedAt of [nowSecs() - WEEK + 30, nowSecs() + 3600]) {
@@ -83,10 +83,10 @@ test('a cache file younger than seven days is answered without a request; an old
     assert.equal(fs.readFileSync(catalogueFile(h), 'utf8'), catalogueText(fetchedAt, cached));
   }
   seedCatalogue(h, nowSecs() - WEEK, cached);
-  assert.deepEqual(await h.invoke('font_catalogue'), [{ family: 'Fresh', category: 'serif' }]);
+  assert.deepEqual(await h.invoke('font_catalogue'), [{ family: 'Fresh', category: 'Serif' }]);
   assert.equal(catalogueRequests(), 1);
   const text = fs.readFileSync(catalogueFile(h), 'utf8');
-  assert.match(text, /^\{"fetched_at":\d+,"families":\[\{"family":"Fresh","category":"serif"\}\]\}$/);
+  assert.match(text, /^\{"fetched_at":\d+,"families":\[\{"family":"Fresh","category":"Serif"\}\]\}$/);
   assert.ok(Number(/\d+/.exec(text)[0]) >= nowSecs() - 5);
 });
 
@@ -102,7 +102,7 @@ test('an empty catalogue is stored and then answered from the file, also by the 
 });
 
 test('a failed fetch falls back to the cache file of any age, or fails with its own text', async () => {
-  const stale = [{ family: 'Stale', category: 'serif' }];
+  const stale = [{ family: 'Stale', category: 'Serif' }];
   server.routes.set('/metadata/fonts', { status: 500, body: '<html><body>oops</body></html>' });
   const h = harness();
   const none = await h.call('font_catalogue');
@@ -143,8 +143,8 @@ test('a service that cannot be reached leaves the stale cache in charge', async 
   const h = harness(['--font-origin', origin]);
   const a = await h.call('font_catalogue');
   assert.match(a.err, /127\.0\.0\.1/);
-  seedCatalogue(h, 5, [{ family: 'Kept', category: 'serif' }]);
-  assert.deepEqual(await h.invoke('font_catalogue'), [{ family: 'Kept', category: 'serif' }]);
+  seedCatalogue(h, 5, [{ family: 'Kept', category: 'Serif' }]);
+  assert.deepEqual(await h.invoke('font_catalogue'), [{ family: 'Kept', category: 'Serif' }]);
 });
 
 // A stylesheet with a face under the font-file host in every quoting, next to
@@ -342,15 +342,15 @@ test('up to ten redirects in a row are followed, an eleventh fails', async () =>
 test('proxies come from HTTP_PROXY in upper case, and NO_PROXY bypasses them', async () => {
   const target = await startFontServer();
   try {
-    serveCatalogue([{ family: 'Via Proxy', category: 'serif' }]);
-    target.routes.set('/metadata/fonts', { body: '{"familyMetadataList":[{"family":"Direct","category":"serif"}]}' });
+    serveCatalogue([{ family: 'Via Proxy', category: 'Serif' }]);
+    target.routes.set('/metadata/fonts', { body: '{"familyMetadataList":[{"family":"Direct","category":"Serif"}]}' });
     const viaProxy = harness(['--font-origin', target.origin], { HTTP_PROXY: server.origin });
-    assert.deepEqual(await viaProxy.invoke('font_catalogue'), [{ family: 'Via Proxy', category: 'serif' }]);
+    assert.deepEqual(await viaProxy.invoke('font_catalogue'), [{ family: 'Via Proxy', category: 'Serif' }]);
     assert.equal(server.requests[0].proxied, true);
     assert.equal(target.requests.length, 0);
 
     const bypass = harness(['--font-origin', target.origin], { HTTP_PROXY: server.origin, NO_PROXY: '127.0.0.1' });
-    assert.deepEqual(await bypass.invoke('font_catalogue'), [{ family: 'Direct', category: 'serif' }]);
+    assert.deepEqual(await bypass.invoke('font_catalogue'), [{ family: 'Direct', category: 'Serif' }]);
     assert.equal(target.requests.length, 1);
     assert.equal(server.requests.length, 1);
   } finally {
@@ -362,9 +362,9 @@ test('https peers are verified against the trusted roots only', async () => {
   const pki = makeTestPki('fonts');
   const secure = await startFontServer({ pki });
   try {
-    secure.routes.set('/metadata/fonts', { body: '{"familyMetadataList":[{"family":"Secure","category":"serif"}]}' });
+    secure.routes.set('/metadata/fonts', { body: '{"familyMetadataList":[{"family":"Secure","category":"Serif"}]}' });
     const trusted = harness(['--font-origin', secure.origin, '--ca-file', pki.rootFile]);
-    assert.deepEqual(await trusted.invoke('font_catalogue'), [{ family: 'Secure', category: 'serif' }]);
+    assert.deepEqual(await trusted.invoke('font_catalogue'), [{ family: 'Secure', category: 'Serif' }]);
     const untrusted = harness(['--font-origin', secure.origin]);
     assert.match((await untrusted.call('font_catalogue')).err, /certificate/i);
     assert.equal(secure.requests.length, 1);
@@ -376,17 +376,17 @@ test('https peers are verified against the trusted roots only', async () => {
 
 test('a cache folder that cannot be written still answers; the next run fetches again', async () => {
   serveFamily('Unwritable');
-  serveCatalogue([{ family: 'Listed', category: 'serif' }]);
+  serveCatalogue([{ family: 'Listed', category: 'Serif' }]);
   const h = harness();
   // a file where the fonts folder belongs makes every cache write fail
   fs.mkdirSync(path.dirname(fontsDir(h)), { recursive: true });
   fs.writeFileSync(fontsDir(h), 'in the way');
   assert.equal(await h.invoke('font_css', { family: 'Unwritable' }), inlinedFor('Unwritable'));
-  assert.deepEqual(await h.invoke('font_catalogue'), [{ family: 'Listed', category: 'serif' }]);
+  assert.deepEqual(await h.invoke('font_catalogue'), [{ family: 'Listed', category: 'Serif' }]);
   const fetched = server.requests.length;
   assert.equal(await h.invoke('font_css', { family: 'Unwritable' }), inlinedFor('Unwritable'));
   assert.equal(server.requests.length, fetched, 'the memory cache answered');
-  assert.deepEqual(await h.invoke('font_catalogue'), [{ family: 'Listed', category: 'serif' }]);
+  assert.deepEqual(await h.invoke('font_catalogue'), [{ family: 'Listed', category: 'Serif' }]);
   assert.equal(catalogueRequests(), 2, 'the catalogue has no memory cache');
 
   const next = harness(['--font-origin', server.origin], { XDG_DATA_HOME: h.env.XDG_DATA_HOME });

@@ -74,14 +74,14 @@ test('a redirect from https to plain http is refused', async () => {
 });
 
 test('the cache follows no link, neither a file\'s nor the fonts folder\'s', async () => {
-  server.routes.set('/metadata/fonts', { body: JSON.stringify({ familyMetadataList: [{ family: 'Served', category: 'serif' }] }) });
-  const served = [{ family: 'Served', category: 'serif' }];
+  server.routes.set('/metadata/fonts', { body: JSON.stringify({ familyMetadataList: [{ family: 'Served', category: 'Serif' }] }) });
+  const served = [{ family: 'Served', category: 'Serif' }];
 
   // A cache file linked elsewhere is neither answered nor written through.
   const h = harness();
   fs.mkdirSync(fontsDir(h), { recursive: true });
   const elsewhere = path.join(h.tmp, 'elsewhere.json');
-  const planted = catalogueText(nowSecs(), [{ family: 'Planted', category: 'serif' }]);
+  const planted = catalogueText(nowSecs(), [{ family: 'Planted', category: 'Serif' }]);
   fs.writeFileSync(elsewhere, planted);
   fs.symlinkSync(elsewhere, path.join(fontsDir(h), 'catalogue.json'));
   fs.writeFileSync(path.join(h.tmp, 'sheet.css'), 'planted css');

@@ -16,9 +16,10 @@ const DOC = DOCS.empty;
 const face = fs.readFileSync(path.resolve('node_modules/@fontsource/comic-neue/files/comic-neue-latin-400-normal.woff2')).toString('base64');
 const css = (family) =>
   [400, 700].map((w) => `@font-face { font-family: '${family}'; font-style: normal; font-weight: ${w}; src: url(data:font/woff2;base64,${face}) format('woff2'); }`).join('\n');
-// the catalogue: a family named like a built-in one, 1,500 more, and one whose CSS fails
-const catalogue = [{ family: 'Inter', category: 'sans-serif' }, { family: 'Broken Face', category: 'serif' }, { family: 'Test Display', category: 'handwriting' }];
-for (let i = 0; i < 1500; i++) catalogue.push({ family: `Family ${String(i).padStart(4, '0')}`, category: 'serif' });
+// the catalogue, spelt as the public one is: a family named like a built-in one,
+// 1,500 more, and one whose CSS fails
+const catalogue = [{ family: 'Inter', category: 'Sans Serif' }, { family: 'Broken Face', category: 'Serif' }, { family: 'Test Display', category: 'Handwriting' }];
+for (let i = 0; i < 1500; i++) catalogue.push({ family: `Family ${String(i).padStart(4, '0')}`, category: 'Serif' });
 
 function serveFonts(app) {
   const invoke = app.shell.invoke.bind(app.shell);
@@ -68,7 +69,7 @@ test('a catalogue family is loaded through the shell and applies to the selectio
     const span = document.querySelector('.ProseMirror span[style*="font-family"]');
     return { family: getComputedStyle(span).fontFamily, loaded: document.fonts.check('16px "Test Display"') };
   });
-  assert.deepEqual(drawn, { family: '"Test Display", Georgia, serif'.replace('Georgia, serif', 'cursive'), loaded: true });
+  assert.deepEqual(drawn, { family: '"Test Display", cursive', loaded: true });
   // the first 24 rows were previewed, and no more than those: the two failed tries, the rest once
   assert.deepEqual(asked().sort(), [...firstRows, 'Broken Face'].sort());
   const state = await until(async () => {

@@ -53,7 +53,7 @@ test('a catalogue family picked in the shell is loaded and draws the text', asyn
       sheets: document.querySelectorAll('style[data-font="${FAMILY}"]').length,
     };`);
   assert.equal(drawn.text, 'Drawn in a catalogue font');
-  assert.match(drawn.family, /^"?Test Display"?,/);
+  assert.match(drawn.family, /^"?Test Display"?, cursive$/, 'the catalogue\'s "Handwriting" falls back to cursive');
   assert.equal(drawn.loaded, true, 'the face is loaded');
   assert.equal(drawn.sheets, 1);
   assert.ok(fonts.requests.some((r) => r.url === '/s/face.woff2'), 'the font file came from the loopback server');

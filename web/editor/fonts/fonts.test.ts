@@ -23,15 +23,15 @@ const builtIns = builtInFonts.length;
 describe('the font list', () => {
   it('lists a catalogue family named like a built-in font once, and skips malformed entries', () => {
     const list = mergeCatalogue([
-      { family: 'Inter', category: 'sans-serif' },
-      { family: 'Caveat Brush', category: 'serif' },
-      { family: 'Caveat Brush', category: 'serif' },
+      { family: 'Inter', category: 'Sans Serif' },
+      { family: 'Caveat Brush', category: 'Handwriting' },
+      { family: 'Caveat Brush', category: 'Serif' },
       { family: 42 },
       'Bare',
       null,
       { family: 'Caveat', category: null },
     ]);
-    expect(list.slice(builtIns)).toEqual([{ family: 'Caveat Brush', category: 'serif' }, { family: 'Caveat', category: '' }]);
+    expect(list.slice(builtIns)).toEqual([{ family: 'Caveat Brush', category: 'Handwriting' }, { family: 'Caveat', category: '' }]);
     expect(list.filter((f) => f.family === 'Inter')).toHaveLength(1);
     expect(mergeCatalogue(null)).toHaveLength(builtIns);
   });
@@ -57,7 +57,7 @@ describe('the font list', () => {
     ['  MONO 7 ', 111],
     ['nothing like it', 0],
   ])('the query %j shows %i rows', (query, rows) => {
-    const list = mergeCatalogue(Array.from({ length: 1500 - builtIns }, (_, i) => ({ family: `Mono ${i}`, category: 'monospace' })));
+    const list = mergeCatalogue(Array.from({ length: 1500 - builtIns }, (_, i) => ({ family: `Mono ${i}`, category: 'Monospace' })));
     expect(list).toHaveLength(1500);
     expect(shownFonts(list, query)).toHaveLength(rows);
   });

@@ -179,10 +179,14 @@ const fallbacks: Record<string, string> = {
   handwriting: 'cursive',
 };
 
+// The catalogue spells its categories "Sans Serif", "Serif", "Handwriting"...;
+// the built-in list and the shell's default spell them "sans-serif".
+const categoryKey = (category: string) => category.trim().toLowerCase().replace(/\s+/g, '-');
+
 export function fontStackFor(family: string, category: string): string {
   const builtIn = builtInFonts.find((f) => f.label === family);
   if (builtIn) return builtIn.stack;
-  return `'${family}', ${fallbacks[category] ?? 'system-ui, sans-serif'}`;
+  return `'${family}', ${fallbacks[categoryKey(category)] ?? 'system-ui, sans-serif'}`;
 }
 
 export function builtInCategory(group: string): string {
