@@ -124,5 +124,7 @@ describe('the long record of writing', () => {
     assert.ok(integrity.work.blockedPastes > 0);
     assert.ok(integrity.work.sessionBreakdown.length >= 3);
     assert.ok(integrity.work.timeline.length > 1 && integrity.work.timeline.length <= 48);
+    // wire times named `at` are epoch milliseconds
+    assert.ok(integrity.work.timeline.every((s) => Number.isInteger(s.at) && s.at > Date.UTC(2020, 0, 1)), JSON.stringify(integrity.work.timeline[0]));
   });
 });

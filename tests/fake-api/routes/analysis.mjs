@@ -20,7 +20,8 @@ function timeline(envelopes) {
   const slices = new Map();
   for (const e of envelopes) {
     const i = Math.min(TIMELINE_SLICES - 1, Math.floor(((e.at - first) / span) * TIMELINE_SLICES));
-    const s = slices.get(i) ?? { at: iso(first + (i * span) / TIMELINE_SLICES), words: 0, chars: 0 };
+    // `at` is a wire time in epoch milliseconds
+    const s = slices.get(i) ?? { at: Math.round(first + (i * span) / TIMELINE_SLICES), words: 0, chars: 0 };
     s.chars += typedOf(e);
     slices.set(i, s);
   }

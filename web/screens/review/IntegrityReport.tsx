@@ -2,7 +2,7 @@ import type { IntegrityReportData } from '@/contract';
 import { Badge } from '@/ui/badge';
 import { Card, CardContent } from '@/ui/card';
 import { cn } from '@/ui/cn';
-import { bandBar, bandBorder, bandText, plural, scoreBand } from './format';
+import { bandBar, bandBorder, bandText, figureText, plural, scoreBand } from './format';
 
 export interface IntegrityEntry {
   authorId: string;
@@ -51,7 +51,7 @@ export function IntegrityReport({ entries }: { entries: IntegrityEntry[] }) {
                   </div>
                   <p className="text-sm">{report.summary}</p>
                   <p className="text-xs text-muted-foreground">
-                    {report.characters.toLocaleString()} characters written · {plural(report.edits, 'edit')} examined
+                    {figureText(report.characters)} characters written · {plural(report.edits, 'edit')} examined
                   </p>
                 </div>
               </div>

@@ -4,7 +4,7 @@ import type { WorkFigures } from '@/contract';
 import { Card, CardContent, CardHeader, CardTitle } from '@/ui/card';
 import { cn } from '@/ui/cn';
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from '@/ui/tooltip';
-import { barHeights, capitalise, formatDuration, plural, revisionView, sourceName } from './format';
+import { barHeights, capitalise, figureText, formatDuration, plural, revisionView, sourceName } from './format';
 
 interface Tile {
   icon: ReactNode;
@@ -15,11 +15,11 @@ interface Tile {
   warn?: boolean;
 }
 
-const n = (value: number) => value.toLocaleString();
+const n = figureText;
 
 export function summaryTiles(w: WorkFigures): Tile[] {
-  const typedOnly = w.wordsFinal === 0 && w.wordsTyped > 0;
-  const idle = Math.max(0, w.elapsedMs - w.activeMs);
+  const typedOnly = w.wordsFinal === 0 && (w.wordsTyped ?? 0) > 0;
+  const idle = w.elapsedMs == null || w.activeMs == null ? null : Math.max(0, w.elapsedMs - w.activeMs);
   const revision = revisionView(w.revisionRatio);
   return [
     typedOnly
@@ -34,7 +34,7 @@ export function summaryTiles(w: WorkFigures): Tile[] {
           icon: <FileText />,
           label: 'Length',
           value: plural(w.wordsFinal, 'word'),
-          second: w.charsFinal > 0 ? `${n(w.charsFinal)} characters` : undefined,
+          second: (w.charsFinal ?? 0) > 0 ? `${n(w.charsFinal)} characters` : undefined,
           hint: `The finished document: ${n(w.wordsFinal)} words, ${n(w.charsFinal)} characters. ${n(w.charsTyped)} characters were typed in total, including everything later deleted.`,
         },
     {
@@ -79,28 +79,21 @@ export function summaryTiles(w: WorkFigures): Tile[] {
       label: 'Paste blocked',
       value: n(w.blockedPastes),
       hint: 'Attempts to paste external content that the editor refused. A few usually means habit rather than intent.',
-      warn: w.blockedPastes > 0,
+      warn: (w.blockedPastes ?? 0) > 0,
     },
   ];
 }
 
-const localDateTime = (iso: string | null | undefined) => {
-  const t = iso ? Date.parse(iso) : NaN;
-  return Number.isFinite(t) ? new Date(t).toLocaleString() : '';
-};
-const localTime = (iso: string) => {
-  const t = Date.parse(iso);
-  return Number.isFinite(t) ? new Date(t).toLocaleTimeString() : '';
-};
-const sittingStart = (iso: string) => {
-  const t = Date.parse(iso);
-  return Number.isFinite(t)
-    ? new Date(t).toLocaleString(undefined, { month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' })
-    : '';
-};
+// Times arrive as epoch milliseconds; one that could not be read shows nothing.
+const known = (t: number | null): t is number => t != null && Number.isFinite(t);
+const localDateTime = (t: number | null) => (known(t) ? new Date(t).toLocaleString() : '');
+const localTime = (t: number | null) => (known(t) ? new Date(t).toLocaleTimeString() : '');
+const sittingStart = (t: number | null) =>
+  known(t) ? new Date(t).toLocaleString(undefined, { month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' }) : '';
 
 export function WorkSummary({ work }: { work: WorkFigures }) {
-  if (!work.firstActivityAt) {
+  // a first activity that was given but could not be read still means writing happened
+  if (work.firstActivityAt == null) {
     return (
       <p className="rounded-lg border border-dashed p-6 text-center text-sm text-muted-foreground" data-testid="work-summary-empty">
         No writing has been recorded for this document yet.

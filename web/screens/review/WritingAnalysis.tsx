@@ -90,7 +90,7 @@ export function WritingAnalysis({ docId, token, className }: WritingAnalysisProp
   const [only, setOnly] = useState('all');
   if (error) return <FailureBox text="That analysis could not be loaded." />;
   if (!data || loading) return <AnalysisSkeleton />;
-  const writers = data.integrity.authors.filter((a) => a.work.charsTyped > 0);
+  const writers = data.integrity.authors.filter((a) => (a.work.charsTyped ?? 0) > 0);
   const chosen = only === 'all' || writers.some((w) => w.authorId === only) ? only : 'all';
   return (
     <div className={cn('space-y-3', className)} data-testid="writing-analysis">

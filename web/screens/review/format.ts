@@ -1,11 +1,20 @@
 // How the analysis shows its figures: durations, the replay clock, score bands
 // and the labels of provenance sources.
 
-export function plural(n: number, word: string): string {
+// A figure the answer did not give in a readable form shows as "-".
+export const unknownFigure = '-';
+
+export function figureText(n: number | null): string {
+  return n == null ? unknownFigure : n.toLocaleString();
+}
+
+export function plural(n: number | null, word: string): string {
+  if (n == null) return `${unknownFigure} ${word}s`;
   return `${n.toLocaleString()} ${word}${n === 1 ? '' : 's'}`;
 }
 
-export function formatDuration(ms: number): string {
+export function formatDuration(ms: number | null): string {
+  if (ms == null) return unknownFigure;
   if (!Number.isFinite(ms) || ms < 1000) return '0s';
   const s = Math.floor(ms / 1000);
   const h = Math.floor(s / 3600);
@@ -106,7 +115,8 @@ export function revisionView(ratio: number | null | undefined): RevisionView {
 }
 
 // Bar heights of the timeline, in percent of the chart.
-export function barHeights(chars: readonly number[]): number[] {
-  const largest = Math.max(1, ...chars.map((c) => (Number.isFinite(c) ? c : 0)));
-  return chars.map((c) => Math.max(2, ((Number.isFinite(c) ? c : 0) / largest) * 100));
+export function barHeights(chars: readonly (number | null)[]): number[] {
+  const known = chars.map((c) => (c != null && Number.isFinite(c) ? c : 0));
+  const largest = Math.max(1, ...known);
+  return known.map((c) => Math.max(2, (c / largest) * 100));
 }

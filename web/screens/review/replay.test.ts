@@ -10,7 +10,7 @@ const remove = (from: number, to: number) => new ReplaceStep(from, to, Slice.emp
 const op = (authorId: string, steps: unknown[], second: number): ReplayOp => ({
   authorId,
   steps,
-  receivedAt: new Date(Date.UTC(2026, 0, 1, 9, 0, second)).toISOString(),
+  receivedAt: Date.UTC(2026, 0, 1, 9, 0, second),
   meta: { src: 'keyboard', keyCount: 1, charDelta: 1 },
 });
 

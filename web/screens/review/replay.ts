@@ -2,14 +2,10 @@
 // state i adds every step of operation i; a step that cannot be read or
 // applied is skipped and the replay goes on.
 import type { Node as PMNode } from '@tiptap/pm/model';
+import type { ReplayOp } from '@/contract';
 import { contentLimits, documentSchema, emptyDocument, readSteps } from '@/editor';
 
-export interface ReplayOp {
-  authorId: string;
-  steps: unknown[];
-  receivedAt: string;
-  meta: { src?: string; keyCount?: number; charDelta?: number };
-}
+export type { ReplayOp };
 
 function applyOp(doc: PMNode, op: ReplayOp): PMNode {
   for (const json of op.steps) {
@@ -99,8 +95,8 @@ export function stopsUpTo(stops: readonly number[], p: number): number {
 }
 
 function timeOf(op: ReplayOp | undefined): number {
-  const t = op ? Date.parse(op.receivedAt) : NaN;
-  return Number.isFinite(t) ? t : 0;
+  const t = op?.receivedAt;
+  return t != null && Number.isFinite(t) ? t : 0;
 }
 
 export function elapsedAt(ops: readonly ReplayOp[], p: number): number {

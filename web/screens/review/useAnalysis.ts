@@ -16,7 +16,7 @@ export function analysisBase(docId: string | undefined, token: string | undefine
 // Both answers at once, once per base; an answer for an earlier base is dropped.
 export async function loadAnalysis(base: string): Promise<Analysis> {
   const [integrity, replay] = await Promise.all([apiRequest(`${base}/integrity`), apiRequest(`${base}/replay`)]);
-  return { integrity: integrityAnswerSchema.parse(integrity), ops: replayAnswerSchema.parse(replay).ops as ReplayOp[] };
+  return { integrity: integrityAnswerSchema.parse(integrity), ops: replayAnswerSchema.parse(replay).ops };
 }
 
 export function useAnalysis(base: string) {
