@@ -132,6 +132,52 @@ describe('review page', () => {
     await screenshot(page, 'review-integrity-bands');
   });
 
+  it('an answer with epoch-millisecond times and odd fields shows every figure it can, "-" for the odd ones', async () => {
+    const t0 = Date.UTC(2026, 2, 3, 9, 30);
+    const work = {
+      wordsFinal: 120, charsFinal: 640, wordsTyped: 150, charsTyped: 800,
+      firstActivityAt: new Date(t0).toISOString(), lastActivityAt: t0 + 2_400_000,
+      elapsedMs: 2_400_000, activeMs: '30 minutes', effectiveWpm: 4, sessions: 2, revisionRatio: 1.25,
+      deletions: null, internalMoves: 1, internalMoveChars: 30, blockedPastes: 0,
+      timeline: [{ at: t0, words: 60, chars: 300 }, { at: t0 + 60_000, words: 90, chars: 500 }, { at: 'later', words: 'some', chars: 20 }],
+      nonKeyboardOps: [{ src: 'dictation', count: '1', chars: 30 }],
+      sessionBreakdown: [{ startedAt: t0, activeMs: 600_000, words: 50, chars: 250 }, { startedAt: '2026-03-03T10:05:00Z', activeMs: 60_000, words: 10, chars: 40 }],
+    };
+    const report = { score: 72, confidence: 'high', summary: 'Steady drafting.', characters: '800', edits: 240, signals: [{ key: 'rhythm', label: 'Rhythm', score: 80 }] };
+    const op = (at) => ({ authorId: 'u1', steps: [], receivedAt: at, meta: { src: 'keyboard', keyCount: '2', charDelta: 2 } });
+    await rig.api('/__control/script', {
+      method: 'POST',
+      body: {
+        rules: [
+          { method: 'GET', path: `/docs/${INTERVIEW}/integrity`, status: 200, body: { title: 'Odd', work, report: 'n/a', authors: [{ authorId: 'u1', name: 'Wade Writer', work, report }, { name: 'No id' }] } },
+          { method: 'GET', path: `/docs/${INTERVIEW}/replay`, status: 200, body: { ops: [op(t0), op(new Date(t0 + 65_000).toISOString()), 'odd'] } },
+        ],
+      },
+    });
+    const { page, errors } = await openReview();
+    const value = (label) => page.locator(`[data-tile="${label}"] [data-value]`).textContent();
+    await page.locator('[data-tile="Length"]').waitFor();
+    assert.deepEqual(
+      [await value('Length'), await value('Active writing'), await value('Wall clock'), await value('Corrections'), await value('Sittings')],
+      ['120 words', '-', '40m 0s', '-', '2'],
+    );
+    assert.equal(await page.getByTestId('timeline').locator('[data-bar]').count(), 3);
+    await page.getByTestId('non-keyboard').getByText('- operations, 30 chars').waitFor();
+    await page.getByTestId('sittings').waitFor();
+    await screenshot(page, 'review-odd-answer');
+    await page.getByRole('tab', { name: 'Replay' }).click();
+    await page.getByRole('slider').focus();
+    await page.keyboard.press('End');
+    await until(async () => (await page.getByTestId('replay-clock').textContent()) === '1:05 / 1:05', 'the replay clock from both kinds of time');
+    assert.match(await page.getByTestId('replay-info').textContent(), /- keys, 2 chars/);
+    await page.getByRole('tab', { name: 'Integrity' }).click();
+    const card = page.getByTestId('integrity-card');
+    await until(async () => (await card.count()) === 1, 'the one author with an id');
+    await card.getByText('- characters written · 240 edits examined').waitFor();
+    assert.equal(await card.getByTestId('integrity-score').textContent(), '72');
+    assert.deepEqual(errors, []);
+  });
+
   it('the replay draws the document’s pictures', async () => {
     const { page } = await openReview(DOCS.spring);
     await page.getByRole('tab', { name: 'Replay' }).click();

@@ -5,7 +5,7 @@ import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/ui/select';
 import { Slider } from '@/ui/slider';
-import { defaultSpeed, formatClock, replaySpeeds, sourceName, sourceVariant } from './format';
+import { defaultSpeed, figureText, formatClock, replaySpeeds, sourceName, sourceVariant } from './format';
 import { ReplayFrame } from './ReplayFrame';
 import type { ReplayOp } from './replay';
 import { elapsedAt, isBlank, nextStop, previousStop, replayStops, statesOf, stopsUpTo, totalTime } from './replay';
@@ -145,7 +145,7 @@ export function ReplayPlayer({ ops, names, only, docId, shareToken }: ReplayPlay
             <span className="font-medium text-foreground">{names[op.authorId] ?? 'Unknown'}</span>
             <Badge variant={sourceVariant(op.meta.src)}>{sourceName(op.meta.src)}</Badge>
             <span>
-              {(op.meta.keyCount ?? 0).toLocaleString()} keys, {(op.meta.charDelta ?? 0).toLocaleString()} chars
+              {figureText(op.meta.keyCount)} keys, {figureText(op.meta.charDelta)} chars
             </span>
             <span data-testid="replay-step">
               {only === 'all' ? `step ${position.toLocaleString()} of ${n.toLocaleString()}` : `edit ${rank.toLocaleString()} of ${stops.length.toLocaleString()}`}
