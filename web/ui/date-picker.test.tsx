@@ -131,4 +131,51 @@ describe('DatePicker', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Next month' }));
     expect(cell('10 Dec 2025').tabIndex).toBe(0);
   });
+
+  it('from the keyboard: Tab goes into the calendar, round its controls, and Escape gives the focus back', async () => {
+    at('2025-03-10T12:00:00Z');
+    render(
+      <>
+        <Picker initial="2025-03-12" />
+        <input aria-label="Next field" />
+      </>,
+    );
+    const trigger = screen.getByRole('button', { name: 'Due date' });
+    trigger.focus();
+    fireEvent.click(trigger);
+    expect(document.activeElement).toBe(trigger);
+    // one Tab stop among the days
+    expect(screen.getAllByRole('gridcell').filter((c) => c.tabIndex === 0)).toEqual([cell('12 Mar 2025')]);
+    const tab = fireEvent.keyDown(trigger, { key: 'Tab' });
+    expect(tab).toBe(false);
+    expect(document.activeElement).toBe(cell('12 Mar 2025'));
+    expect(screen.getByText('March 2025')).toBeTruthy();
+    // the last control wraps round to the first, and back
+    const today = screen.getByRole('button', { name: 'Today' });
+    today.focus();
+    expect(fireEvent.keyDown(today, { key: 'Tab' })).toBe(false);
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Previous month' }));
+    fireEvent.keyDown(document.activeElement!, { key: 'Tab', shiftKey: true });
+    expect(document.activeElement).toBe(today);
+    // a Tab inside the controls is the browser's own
+    cell('12 Mar 2025').focus();
+    expect(fireEvent.keyDown(cell('12 Mar 2025'), { key: 'Tab' })).toBe(true);
+    fireEvent.keyDown(cell('12 Mar 2025'), { key: 'Escape' });
+    expect(screen.queryByRole('grid')).toBeNull();
+    // the popover hands the focus back in a task of its own
+    await act(() => new Promise((r) => setTimeout(r, 0)));
+    expect(document.activeElement).toBe(trigger);
+    // closed, Tab is the browser's again
+    expect(fireEvent.keyDown(trigger, { key: 'Tab' })).toBe(true);
+  });
+
+  it('with the cursor in another month, the shown month\'s first day is the Tab stop', () => {
+    at('2025-03-10T12:00:00Z');
+    render(<Picker initial="2025-03-12" />);
+    fireEvent.click(screen.getByRole('button', { name: 'Due date' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Next month' }));
+    expect(screen.getAllByRole('gridcell').filter((c) => c.tabIndex === 0)).toEqual([cell('1 Apr 2025')]);
+    fireEvent.focus(cell('1 Apr 2025'));
+    expect(cell('1 Apr 2025').getAttribute('data-cursor')).toBe('true');
+  });
 });

@@ -104,6 +104,35 @@ export function DatePicker({
     focusNext.current = true;
   };
 
+  // The grid's one Tab stop: the cursor day, or the shown month's first day
+  // while the cursor lies in another month.
+  const cursorShown = cursor.year === shown.year && cursor.month === shown.month;
+  const isTabStop = (d: Day) => (cursorShown ? sameDay(d, cursor) : sameDay(d, { ...shown, day: 1 }));
+  const focusTabStop = () => grid.current?.querySelector<HTMLButtonElement>('[tabindex="0"]')?.focus();
+
+  // The calendar opens without taking the focus; Tab or an arrow key on the
+  // trigger goes into it instead of on to the next field.
+  const onTriggerKey = (event: React.KeyboardEvent) => {
+    if (!open || event.altKey || event.ctrlKey || event.metaKey) return;
+    if ((event.key === 'Tab' && !event.shiftKey) || event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      event.preventDefault();
+      focusTabStop();
+    }
+  };
+
+  // Tab and Shift+Tab go round the calendar's controls; Escape leaves it.
+  const onContentKey = (event: React.KeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+    const stops = Array.from(event.currentTarget.querySelectorAll<HTMLElement>('button:not([disabled])')).filter((b) => b.tabIndex >= 0);
+    if (stops.length === 0) return;
+    const at = stops.indexOf(document.activeElement as HTMLElement);
+    const last = stops.length - 1;
+    if (event.shiftKey ? at <= 0 : at === last || at < 0) {
+      event.preventDefault();
+      stops[event.shiftKey ? last : 0].focus();
+    }
+  };
+
   const onGridKey = (event: React.KeyboardEvent) => {
     const steps: Record<string, number> = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -7, ArrowDown: 7 };
     if (event.key in steps) {
@@ -123,6 +152,7 @@ export function DatePicker({
           id={id}
           disabled={disabled}
           aria-label={ariaLabel}
+          onKeyDown={onTriggerKey}
           className={cn(
             'flex h-9 w-full items-center justify-between rounded-md border border-input bg-transparent px-3 py-1 text-left text-sm shadow-sm transition-colors hover:bg-accent/40 focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-ring disabled:cursor-not-allowed disabled:opacity-50 data-[state=open]:ring-1 data-[state=open]:ring-ring',
             className,
@@ -132,7 +162,7 @@ export function DatePicker({
           <CalendarDays className="h-4 w-4 shrink-0 opacity-60" />
         </button>
       </PopoverTrigger>
-      <PopoverContent align="end" className="w-auto p-3" onOpenAutoFocus={(e) => e.preventDefault()}>
+      <PopoverContent align="end" className="w-auto p-3" onOpenAutoFocus={(e) => e.preventDefault()} onKeyDown={onContentKey}>
         <div className="mb-2 flex items-center justify-between gap-2">
           <Button variant="ghost" size="icon" className="h-7 w-7" aria-label="Previous month" onClick={() => setShown((m) => stepMonth(m, -1))}>
             <ChevronLeft />
@@ -165,7 +195,7 @@ export function DatePicker({
                 aria-label={shownDay(d)}
                 aria-selected={isChosen}
                 aria-disabled={blocked || undefined}
-                tabIndex={isCursor ? 0 : -1}
+                tabIndex={isTabStop(d) ? 0 : -1}
                 data-cursor={isCursor ? 'true' : undefined}
                 data-day={dayText(d)}
                 onFocus={() => setCursor(d)}
