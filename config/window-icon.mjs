@@ -1,8 +1,16 @@
-// Draws the 16x16 RGBA window icon from the page icon's drawing (a rounded
-// ink tile with a lime "M", transparent corners) as window_icon.inc.
+// Draws the window icon from the page icon's drawing (a rounded ink tile with
+// a lime "M", transparent corners): the 16x16 RGBA table window_icon.inc, or a
+// PNG of any size for the desktop's icon theme.
 // Run: node config/window-icon.mjs > config/window_icon.inc
-const SIZE = 16;
-const SAMPLES = 8; // per axis, for anti-aliasing
+//      node config/window-icon.mjs --png SIZE OUT.png
+import { writeFileSync } from 'node:fs';
+import { deflateSync } from 'node:zlib';
+
+const pngArgs = process.argv[2] === '--png' ? process.argv.slice(3) : null;
+const SIZE = pngArgs ? Number(pngArgs[0]) : 16;
+if (!Number.isInteger(SIZE) || SIZE < 16 || SIZE > 1024) throw new Error(`bad icon size: ${pngArgs?.[0]}`);
+// Samples per axis for anti-aliasing; fewer on large icons, whose pixels are small already.
+const SAMPLES = Math.max(2, Math.min(8, Math.round(128 / SIZE)));
 const ink = [0x1f, 0x24, 0x0f];
 const lime = [0x94, 0xda, 0x1b];
 
@@ -68,6 +76,39 @@ for (let py = 0; py < SIZE; py++) {
     const rgb = ink.map((c, k) => Math.round(c + (lime[k] - c) * t));
     bytes.push(...rgb, Math.round(alpha * 255));
   }
+}
+
+function crc32(buf) {
+  let c = ~0;
+  for (const b of buf) {
+    c ^= b;
+    for (let k = 0; k < 8; k++) c = c & 1 ? (c >>> 1) ^ 0xedb88320 : c >>> 1;
+  }
+  return ~c >>> 0;
+}
+
+function chunk(type, data) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(data.length, 0);
+  head.write(type, 4, 'latin1');
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+  return Buffer.concat([head, data, crc]);
+}
+
+if (pngArgs) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(SIZE, 0);
+  header.writeUInt32BE(SIZE, 4);
+  header.set([8, 6, 0, 0, 0], 8); // 8-bit RGBA, no interlace
+  const raw = Buffer.alloc(SIZE * (SIZE * 4 + 1));
+  for (let y = 0; y < SIZE; y++) raw.set(bytes.slice(y * SIZE * 4, (y + 1) * SIZE * 4), y * (SIZE * 4 + 1) + 1);
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  writeFileSync(
+    pngArgs[1],
+    Buffer.concat([signature, chunk('IHDR', header), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]),
+  );
+  process.exit(0);
 }
 
 const rows = [];
