@@ -4,7 +4,8 @@
 // tokens and signing keys out of the page; sign_envelope signs with the
 // captured key; with sockets on, one WebSocket per doc_connect whose frames
 // and closing reach the page as sync:* events, superseded generations
-// dropped. Error texts are the shell's own.
+// dropped. Error texts are the shell's own. Clipboard writes are refused
+// outside the handling of a click or key, as the shell's web view refuses them.
 //
 //   const shell = new ShellStub(apiUrl, { sockets: true });
 //   await installShellStub(page, shell);      // before the page loads
@@ -154,6 +155,25 @@ function bridgeScript() {
     }),
   });
   Object.defineProperty(window, '__MIREL__', { value: bridge, writable: false, configurable: false });
+
+  // The shell's web view takes a clipboard write only while the user's click
+  // or key is being handled, not after the page has awaited something since.
+  const clipboard = navigator.clipboard;
+  const gestures = new Set(['click', 'mousedown', 'mouseup', 'pointerdown', 'pointerup', 'keydown', 'keyup', 'copy', 'cut']);
+  for (const name of ['write', 'writeText']) {
+    const own = clipboard?.[name]?.bind(clipboard);
+    if (!own) continue;
+    Object.defineProperty(clipboard, name, {
+      configurable: true,
+      value: (...args) => {
+        const event = window.event;
+        if (!event?.isTrusted || !gestures.has(event.type)) {
+          return Promise.reject(new DOMException('The request is not allowed by the user agent or the platform in the current context.', 'NotAllowedError'));
+        }
+        return own(...args);
+      },
+    });
+  }
 }
 
 // Puts the stub behind a Playwright page's bridge; call before the page loads.

@@ -171,11 +171,16 @@ async function pngOf(dataUrl: string): Promise<Blob> {
   return new Promise((resolve, reject) => canvas.toBlob((b) => (b ? resolve(b) : reject(new Error('no PNG'))), 'image/png'));
 }
 
+// Called from the click itself: the web view takes a clipboard write only
+// within the user's click, so the item goes at once, its PNG still to come.
 export async function copyImageToClipboard(docId: string, imageId: string, notify: Notify): Promise<void> {
   try {
-    const dataUrl = await loadImageData(docId, imageId);
-    if (!dataUrl) throw new Error('the picture could not be loaded');
-    const png = await pngOf(dataUrl);
+    const png = loadImageData(docId, imageId).then((dataUrl) => {
+      if (!dataUrl) throw new Error('the picture could not be loaded');
+      return pngOf(dataUrl);
+    });
+    // the write's failure is the one reported; this keeps the same one from going unhandled
+    png.catch(() => {});
     await navigator.clipboard.write([new ClipboardItem({ 'image/png': png })]);
     notify('Image copied.', 'info');
   } catch {
