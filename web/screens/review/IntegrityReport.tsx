@@ -12,6 +12,8 @@ export interface IntegrityEntry {
 
 function ConfidenceBadge({ confidence }: { confidence: string }) {
   if (confidence === 'none') return <Badge variant="destructive" data-testid="confidence">too short to judge</Badge>;
+  // a level the answer did not give in a readable form
+  if (!confidence) return null;
   return <Badge variant={confidence === 'low' ? 'warning' : 'secondary'} data-testid="confidence">
       {confidence} confidence
     </Badge>;
