@@ -120,19 +120,6 @@ export function DatePicker({
     }
   };
 
-  // Tab and Shift+Tab go round the calendar's controls; Escape leaves it.
-  const onContentKey = (event: React.KeyboardEvent<HTMLDivElement>) => {
-    if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
-    const stops = Array.from(event.currentTarget.querySelectorAll<HTMLElement>('button:not([disabled])')).filter((b) => b.tabIndex >= 0);
-    if (stops.length === 0) return;
-    const at = stops.indexOf(document.activeElement as HTMLElement);
-    const last = stops.length - 1;
-    if (event.shiftKey ? at <= 0 : at === last || at < 0) {
-      event.preventDefault();
-      stops[event.shiftKey ? last : 0].focus();
-    }
-  };
-
   const onGridKey = (event: React.KeyboardEvent) => {
     const steps: Record<string, number> = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -7, ArrowDown: 7 };
     if (event.key in steps) {
@@ -162,7 +149,7 @@ export function DatePicker({
           <CalendarDays className="h-4 w-4 shrink-0 opacity-60" />
         </button>
       </PopoverTrigger>
-      <PopoverContent align="end" className="w-auto p-3" onOpenAutoFocus={(e) => e.preventDefault()} onKeyDown={onContentKey}>
+      <PopoverContent align="end" className="w-auto p-3" onOpenAutoFocus={(e) => e.preventDefault()}>
         <div className="mb-2 flex items-center justify-between gap-2">
           <Button variant="ghost" size="icon" className="h-7 w-7" aria-label="Previous month" onClick={() => setShown((m) => stepMonth(m, -1))}>
             <ChevronLeft />
