@@ -183,6 +183,8 @@ test('copying a picture, and a chooser closed without a file', async () => {
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: rig.webUrl });
   const img = page.locator('.np-figure img.np-image');
   await until(async () => (await img.getAttribute('src'))?.startsWith('data:image/png'), 'the seeded picture');
+  // as in the shell, a write outside the handling of a click is refused
+  assert.equal(await page.evaluate(() => navigator.clipboard.writeText('x').then(() => 'written', (e) => e.name)), 'NotAllowedError');
   await img.click();
   const bar = page.locator('[data-image-toolbar]');
   await bar.getByRole('button', { name: 'Copy' }).click();
