@@ -17,6 +17,8 @@
 #include <unordered_map>
 
 #include "core/log.hpp"
+#include "main/bridge_message.hpp"
+#include "platform/callback_guard.hpp"
 #include "platform/folders.hpp"
 #include "platform/linux_origin.hpp"
 
@@ -61,7 +63,8 @@ class MainQueue {
       self->scheduled_ = false;
       self->draining_ = true;
     }
-    for (auto& job : jobs) job();
+    // One failing job neither ends the program nor holds back the others.
+    for (auto& job : jobs) guarded("a main-thread job", job);
     std::lock_guard<std::mutex> lock(self->mutex_);
     self->draining_ = false;
     return G_SOURCE_REMOVE;
@@ -141,6 +144,15 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
   const define = Object.defineProperty;
   const nonce = '@NONCE@';
   const failure = (e) => (e && typeof e.message === 'string' ? e.message : toText(e));
+  // Answers cross as JSON text: parsing it here costs the page what its own
+  // JSON.parse does, where an object built by the engine would not.
+  const answered = (text) => {
+    try {
+      return parse(text);
+    } catch (e) {
+      throw failure(e);
+    }
+  };
   // The envelope is written by hand: stringify meets only the page's own
   // arguments and plain strings, so no toJSON of the page's sees the nonce.
   const envelope = (kind, cmd, argsText) =>
@@ -153,7 +165,7 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
       return reject(failure(e));
     }
     if (typeof argsText !== 'string') return reject('command arguments must be JSON');
-    return apply(then, post(envelope(kind, cmd, argsText)), [undefined, (e) => { throw failure(e); }]);
+    return apply(then, post(envelope(kind, cmd, argsText)), [answered, (e) => { throw failure(e); }]);
   };
   const listeners = create(null);
   let nextId = 1;
@@ -289,7 +301,10 @@ class PendingReply {
     bool ok = result.ok();
     main_queue().run_or_post([reply, context, ok, text = std::move(text)] {
       if (ok) {
-        JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+        // The text as a string, parsed by the bridge script in the page.
+        GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+        JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+        g_bytes_unref(bytes);
         webkit_script_message_reply_return_value(reply, value);
         g_object_unref(value);
       } else {
@@ -341,7 +356,7 @@ class WebKitEvents final : public AppEvents {
             JSCValue* value =
                 webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
             if (value) g_object_unref(value);
-            (*taken)();
+            guarded("an event's delivery", *taken);
           },
           done);
     });
@@ -401,8 +416,13 @@ class WebView final : public AppWebView {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data);
   static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data);
 
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data);
+
   void serve(WebKitURISchemeRequest* request);
-  void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  static gboolean trim_context_menu(WebKitContextMenu* menu);
+  static bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  static void hand_to_browser(WebKitNavigationAction* action);
+  void handle_message(JSCValue* value, WebKitScriptMessageReply* reply, bool& answered);
 
   CommandHook commands_;
   const config::AppContext& context_;
@@ -483,6 +503,7 @@ Result<void> WebView::build() {
   if (!view_) return fail("could not make the web view");
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebView::on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(&WebView::on_create), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(&WebView::on_context_menu), this);
   g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(&WebView::on_zoom_changed), this);
   g_signal_connect(view_, "close", G_CALLBACK(&WebView::on_close), this);
@@ -517,7 +538,16 @@ Result<void> WebView::build() {
 }
 
 void WebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-  static_cast<WebView*>(data)->serve(request);
+  bool served = false;
+  guarded("an asset request", [&] {
+    static_cast<WebView*>(data)->serve(request);
+    served = true;
+  });
+  if (!served) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the asset could not be served");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  }
 }
 
 void WebView::serve(WebKitURISchemeRequest* request) {
@@ -568,98 +598,130 @@ void WebView::serve(WebKitURISchemeRequest* request) {
 
 gboolean WebView::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer data) {
-  static_cast<WebView*>(data)->handle_message(value, reply);
+  auto* self = static_cast<WebView*>(data);
+  // The reply is answered exactly once, whatever goes wrong on the way.
+  bool answered = false;
+  guarded("a page message", [&] { self->handle_message(value, reply, answered); });
+  if (!answered) webkit_script_message_reply_return_error_message(reply, std::string(kInvalidMessage).c_str());
   return TRUE;
 }
 
-void WebView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+void WebView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply, bool& answered) {
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  answered = true;  // from here on the pending reply answers, at the latest when it is let go
   // Only the app's own page, in the top frame that got the bridge, may command.
   if (!view_ || !is_app_uri(webkit_web_view_get_uri(view_)) || !jsc_value_is_string(value)) {
-    pending->answer(fail("command refused: not from the app's page"));
+    pending->answer(fail(std::string(kNotFromAppPage)));
     return;
   }
   g_autofree char* text = jsc_value_to_string(value);
-  JsonRead read = read_json(text ? text : "");
-  Json message = read.value ? std::move(*read.value) : Json();
-  if (!message.is_object() || message.value("n", "") != nonce_) {
-    pending->answer(fail("command refused: not from the app's page"));
+  auto message = read_bridge_message(text ? text : "", nonce_);
+  if (!message) {
+    pending->answer(fail(message.error()));
     return;
   }
-  std::string kind = message.value("k", "");
-  auto cmd = message.find("c");
-  if (cmd == message.end() || !cmd->is_string()) {
-    pending->answer(fail("invalid command message"));
-    return;
-  }
-  std::string name = cmd->get<std::string>();
-  Json args = message.contains("a") ? message["a"] : Json::object();
-  if (kind == "invoke") {
-    // The steps of an envelope through the shell, for the typing benchmark (test builds).
-    const bool traced = send_trace_on() && (name == "sign_envelope" ||
-                                            (name == "doc_send" && args.is_object() && args.contains("text") &&
-                                             args["text"].is_string() && is_ops_frame(args["text"].get_ref<const std::string&>())));
-    if (traced) send_trace(name + "-received");
-    try {
-      commands_(name, args, [pending, traced, name](Result<JsonText> result) {
-        if (traced) send_trace(name + "-answered");
-        pending->answer(std::move(result));
-      });
-    } catch (const std::exception& e) {
-      pending->answer(fail(e.what()));
+  const std::string& name = message->command;
+  const Json& args = message->args;
+  switch (message->kind) {
+    case BridgeKind::Invoke: {
+      // The steps of an envelope through the shell, for the typing benchmark (test builds).
+      const bool traced = send_trace_on() && (name == "sign_envelope" ||
+                                              (name == "doc_send" && args.is_object() && args.contains("text") &&
+                                               args["text"].is_string() && is_ops_frame(args["text"].get_ref<const std::string&>())));
+      if (traced) send_trace(name + "-received");
+      try {
+        commands_(name, args, [pending, traced, name](Result<JsonText> result) {
+          if (traced) send_trace(name + "-answered");
+          pending->answer(std::move(result));
+        });
+      } catch (const std::exception& e) {
+        pending->answer(fail(e.what()));
+      }
+      break;
     }
-  } else if (kind == "listen") {
-    const std::string_view window = context_.windows.front().label;
-    if (name.empty()) pending->answer(fail("event name must not be empty"));
-    else if (!config::window_may_call(context_, window, "event|listen")) pending->answer(fail("event.listen not allowed"));
-    else pending->answer(Json(nullptr));
-  } else if (kind == "loaded" && options_.report_load) {
-    double at = args.is_object() && args.contains("at") && args["at"].is_number() ? args["at"].get<double>() : 0;
-    std::printf("dom-content-loaded %.3f\n", at);
-    std::fflush(stdout);
-    pending->answer(Json(nullptr));
-  } else if (kind == "painted" && options_.report_load) {
-    double at = args.is_object() && args.contains("at") && args["at"].is_number() ? args["at"].get<double>() : 0;
-    std::string screen = args.is_object() && args.contains("screen") && args["screen"].is_string()
-                             ? args["screen"].get<std::string>()
-                             : "";
-    // A screen's name is a short word; anything else is not printed.
-    bool word = !screen.empty() && screen.size() <= 32 &&
-                screen.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") == std::string::npos;
-    std::printf("screen-painted %.3f %s\n", at, word ? screen.c_str() : "?");
-    std::fflush(stdout);
-    pending->answer(Json(nullptr));
-  } else {
-    pending->answer(fail("invalid command message"));
+    case BridgeKind::Listen: {
+      const std::string_view window = context_.windows.front().label;
+      if (name.empty()) pending->answer(fail("event name must not be empty"));
+      else if (!config::window_may_call(context_, window, "event|listen")) pending->answer(fail("event.listen not allowed"));
+      else pending->answer(Json(nullptr));
+      break;
+    }
+    case BridgeKind::Loaded:
+    case BridgeKind::Painted: {
+      if (!options_.report_load) {
+        pending->answer(fail(std::string(kInvalidMessage)));
+        break;
+      }
+      double at = args.is_object() && args.contains("at") && args["at"].is_number() ? args["at"].get<double>() : 0;
+      if (message->kind == BridgeKind::Loaded) {
+        std::printf("dom-content-loaded %.3f\n", at);
+      } else {
+        std::string screen = args.is_object() && args.contains("screen") && args["screen"].is_string()
+                                 ? args["screen"].get<std::string>()
+                                 : "";
+        // A screen's name is a short word; anything else is not printed.
+        bool word = !screen.empty() && screen.size() <= 32 &&
+                    screen.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") ==
+                        std::string::npos;
+        std::printf("screen-painted %.3f %s\n", at, word ? screen.c_str() : "?");
+      }
+      std::fflush(stdout);
+      pending->answer(Json(nullptr));
+      break;
+    }
   }
 }
 
 gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer) {
+  // A decision that cannot be made is a refusal.
+  bool decided = false;
+  guarded("a navigation decision", [&] { decided = decide_policy(decision, type); });
+  if (!decided) webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+bool WebView::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     // Nothing is ever downloaded into the app's window.
-    if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+    if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
       webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    return FALSE;
+    else
+      webkit_policy_decision_use(decision);
+    return true;
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_uri(uri)) {
     webkit_policy_decision_use(decision);
-    return TRUE;
+    return true;
   }
   // A web link the user opens goes to the system's browser; nothing else leaves.
+  hand_to_browser(action);
+  webkit_policy_decision_ignore(decision);
+  return true;
+}
+
+void WebView::hand_to_browser(WebKitNavigationAction* action) {
+  const char* uri = action ? webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)) : nullptr;
   if (is_web_link(uri) && webkit_navigation_action_is_user_gesture(action)) open_in_browser(uri);
   else std::fprintf(stderr, "[mirel] refused to navigate away from the app\n");
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
+}
+
+GtkWidget* WebView::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+  // window.open and target=_blank: never a view of ours; a web address the
+  // user opened goes to the system's browser.
+  guarded("a new-window request", [&] { hand_to_browser(action); });
+  return nullptr;
 }
 
 gboolean WebView::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                                   gpointer) {
+  return guarded("the context menu", gboolean(TRUE), [&] { return trim_context_menu(menu); });
+}
+
+gboolean WebView::trim_context_menu(WebKitContextMenu* menu) {
   // Keep the editing entries; drop the browser's own (history, reload, new
   // windows, downloads) that would take the page away.
   GList* items = g_list_copy(webkit_context_menu_get_items(menu));
