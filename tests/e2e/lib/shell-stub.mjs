@@ -69,7 +69,9 @@ export class ShellStub {
   }
 
   async apiCall({ method, path: p, body }) {
-    if (typeof p !== 'string' || !p.startsWith('/')) throw new Error('the path must begin with "/"');
+    if (typeof p !== 'string' || !p.startsWith('/')) throw new Error('invalid path: it must begin with "/"');
+    // the shell's address parser refuses control characters in a path, NUL among them
+    if (/[\u0000-\u001f\u007f]/.test(p)) throw new Error('Bad path');
     const headers = { 'content-type': 'application/json', 'x-mirel-client': 'desktop' };
     if (this.accessToken) headers.authorization = `Bearer ${this.accessToken}`;
     const sendsBody = body !== null && body !== undefined && method !== 'GET';
@@ -95,6 +97,16 @@ export class ShellStub {
   connect({ url }) {
     this.socket?.close();
     const g = ++this.generation;
+    // As the shell: only the account API's origin (ws for http, wss for https), with no user part.
+    let address;
+    try {
+      address = new URL(url);
+    } catch {
+      throw new Error('sync connect failed: invalid socket address: Malformed input to a URL function');
+    }
+    if (address.protocol !== 'ws:' && address.protocol !== 'wss:') throw new Error('sync connect failed: invalid socket address: the scheme must be ws or wss');
+    if (address.username || address.password) throw new Error('sync connect failed: the socket address must not carry a user name or password');
+    if (address.origin !== new URL(this.apiUrl).origin.replace(/^http/, 'ws')) throw new Error("sync connect failed: the socket address must be on the account API's origin");
     const ws = new WebSocket(url);
     openSockets.add(ws);
     this.socket = ws;
