@@ -103,7 +103,7 @@ Result<std::string> inline_font_files(std::string_view css, std::string_view pre
 }
 
 Result<std::string> fetch_font_css(const FontService& fonts, const std::string& family) {
-  auto client = FontHttpClient::make(fonts.timeout);
+  auto client = FontHttpClient::make(fonts.timeout, fonts.css_deadline);
   if (!client) return fail(client.error());
   auto sheet = client->get(font_css_url(fonts.css_origin, family), kMaxStylesheetBytes);
   if (!sheet) return fail(sheet.error());
