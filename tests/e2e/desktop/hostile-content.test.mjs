@@ -89,3 +89,14 @@ test('malformed bridge messages from the page and from a blank frame are refused
   assert.deepEqual(await app.invoke('log_line', { line: 'still here' }), { ok: null });
   assert.match(app.readLog(), /\[web\] still here/);
 });
+
+test('the app stays at mirel://app exactly: another spelling of its address is not the app', async () => {
+  for (const address of ['mirel://APP/index.html', 'mirel://App/index.html', 'mirel://app.evil/index.html', 'mirel://user@app/index.html']) {
+    await app.execute('location.href = arguments[0]; return true;', address);
+    // the navigation is refused: the app stays where it is, and answers
+    await new Promise((r) => setTimeout(r, 500));
+    await app.waitForPage();
+    assert.equal(await app.execute('return location.href'), 'mirel://app/index.html', address);
+  }
+  assert.deepEqual(await app.invoke('log_line', { line: 'still the app' }), { ok: null });
+});

@@ -11,6 +11,7 @@
 //   shell.calls   // [{cmd, args}] every command but doc_send
 //   shell.sent    // the texts doc_send sent
 //   shell.log     // the lines log_line wrote
+//   shell.opened  // addresses handed to the system's browser (window.open, target=_blank)
 import crypto from 'node:crypto';
 import WebSocket from 'ws';
 
@@ -179,6 +180,33 @@ export async function installShellStub(page, shell) {
     }
   });
   await page.addInitScript(bridgeScript);
+  // New windows as the shell treats them: an absolute http(s) address goes to
+  // the system's browser (here: recorded in shell.opened) and no view of the
+  // app ever opens; anything else is refused (recorded in shell.refused).
+  // Nothing of it leaves the machine.
+  shell.opened = [];
+  shell.refused = [];
+  // Addresses off this machine are never reached; new windows are the only pages to ask for them.
+  const blocked = [];
+  await page.context().route(
+    (url) => !['127.0.0.1', 'localhost', '[::1]'].includes(url.hostname) && /^(https?|wss?):$/.test(url.protocol),
+    (route) => {
+      if (route.request().isNavigationRequest()) blocked.push(route.request().url());
+      return route.abort();
+    },
+  );
+  page.on('popup', (popup) => {
+    const shown = popup.mainFrame().url();
+    const url = shown.startsWith('chrome-error:') ? blocked.shift() ?? shown : shown;
+    let web = false;
+    try {
+      web = ['http:', 'https:'].includes(new URL(url).protocol);
+    } catch {
+      // not an address at all
+    }
+    (web ? shell.opened : shell.refused).push(url);
+    popup.close().catch(() => {});
+  });
   return shell;
 }
 
