@@ -7,9 +7,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
 
-// BRIDGE_SOURCE names another copy of the file, to try an older build's script.
-const source = fs.readFileSync(process.env.BRIDGE_SOURCE ?? path.resolve(import.meta.dirname, '../../src/platform/webkit_view.cpp'), 'utf8');
-const script = /kBridgeScript = R"JS\(([\s\S]*?)\)JS";/.exec(source)[1];
+// BRIDGE_SOURCE names another copy of the script, to try an older build's (an
+// older webkit_view.cpp that held it as a raw string will do).
+const source = fs.readFileSync(process.env.BRIDGE_SOURCE ?? path.resolve(import.meta.dirname, '../../src/platform/bridge.js'), 'utf8');
+const script = /kBridgeScript = R"JS\(([\s\S]*?)\)JS";/.exec(source)?.[1] ?? source;
 const NONCE = '0123456789abcdef0123456789abcdef';
 // A value of the bridge's realm as one of this realm, for comparing.
 const plain = (v) => JSON.parse(JSON.stringify(v));
