@@ -680,11 +680,13 @@ void WebView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTer
 }
 
 void WebView::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, std::string(config::kProductName).c_str());
-  webkit_application_info_set_version(info, 0, 1, 0);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  guarded("the automation session", [&] {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, std::string(config::kProductName).c_str());
+    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+  });
   g_signal_connect(session, "create-web-view", G_CALLBACK(&WebView::on_automation_create_web_view), data);
 }
 
