@@ -502,7 +502,8 @@ gboolean WebView::on_message(WebKitUserContentManager*, JSCValue* value, WebKitS
   // The reply is answered exactly once, whatever goes wrong on the way.
   bool answered = false;
   guarded("a page message", [&] { self->handle_message(value, reply, answered); });
-  if (!answered) webkit_script_message_reply_return_error_message(reply, std::string(kInvalidMessage).c_str());
+  // (the text is a literal: nothing here can throw again)
+  if (!answered) webkit_script_message_reply_return_error_message(reply, kInvalidMessage.data());
   return TRUE;
 }
 
