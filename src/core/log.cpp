@@ -40,6 +40,22 @@ void hide_after(std::string& s, std::string_view marker, std::string_view stops)
   }
 }
 
+// "scheme://user:password@host" keeps the host alone: a user part is a credential.
+void hide_user_parts(std::string& s) {
+  std::size_t pos = 0;
+  while ((pos = s.find("://", pos)) != std::string::npos) {
+    std::size_t begin = pos + 3;
+    std::size_t end = s.find_first_of("/?# \t\r\n\"'<>", begin);
+    if (end == std::string::npos) end = s.size();
+    std::size_t at = s.rfind('@', end);
+    if (at != std::string::npos && at >= begin && at < end) {
+      s.replace(begin, at - begin, kEllipsis);
+      end = begin + kEllipsis.size() + (end - at);
+    }
+    pos = end;
+  }
+}
+
 }  // namespace
 
 std::string log_file_path() { return temp_folder() + "/mirel-app.log"; }
@@ -51,12 +67,24 @@ std::string log_message_text(std::string_view message) {
   hide_after(s, "/public/shares/", "/?# \t\r\n\"");
   hide_after(s, "session=", "&# \t\r\n\"");
   hide_after(s, "signing key for session ", " \t\r\n");
+  hide_user_parts(s);
+  // One event is one line, and no line carries a control sequence to a
+  // terminal that shows the log: every C0 and C1 control and DEL is escaped.
+  static constexpr char kHex[] = "0123456789abcdef";
+  auto escaped = [](unsigned code) {
+    return std::string("\\u00") + kHex[code >> 4] + kHex[code & 15];
+  };
   std::string out;
   out.reserve(s.size());
-  for (char c : s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
     if (c == '\n') out += "\\n";
     else if (c == '\r') out += "\\r";
-    else out += c;
+    else if (c < 0x20 || c == 0x7f) out += escaped(c);
+    else if (c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+             static_cast<unsigned char>(s[i + 1]) <= 0x9f)
+      out += escaped(static_cast<unsigned char>(s[++i]));
+    else out += static_cast<char>(c);
   }
   return out;
 }

@@ -103,13 +103,13 @@ Result<std::string> inline_font_files(std::string_view css, std::string_view pre
 }
 
 Result<std::string> fetch_font_css(const FontService& fonts, const std::string& family) {
-  auto client = FontHttpClient::make(fonts.timeout);
+  auto client = FontHttpClient::make(fonts.timeout, fonts.css_deadline);
   if (!client) return fail(client.error());
   auto sheet = client->get(font_css_url(fonts.css_origin, family), kMaxStylesheetBytes);
   if (!sheet) return fail(sheet.error());
   if (sheet->status >= 400 && sheet->status <= 599) return fail(http_status_error(*sheet));
   if (sheet->too_large) return fail("font stylesheet too large");
-  std::string css = utf8_lossy(sheet->body);
+  std::string css = font_faces_only(sheet->body, family, fonts.file_prefix);
   sheet->body.clear();
   return inline_font_files(css, fonts.file_prefix, [&](const std::string& url) -> Result<std::string> {
     // The limit is checked as the body arrives, so an oversized file is never held whole.
@@ -131,9 +131,11 @@ Result<Json> font_css(FontService& fonts, const std::string& family) {
   if (dir) path = *dir + "/" + family_slug(family) + ".css";
   if (path) {
     auto text = read_own_file(*path, kMaxCachedCssBytes);
-    if (text && is_valid_utf8(*text)) {
-      memory_store(fonts, family, *text);
-      return Json(std::move(*text));
+    // A file of an earlier run is held to the same rules as a fresh answer.
+    std::string css = text ? font_faces_only(*text, family, fonts.file_prefix) : std::string();
+    if (css.find("data:font") != std::string::npos) {
+      memory_store(fonts, family, css);
+      return Json(std::move(css));
     }
   }
 

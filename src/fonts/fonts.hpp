@@ -18,6 +18,8 @@ struct FontService {
   std::string file_prefix = "https://fonts.gstatic.com/";
   // One deadline per request, covering connect, redirects and the whole body.
   std::chrono::milliseconds timeout{20000};
+  // One deadline for a whole font_css call: the stylesheet and all of its files.
+  std::chrono::milliseconds css_deadline{60000};
   platform::Clock* clock = nullptr;          // the system clock when unset
   std::optional<std::string> cache_folder;   // tests: in place of the local data folder
   // Family name to the CSS answered for it, for the rest of the process.

@@ -45,6 +45,16 @@ std::string font_css_url(const std::string& css_origin, std::string_view family)
 // Replaces every url(…) under `prefix` with a data URL of what `fetch` gives
 // for it, one after another; other references lose only their quotes. More
 // than kMaxFontFiles files, or more than kMaxInlinedFontBytes in all, fail.
+// The family's @font-face rules alone, rebuilt from the descriptors a face
+// needs (family, style, weight, stretch, display, unicode-range, src) with
+// values of the characters they are written with; src keeps only url(…)
+// entries under `file_prefix` or already inlined, with their format(…) and
+// tech(…) hints. Every other rule, a face for another family, and anything a
+// face holds besides are dropped: the answer styles nothing but the family
+// (a face counts as the family's when its name is one of the family's
+// spellings that share a cache file: the same slug).
+std::string font_faces_only(std::string_view css, std::string_view family, std::string_view file_prefix);
+
 using FontFileFetch = std::function<Result<std::string>(const std::string& url)>;
 Result<std::string> inline_font_files(std::string_view css, std::string_view prefix, const FontFileFetch& fetch);
 Result<std::string> fetch_font_css(const FontService& fonts, const std::string& family);

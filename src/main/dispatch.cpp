@@ -177,7 +177,7 @@ constexpr Command kCommands[] = {
        MIREL_ARG(filename, a.text("filename"));
        MIREL_ARG(data, a.text("data"));
        if (!app.save_dialog) return answer(fail("no save dialog is available"));
-       answer(save_export(*app.save_dialog, *filename, *data));
+       answer(save_export(*app.save_dialog, *filename, *data, export_folder_file()));
      }},
     {"font_css", Kind::Blocking,
      [](App& app, const Args& a, const Once& answer) {

@@ -174,7 +174,10 @@ Result<ApiAnswer> send_api_request(const std::string& base_url, const std::strin
   const std::string url = base_url + path;
   std::unique_ptr<CURLU, UrlDeleter> address(curl_url());
   if (!address) return fail("out of memory");
-  if (CURLUcode uc = curl_url_set(address.get(), CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS); uc != CURLUE_OK) {
+  // The parser reads up to a NUL: refused as it refuses CR and LF, never cut short.
+  const CURLUcode nul = url.find('\0') != std::string::npos ? CURLUE_BAD_PATH : CURLUE_OK;
+  if (CURLUcode uc = nul != CURLUE_OK ? nul : curl_url_set(address.get(), CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS);
+      uc != CURLUE_OK) {
     std::string why = curl_url_strerror(uc);
     append_log_line(request_line);
     append_log_line(request_line + " FAILED: " + why);

@@ -8,6 +8,7 @@ namespace mirel::platform {
 
 struct SaveRequest {
   std::string suggested_name;
+  std::string folder;          // where the dialog opens; empty for the dialog's own choice
   std::string filter_name;     // "DOCX"; empty for no filter
   std::string filter_pattern;  // "*.docx"
 };

@@ -17,6 +17,8 @@
 #include <unordered_map>
 
 #include "core/log.hpp"
+#include "main/bridge_message.hpp"
+#include "platform/callback_guard.hpp"
 #include "platform/folders.hpp"
 #include "platform/linux_origin.hpp"
 
@@ -61,7 +63,8 @@ class MainQueue {
       self->scheduled_ = false;
       self->draining_ = true;
     }
-    for (auto& job : jobs) job();
+    // One failing job neither ends the program nor holds back the others.
+    for (auto& job : jobs) guarded("a main-thread job", job);
     std::lock_guard<std::mutex> lock(self->mutex_);
     self->draining_ = false;
     return G_SOURCE_REMOVE;
@@ -121,104 +124,13 @@ void warm_page_assets(std::span<const Asset> assets) {
   }).detach();
 }
 
-// The page's side of the bridge. Runs at document start in the top frame of
-// app pages only; the nonce keeps the handler to this script's callers.
-constexpr std::string_view kBridgeScript = R"JS((() => {
-  'use strict';
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.mirel;
-  if (!handler || window.__MIREL__) return;
-  // Every built-in is taken now, before any page script can replace it; the
-  // nonce only ever meets these, never a method the page could redefine.
-  const apply = Reflect.apply;
-  const post = Function.prototype.bind.call(handler.postMessage, handler);
-  const stringify = JSON.stringify;
-  const parse = JSON.parse;
-  const toText = String;
-  const then = Promise.prototype.then;
-  const reject = Promise.reject.bind(Promise);
-  const create = Object.create;
-  const freeze = Object.freeze;
-  const define = Object.defineProperty;
-  const nonce = '@NONCE@';
-  const failure = (e) => (e && typeof e.message === 'string' ? e.message : toText(e));
-  // The envelope is written by hand: stringify meets only the page's own
-  // arguments and plain strings, so no toJSON of the page's sees the nonce.
-  const envelope = (kind, cmd, argsText) =>
-    '{"n":"' + nonce + '","k":"' + kind + '","c":' + stringify(toText(cmd)) + ',"a":' + argsText + '}';
-  const send = (kind, cmd, args) => {
-    let argsText;
-    try {
-      argsText = stringify(args === undefined ? {} : args);
-    } catch (e) {
-      return reject(failure(e));
-    }
-    if (typeof argsText !== 'string') return reject('command arguments must be JSON');
-    return apply(then, post(envelope(kind, cmd, argsText)), [undefined, (e) => { throw failure(e); }]);
-  };
-  const listeners = create(null);
-  let nextId = 1;
-  const report = (e) => {
-    if (typeof reportError === 'function') reportError(e);
-    else setTimeout(() => { throw e; });
-  };
-  const emit = (event, payloadText) => {
-    let payload = null;
-    try { payload = parse(payloadText); } catch (e) { report(e); return; }
-    const current = create(null);
-    for (const id in listeners) current[id] = listeners[id];
-    for (const id in current) {
-      const l = current[id];
-      if (l.event !== event) continue;
-      try { l.handler({ event, payload }); } catch (e) { report(e); }
-    }
-  };
-  const invoke = (cmd, args) => send('invoke', cmd, args);
-  const listen = (event, handler) => {
-    if (typeof handler !== 'function') return reject('event handler must be a function');
-    const name = toText(event);
-    return apply(then, send('listen', name, {}), [() => {
-      const id = nextId++;
-      const entry = create(null);
-      entry.event = name;
-      entry.handler = handler;
-      listeners[id] = entry;
-      return () => { delete listeners[id]; };
-    }]);
-  };
-  const bridge = freeze({ core: freeze({ invoke }), event: freeze({ listen }) });
-  const fixed = (value) => ({ value, writable: false, configurable: false, enumerable: false });
-  define(window, '__MIREL__', { ...fixed(bridge), enumerable: true });
-  define(window, '__MIREL_EMIT__', fixed(emit));
-  const apiOrigin = @API_ORIGIN@;
-  if (apiOrigin) define(window, '__MIREL_API_ORIGIN__', fixed(apiOrigin));
-  if (@REPORT_LOAD@) {
-    const now = () => performance.timeOrigin + performance.now();
-    const tell = (kind, a) => post(envelope(kind, '', stringify(a)));
-    document.addEventListener('DOMContentLoaded', () => tell('loaded', { at: now() }), { once: true });
-    // The engine's own mark of the first frame with content.
-    new PerformanceObserver((list, observer) => {
-      for (const e of list.getEntries()) {
-        if (e.name !== 'first-contentful-paint') continue;
-        observer.disconnect();
-        tell('painted', { at: performance.timeOrigin + e.startTime, screen: 'first-contentful-paint' });
-      }
-    }).observe({ type: 'paint', buffered: true });
-    // Each screen the app shows is reported once its first frame is drawn:
-    // the message posted from the frame callback runs after that frame.
-    let shown = '';
-    new MutationObserver(() => {
-      const screen = document.documentElement && document.documentElement.dataset.screen;
-      if (!screen || screen === shown) return;
-      shown = screen;
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => tell('painted', { at: now(), screen });
-        channel.port2.postMessage(null);
-      });
-    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-screen'] });
-  }
-})();
-)JS";
+// The page's side of the bridge (src/platform/bridge.js), embedded at build time.
+extern "C" const char mirel_bridge_script_start[];
+extern "C" const char mirel_bridge_script_end[];
+
+std::string_view bridge_script() {
+  return {mirel_bridge_script_start, static_cast<std::size_t>(mirel_bridge_script_end - mirel_bridge_script_start)};
+}
 
 // Delivers one app event; the payload travels as an argument, never as script.
 constexpr const char* kEmitBody =
@@ -289,7 +201,10 @@ class PendingReply {
     bool ok = result.ok();
     main_queue().run_or_post([reply, context, ok, text = std::move(text)] {
       if (ok) {
-        JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+        // The text as a string, parsed by the bridge script in the page.
+        GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+        JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+        g_bytes_unref(bytes);
         webkit_script_message_reply_return_value(reply, value);
         g_object_unref(value);
       } else {
@@ -341,7 +256,7 @@ class WebKitEvents final : public AppEvents {
             JSCValue* value =
                 webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
             if (value) g_object_unref(value);
-            (*taken)();
+            guarded("an event's delivery", *taken);
           },
           done);
     });
@@ -401,8 +316,13 @@ class WebView final : public AppWebView {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data);
   static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data);
 
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data);
+
   void serve(WebKitURISchemeRequest* request);
-  void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  static gboolean trim_context_menu(WebKitContextMenu* menu);
+  static bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  static void hand_to_browser(WebKitNavigationAction* action);
+  void handle_message(JSCValue* value, WebKitScriptMessageReply* reply, bool& answered);
 
   CommandHook commands_;
   const config::AppContext& context_;
@@ -449,7 +369,7 @@ Result<void> WebView::build() {
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, "mirel", nullptr))
     return fail("could not register the command bridge");
   g_signal_connect(ucm_, "script-message-with-reply-received::mirel", G_CALLBACK(&WebView::on_message), this);
-  std::string source = replace_all(std::string(kBridgeScript), "@NONCE@", nonce_);
+  std::string source = replace_all(std::string(bridge_script()), "@NONCE@", nonce_);
   source = replace_all(std::move(source), "@REPORT_LOAD@", options_.report_load ? "true" : "false");
   source = replace_all(std::move(source), "@API_ORIGIN@",
                        options_.api_origin.empty() ? "null" : Json(options_.api_origin).dump());
@@ -483,6 +403,7 @@ Result<void> WebView::build() {
   if (!view_) return fail("could not make the web view");
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebView::on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(&WebView::on_create), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(&WebView::on_context_menu), this);
   g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(&WebView::on_zoom_changed), this);
   g_signal_connect(view_, "close", G_CALLBACK(&WebView::on_close), this);
@@ -517,7 +438,16 @@ Result<void> WebView::build() {
 }
 
 void WebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-  static_cast<WebView*>(data)->serve(request);
+  bool served = false;
+  guarded("an asset request", [&] {
+    static_cast<WebView*>(data)->serve(request);
+    served = true;
+  });
+  if (!served) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the asset could not be served");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  }
 }
 
 void WebView::serve(WebKitURISchemeRequest* request) {
@@ -568,98 +498,131 @@ void WebView::serve(WebKitURISchemeRequest* request) {
 
 gboolean WebView::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer data) {
-  static_cast<WebView*>(data)->handle_message(value, reply);
+  auto* self = static_cast<WebView*>(data);
+  // The reply is answered exactly once, whatever goes wrong on the way.
+  bool answered = false;
+  guarded("a page message", [&] { self->handle_message(value, reply, answered); });
+  // (the text is a literal: nothing here can throw again)
+  if (!answered) webkit_script_message_reply_return_error_message(reply, kInvalidMessage.data());
   return TRUE;
 }
 
-void WebView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+void WebView::handle_message(JSCValue* value, WebKitScriptMessageReply* reply, bool& answered) {
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  answered = true;  // from here on the pending reply answers, at the latest when it is let go
   // Only the app's own page, in the top frame that got the bridge, may command.
   if (!view_ || !is_app_uri(webkit_web_view_get_uri(view_)) || !jsc_value_is_string(value)) {
-    pending->answer(fail("command refused: not from the app's page"));
+    pending->answer(fail(std::string(kNotFromAppPage)));
     return;
   }
   g_autofree char* text = jsc_value_to_string(value);
-  JsonRead read = read_json(text ? text : "");
-  Json message = read.value ? std::move(*read.value) : Json();
-  if (!message.is_object() || message.value("n", "") != nonce_) {
-    pending->answer(fail("command refused: not from the app's page"));
+  auto message = read_bridge_message(text ? text : "", nonce_);
+  if (!message) {
+    pending->answer(fail(message.error()));
     return;
   }
-  std::string kind = message.value("k", "");
-  auto cmd = message.find("c");
-  if (cmd == message.end() || !cmd->is_string()) {
-    pending->answer(fail("invalid command message"));
-    return;
-  }
-  std::string name = cmd->get<std::string>();
-  Json args = message.contains("a") ? message["a"] : Json::object();
-  if (kind == "invoke") {
-    // The steps of an envelope through the shell, for the typing benchmark (test builds).
-    const bool traced = send_trace_on() && (name == "sign_envelope" ||
-                                            (name == "doc_send" && args.is_object() && args.contains("text") &&
-                                             args["text"].is_string() && is_ops_frame(args["text"].get_ref<const std::string&>())));
-    if (traced) send_trace(name + "-received");
-    try {
-      commands_(name, args, [pending, traced, name](Result<JsonText> result) {
-        if (traced) send_trace(name + "-answered");
-        pending->answer(std::move(result));
-      });
-    } catch (const std::exception& e) {
-      pending->answer(fail(e.what()));
+  const std::string& name = message->command;
+  const Json& args = message->args;
+  switch (message->kind) {
+    case BridgeKind::Invoke: {
+      // The steps of an envelope through the shell, for the typing benchmark (test builds).
+      const bool traced = send_trace_on() && (name == "sign_envelope" ||
+                                              (name == "doc_send" && args.is_object() && args.contains("text") &&
+                                               args["text"].is_string() && is_ops_frame(args["text"].get_ref<const std::string&>())));
+      if (traced) send_trace(name + "-received");
+      try {
+        commands_(name, args, [pending, traced, name](Result<JsonText> result) {
+          if (traced) send_trace(name + "-answered");
+          pending->answer(std::move(result));
+        });
+      } catch (const std::exception& e) {
+        pending->answer(fail(e.what()));
+      }
+      break;
     }
-  } else if (kind == "listen") {
-    const std::string_view window = context_.windows.front().label;
-    if (name.empty()) pending->answer(fail("event name must not be empty"));
-    else if (!config::window_may_call(context_, window, "event|listen")) pending->answer(fail("event.listen not allowed"));
-    else pending->answer(Json(nullptr));
-  } else if (kind == "loaded" && options_.report_load) {
-    double at = args.is_object() && args.contains("at") && args["at"].is_number() ? args["at"].get<double>() : 0;
-    std::printf("dom-content-loaded %.3f\n", at);
-    std::fflush(stdout);
-    pending->answer(Json(nullptr));
-  } else if (kind == "painted" && options_.report_load) {
-    double at = args.is_object() && args.contains("at") && args["at"].is_number() ? args["at"].get<double>() : 0;
-    std::string screen = args.is_object() && args.contains("screen") && args["screen"].is_string()
-                             ? args["screen"].get<std::string>()
-                             : "";
-    // A screen's name is a short word; anything else is not printed.
-    bool word = !screen.empty() && screen.size() <= 32 &&
-                screen.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") == std::string::npos;
-    std::printf("screen-painted %.3f %s\n", at, word ? screen.c_str() : "?");
-    std::fflush(stdout);
-    pending->answer(Json(nullptr));
-  } else {
-    pending->answer(fail("invalid command message"));
+    case BridgeKind::Listen: {
+      const std::string_view window = context_.windows.front().label;
+      if (name.empty()) pending->answer(fail("event name must not be empty"));
+      else if (!config::window_may_call(context_, window, "event|listen")) pending->answer(fail("event.listen not allowed"));
+      else pending->answer(Json(nullptr));
+      break;
+    }
+    case BridgeKind::Loaded:
+    case BridgeKind::Painted: {
+      if (!options_.report_load) {
+        pending->answer(fail(std::string(kInvalidMessage)));
+        break;
+      }
+      double at = args.is_object() && args.contains("at") && args["at"].is_number() ? args["at"].get<double>() : 0;
+      if (message->kind == BridgeKind::Loaded) {
+        std::printf("dom-content-loaded %.3f\n", at);
+      } else {
+        std::string screen = args.is_object() && args.contains("screen") && args["screen"].is_string()
+                                 ? args["screen"].get<std::string>()
+                                 : "";
+        // A screen's name is a short word; anything else is not printed.
+        bool word = !screen.empty() && screen.size() <= 32 &&
+                    screen.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") ==
+                        std::string::npos;
+        std::printf("screen-painted %.3f %s\n", at, word ? screen.c_str() : "?");
+      }
+      std::fflush(stdout);
+      pending->answer(Json(nullptr));
+      break;
+    }
   }
 }
 
 gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer) {
+  // A decision that cannot be made is a refusal.
+  bool decided = false;
+  guarded("a navigation decision", [&] { decided = decide_policy(decision, type); });
+  if (!decided) webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+bool WebView::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     // Nothing is ever downloaded into the app's window.
-    if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+    if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
       webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    return FALSE;
+    else
+      webkit_policy_decision_use(decision);
+    return true;
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_uri(uri)) {
     webkit_policy_decision_use(decision);
-    return TRUE;
+    return true;
   }
   // A web link the user opens goes to the system's browser; nothing else leaves.
+  hand_to_browser(action);
+  webkit_policy_decision_ignore(decision);
+  return true;
+}
+
+void WebView::hand_to_browser(WebKitNavigationAction* action) {
+  const char* uri = action ? webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)) : nullptr;
   if (is_web_link(uri) && webkit_navigation_action_is_user_gesture(action)) open_in_browser(uri);
   else std::fprintf(stderr, "[mirel] refused to navigate away from the app\n");
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
+}
+
+GtkWidget* WebView::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+  // window.open and target=_blank: never a view of ours; a web address the
+  // user opened goes to the system's browser.
+  guarded("a new-window request", [&] { hand_to_browser(action); });
+  return nullptr;
 }
 
 gboolean WebView::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                                   gpointer) {
+  return guarded("the context menu", gboolean(TRUE), [&] { return trim_context_menu(menu); });
+}
+
+gboolean WebView::trim_context_menu(WebKitContextMenu* menu) {
   // Keep the editing entries; drop the browser's own (history, reload, new
   // windows, downloads) that would take the page away.
   GList* items = g_list_copy(webkit_context_menu_get_items(menu));
@@ -718,11 +681,13 @@ void WebView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTer
 }
 
 void WebView::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, std::string(config::kProductName).c_str());
-  webkit_application_info_set_version(info, 0, 1, 0);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  guarded("the automation session", [&] {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, std::string(config::kProductName).c_str());
+    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+  });
   g_signal_connect(session, "create-web-view", G_CALLBACK(&WebView::on_automation_create_web_view), data);
 }
 

@@ -1,10 +1,14 @@
 #include "save/save_export.hpp"
 
 #include <glib.h>
+#include <sys/stat.h>
+
+#include <atomic>
 
 #include "core/log.hpp"
 #include "core/codec.hpp"
 #include "core/files.hpp"
+#include "platform/folders.hpp"
 
 namespace mirel {
 
@@ -36,7 +40,60 @@ std::string_view utf8_prefix(std::string_view s, std::size_t max) {
   return s.substr(0, end);
 }
 
+bool is_folder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && path.front() == '/' && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// One save dialog at a time: a second export while one is open is refused.
+std::atomic<bool> dialog_open{false};
+
+class DialogTurn {
+ public:
+  DialogTurn() : taken_(!dialog_open.exchange(true)) {}
+  ~DialogTurn() { release(); }
+  DialogTurn(const DialogTurn&) = delete;
+  DialogTurn& operator=(const DialogTurn&) = delete;
+  bool taken() const { return taken_; }
+  void release() {
+    if (taken_) dialog_open = false;
+    taken_ = false;
+  }
+
+ private:
+  bool taken_;
+};
+
+std::optional<std::string> remembered_export_folder(const std::optional<std::string>& file) {
+  if (!file) return std::nullopt;
+  auto text = read_own_file(*file, 4096);
+  if (!text || text->find('\0') != std::string::npos) return std::nullopt;
+  return text;
+}
+
+void remember_export_folder(const std::optional<std::string>& file, const std::string& saved_path) {
+  auto cut = saved_path.find_last_of('/');
+  if (!file || cut == std::string::npos) return;
+  std::string folder = cut == 0 ? "/" : saved_path.substr(0, cut);
+  if (auto parent = file->find_last_of('/'); parent != std::string::npos && parent > 0)
+    g_mkdir_with_parents(file->substr(0, parent).c_str(), 0700);
+  (void)replace_file(*file, folder, false);  // not remembered: the next dialog opens in the documents folder
+}
+
 }  // namespace
+
+std::optional<std::string> export_folder_file() {
+  auto data = platform::local_data_folder();
+  if (!data) return std::nullopt;
+  return *data + "/export-folder";
+}
+
+std::string export_start_folder(const std::optional<std::string>& remembered, const char* documents, const char* home) {
+  if (remembered && is_folder(*remembered)) return *remembered;
+  if (documents && is_folder(documents)) return documents;
+  if (home && is_folder(home)) return home;
+  return {};
+}
 
 std::string suggested_export_name(const std::string& filename) {
   // The name comes from the server: it must not steer the dialog elsewhere.
@@ -72,19 +129,26 @@ ExportFileType export_file_type(const std::string& filename) {
   return type;
 }
 
-Result<Json> save_export(platform::SaveDialog& dialog, const std::string& filename, const std::string& data) {
+Result<Json> save_export(platform::SaveDialog& dialog, const std::string& filename, const std::string& data,
+                         const std::optional<std::string>& folder_file) {
   auto bytes = base64_decode(data);
   if (!bytes) return fail("could not decode the export: " + bytes.error());
 
   std::string name = suggested_export_name(filename);
   ExportFileType type = export_file_type(name);
-  auto chosen = dialog.choose(platform::SaveRequest{name, type.name, "*." + type.extension});
+  DialogTurn turn;
+  if (!turn.taken()) return fail("could not show the save dialog: another save dialog is open");
+  std::string folder = export_start_folder(remembered_export_folder(folder_file),
+                                           g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS), g_get_home_dir());
+  auto chosen = dialog.choose(platform::SaveRequest{name, folder, type.name, "*." + type.extension});
+  turn.release();
   if (!chosen) return fail("could not show the save dialog: " + chosen.error());
   if (!chosen.value()) return Json(nullptr);
   const std::string& path = *chosen.value();
 
   auto written = replace_file(path, bytes.value());
   if (!written) return fail("could not write the file: " + written.error());
+  remember_export_folder(folder_file, path);
 
   std::string shown = utf8_lossy(path);
   append_log_line("[export] wrote " + std::to_string(bytes->size()) + " bytes to " + shown);

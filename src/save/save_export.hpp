@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "core/json.hpp"
@@ -9,8 +10,10 @@
 namespace mirel {
 
 // Decodes `data`, asks where to save and writes the file (blocking).
-// Answers the chosen path, or null when the user cancelled.
-Result<Json> save_export(platform::SaveDialog& dialog, const std::string& filename, const std::string& data);
+// Answers the chosen path, or null when the user cancelled. The folder of a
+// saved file is remembered in `folder_file` for the next dialog.
+Result<Json> save_export(platform::SaveDialog& dialog, const std::string& filename, const std::string& data,
+                         const std::optional<std::string>& folder_file);
 
 // The longest name most file systems take.
 inline constexpr std::size_t kMaxExportNameBytes = 255;
@@ -19,6 +22,12 @@ inline constexpr std::size_t kMaxExportNameBytes = 255;
 // characters or line separators, cut to kMaxExportNameBytes between
 // characters (keeping its extension), or "export" when nothing is left.
 std::string suggested_export_name(const std::string& filename);
+
+// Where the save dialog opens: the folder this user last saved an export in
+// while it is still a folder, else the documents folder, else the home folder.
+std::string export_start_folder(const std::optional<std::string>& remembered, const char* documents, const char* home);
+// The remembered folder's file in the local data folder, or nothing without one.
+std::optional<std::string> export_folder_file();
 
 struct ExportFileType {
   std::string name;       // the extension upper-cased: "DOCX"

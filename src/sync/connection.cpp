@@ -331,6 +331,8 @@ Result<SocketAddress> parse_socket_address(const std::string& url) {
     a.port = port;
     a.host_header += ":" + port;
   }
+  a.has_user = !curl_part(handle.get(), CURLUPART_USER).empty() || !curl_part(handle.get(), CURLUPART_PASSWORD).empty() ||
+               !curl_part(handle.get(), CURLUPART_OPTIONS).empty();
   a.target = curl_part(handle.get(), CURLUPART_PATH);
   if (a.target.empty()) a.target = "/";
   std::string query = curl_part(handle.get(), CURLUPART_QUERY);

@@ -20,10 +20,12 @@ struct SocketAddress {
   std::string port;         // explicit or the scheme's default
   std::string host_header;  // as the Host header carries it
   std::string target;       // path and query
+  bool has_user = false;    // a user name, password or login options
 };
 
 Result<SocketAddress> parse_socket_address(const std::string& url);
-// The socket may only go to the account API's host, and plain ws only on
+// The socket may only go to the account API's origin (ws for http, wss for
+// https, the same host and port), without a user part, and plain ws only on
 // this machine's loopback addresses.
 Result<void> check_socket_address(const std::string& url, const std::string& base_url);
 // Bounds the connection's opening, each step of it (TCP, TLS, the upgrade).

@@ -19,11 +19,15 @@ void send_close(const std::optional<SocketSlot>& taken) {
 Result<void> check_socket_address(const std::string& url, const std::string& base_url) {
   auto address = parse_socket_address(url);
   if (!address) return fail(address.error());
+  // The session's address is a credential: it goes nowhere but where the tokens do.
+  if (address->has_user) return fail("the socket address must not carry a user name or password");
   auto base = net::parse_url(base_url);
   // Written as the base URL's parser writes it: lower case, IPv6 in brackets.
   std::string host = net::ascii_lower(address->host);
   if (host.find(':') != std::string::npos) host = "[" + host + "]";
-  if (!base || host != base->host) return fail("the socket address must be on the account API's host");
+  const bool same_scheme = base && (base->scheme == "https" ? address->tls : base->scheme == "http" && !address->tls);
+  if (!base || !same_scheme || host != base->host || address->port != base->port)
+    return fail("the socket address must be on the account API's origin");
   if (!address->tls && !net::is_loopback_host(host))
     return fail("plain ws is allowed only for this machine's loopback addresses");
   return {};

@@ -260,6 +260,17 @@ test('paths that would leave the API origin are refused before any request', asy
   assert.ok(!logMessages(h).some((l) => l.includes('GET')), 'refused paths write no request lines');
 });
 
+test('a path holding NUL, CR or LF is refused before any request, never cut short', async () => {
+  await signIn();
+  for (const path of ['/me\u0000/../admin', '/me\u0000', '/a\r\nX-Injected: 1', '/a\nb']) {
+    const a = await h.call('api_call', { method: 'GET', path });
+    assert.equal(a.ok, undefined, `path ${JSON.stringify(path)}`);
+    assert.equal(a.err, 'Bad path', `path ${JSON.stringify(path)}`);
+  }
+  assert.equal(api.requests.length, 0);
+  assert.ok(logMessages(h).every((l) => !/[\u0000-\u001f]/.test(l)), 'the log holds no raw control character');
+});
+
 test('secret path segments are hidden in the log', async () => {
   await h.invoke('api_call', { method: 'GET', path: '/invitations/inv-token-123' });
   await h.invoke('api_call', { method: 'GET', path: '/public/shares/share-token-9/export/docx' });

@@ -7,13 +7,17 @@ import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
 
-// BRIDGE_SOURCE names another copy of the file, to try an older build's script.
-const source = fs.readFileSync(process.env.BRIDGE_SOURCE ?? path.resolve(import.meta.dirname, '../../src/platform/webkit_view.cpp'), 'utf8');
-const script = /kBridgeScript = R"JS\(([\s\S]*?)\)JS";/.exec(source)[1];
+// BRIDGE_SOURCE names another copy of the script, to try an older build's (an
+// older webkit_view.cpp that held it as a raw string will do).
+const source = fs.readFileSync(process.env.BRIDGE_SOURCE ?? path.resolve(import.meta.dirname, '../../src/platform/bridge.js'), 'utf8');
+const script = /kBridgeScript = R"JS\(([\s\S]*?)\)JS";/.exec(source)?.[1] ?? source;
 const NONCE = '0123456789abcdef0123456789abcdef';
+// A value of the bridge's realm as one of this realm, for comparing.
+const plain = (v) => JSON.parse(JSON.stringify(v));
 
-// A window with the bridge installed; `posted` collects what reaches the shell.
-function bridgeWindow() {
+// A window with the bridge installed; `posted` collects what reaches the shell,
+// which answers as the shell does: the answer's JSON text.
+function bridgeWindow({ answer = (text) => JSON.stringify({ echoed: JSON.parse(text).c }) } = {}) {
   const posted = [];
   const context = vm.createContext({ reportLoad: false });
   context.window = context;
@@ -22,7 +26,8 @@ function bridgeWindow() {
       mirel: {
         postMessage(text) {
           posted.push(text);
-          return Promise.resolve({ echoed: JSON.parse(text).c });
+          // the engine's reply: a promise, rejected with an Error for a refusal
+          return new Promise((resolve) => resolve(answer(text)));
         },
       },
     },
@@ -45,7 +50,7 @@ test('page script that replaces built-ins afterwards never sees the nonce', asyn
     context.seen = [];
     vm.runInContext(attack, context);
     const answer = await vm.runInContext('window.__MIREL__.core.invoke("api_call", { method: "GET", path: "/me" })', context);
-    assert.deepEqual(answer, { echoed: 'api_call' }, name);
+    assert.deepEqual(plain(answer), { echoed: 'api_call' }, name);
     assert.equal(posted.length, 1, name);
     assert.deepEqual(JSON.parse(posted[0]), { n: NONCE, k: 'invoke', c: 'api_call', a: { method: 'GET', path: '/me' } }, name);
     assert.ok(!context.seen.join('\n').includes(NONCE), `${name}: the page saw the nonce`);
@@ -59,4 +64,36 @@ test('arguments that are not JSON are refused before anything reaches the shell'
   }
   await assert.rejects(vm.runInContext('const a = {}; a.a = a; window.__MIREL__.core.invoke("log_line", a)', context));
   assert.deepEqual(posted, []);
+});
+
+test('answers cross as JSON text that the bridge parses with the JSON.parse it took at start', async () => {
+  const answers = [
+    ['null', null],
+    ['"text"', 'text'],
+    ['[1,{"a":[true,null]}]', [1, { a: [true, null] }]],
+    ['{"__proto__":{"polluted":1},"x":2}', JSON.parse('{"__proto__":{"polluted":1},"x":2}')],
+  ];
+  for (const [text, value] of answers) {
+    const { context } = bridgeWindow({ answer: () => text });
+    // replaced afterwards: the bridge never calls the page's own
+    vm.runInContext('JSON.parse = () => "replaced";', context);
+    const got = await vm.runInContext('window.__MIREL__.core.invoke("api_call", {})', context);
+    assert.deepEqual(plain(got), plain(value), text);
+    assert.equal(vm.runInContext('({}).polluted', context), undefined, text);
+  }
+});
+
+test('an answer that is not JSON text rejects the call with a text, and a refusal keeps its text', async () => {
+  const { context } = bridgeWindow({ answer: () => '{"cut":' });
+  const err = await vm.runInContext('window.__MIREL__.core.invoke("api_call", {}).then(() => "resolved", (e) => e)', context);
+  assert.equal(typeof err, 'string');
+  assert.match(err, /JSON|Unexpected|end/i);
+
+  const refused = bridgeWindow();
+  refused.context.webkit.messageHandlers.mirel.postMessage = () => Promise.reject(new Error('invalid command message'));
+  // the handler was taken at start: the replacement above is never called
+  assert.deepEqual(plain(await vm.runInContext('window.__MIREL__.core.invoke("log_line", {line: "x"})', refused.context)), { echoed: 'log_line' });
+  const rejecting = bridgeWindow({ answer: () => { throw new Error('command refused: not from the app\'s page'); } });
+  const text = await vm.runInContext('window.__MIREL__.core.invoke("log_line", {}).then(() => "resolved", (e) => e)', rejecting.context);
+  assert.equal(text, "command refused: not from the app's page");
 });

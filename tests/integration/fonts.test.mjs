@@ -149,10 +149,12 @@ test('a service that cannot be reached leaves the stale cache in charge', async 
 
 // A stylesheet with a face under the font-file host in every quoting, next to
 // references that must stay.
+// The family's faces among what a stylesheet must not pass on: rules for the
+// page, faces without a family or usable sources, references in comments.
 function sheetFor(family, origin) {
   return (
     faceRule(family, 'normal', 400, `${origin}/s/a.woff2`) +
-    `@font-face { src: url('${origin}/s/b.woff') format('woff'), url("${origin}/s/c.ttf"); }\n` +
+    `@font-face { font-family: '${family}'; font-style: italic; font-weight: 700; src: url('${origin}/s/b.woff') format('woff'), url("${origin}/s/c.ttf"); }\n` +
     `@font-face { src: url(local.ttf), url('https://elsewhere.example/x.woff2'), url(data:image/png;base64,AA==); }\n` +
     `/* url(${origin}/s/d.woff2?v=1) */ .x { background: url( '${origin}/s/a.woff2' ) }\n`
   );
@@ -171,18 +173,17 @@ function inlinedFor(family) {
   const d = (type, p) => `url(data:${type};base64,${FILES[p].toString('base64')})`;
   return (
     faceRule(family, 'normal', 400, 'X').replace('url(X)', d('font/woff2', '/s/a.woff2')) +
-    `@font-face { src: ${d('font/woff', '/s/b.woff')} format('woff'), ${d('font/ttf', '/s/c.ttf')}; }\n` +
-    `@font-face { src: url(local.ttf), url(https://elsewhere.example/x.woff2), url(data:image/png;base64,AA==); }\n` +
-    `/* ${d('font/ttf', '/s/d.woff2?v=1')} */ .x { background: url( '${server.origin}/s/a.woff2' ) }\n`
+    `@font-face {\n  font-family: '${family}';\n  font-style: italic;\n  font-weight: 700;\n` +
+    `  src: ${d('font/woff', '/s/b.woff')} format('woff'), ${d('font/ttf', '/s/c.ttf')};\n}\n`
   );
 }
 
-test('font_css inlines every font file of the font-file host, one after another', async () => {
+test('font_css keeps the family\'s faces alone and inlines each of their font files, one after another', async () => {
   serveFamily('Test Sans');
   const h = harness();
   const css = await h.invoke('font_css', { family: 'Test Sans' });
   assert.equal(css, inlinedFor('Test Sans'));
-  assert.deepEqual(server.requests.map((r) => r.url), [cssPath('Test Sans'), '/s/a.woff2', '/s/b.woff', '/s/c.ttf', '/s/d.woff2?v=1']);
+  assert.deepEqual(server.requests.map((r) => r.url), [cssPath('Test Sans'), '/s/a.woff2', '/s/b.woff', '/s/c.ttf']);
   for (const r of server.requests) {
     assert.equal(r.headers['user-agent'], USER_AGENT);
     assert.equal(r.headers.accept, '*/*');
@@ -217,7 +218,7 @@ test('answers come from memory within a run and from the cache file across runs'
   assert.equal(fs.readFileSync(file, 'utf8'), inlinedFor('CACHE ME 9'));
 });
 
-test('a cache file that is not UTF-8 is fetched again and replaced; an empty one is answered', async () => {
+test('a cache file that is not UTF-8, or holds no face, is fetched again and replaced', async () => {
   serveFamily('Lora');
   const h = harness();
   fs.mkdirSync(fontsDir(h), { recursive: true });
@@ -227,8 +228,14 @@ test('a cache file that is not UTF-8 is fetched again and replaced; an empty one
   assert.equal(fs.readFileSync(file, 'utf8'), inlinedFor('Lora'));
   assert.deepEqual(fs.readdirSync(fontsDir(h)), ['lora.css']);
 
-  fs.writeFileSync(path.join(fontsDir(h), 'empty.css'), '');
-  assert.equal(await h.invoke('font_css', { family: 'Empty' }), '');
+  for (const text of ['', 'body::after { content: "x"; position: fixed }']) {
+    fs.writeFileSync(file, text);
+    const again = harness(['--font-origin', server.origin], { XDG_DATA_HOME: h.env.XDG_DATA_HOME });
+    const before = server.requests.length;
+    assert.equal(await again.invoke('font_css', { family: 'Lora' }), inlinedFor('Lora'), JSON.stringify(text));
+    assert.ok(server.requests.length > before, `${JSON.stringify(text)} was answered`);
+    assert.equal(fs.readFileSync(file, 'utf8'), inlinedFor('Lora'));
+  }
 });
 
 test('bad family names are refused before anything is touched', async () => {
@@ -250,14 +257,15 @@ test('failed fetches answer their error, cache nothing and are tried again', asy
       new RegExp(`^HTTP status client error \\(404\\) for url \\(${server.origin}/css2\\?family=Missing:`)],
     ['Broken', () => server.routes.set(cssPath('Broken'), { status: 503, body: 'later' }), /^HTTP status server error \(503\)/],
     ['Gone File', () => {
-      server.routes.set(cssPath('Gone File'), { body: `src: url(${server.origin}/s/gone.woff2);` });
+      server.routes.set(cssPath('Gone File'), { body: faceRule('Gone File', 'normal', 400, `${server.origin}/s/gone.woff2`) });
       server.routes.set('/s/gone.woff2', { status: 404, body: '<html>not found</html>' });
     }, new RegExp(`^HTTP status client error \\(404\\) for url \\(${server.origin}/s/gone\\.woff2\\)$`)],
     ['Too Big', () => {
-      server.routes.set(cssPath('Too Big'), { body: `src: url(${server.origin}/s/big.woff2);` });
+      server.routes.set(cssPath('Too Big'), { body: faceRule('Too Big', 'normal', 400, `${server.origin}/s/big.woff2`) });
       server.routes.set('/s/big.woff2', { body: Buffer.alloc(big + 1, 7) });
     }, /^font file too large$/],
-    ['Local Only', () => server.routes.set(cssPath('Local Only'), { body: "src: url('local.ttf');" }), /^no font files were inlined$/],
+    ['Local Only', () => server.routes.set(cssPath('Local Only'), { body: "@font-face { font-family: 'Local Only'; src: url('local.ttf'); }" }), /^no font files were inlined$/],
+    ['Not A Face', () => server.routes.set(cssPath('Not A Face'), { body: `body { src: url(${server.origin}/s/a.woff2); }` }), /^no font files were inlined$/],
     ['No Content', () => server.routes.set(cssPath('No Content'), { status: 204 }), /^no font files were inlined$/],
   ];
   for (const [family, serve, error] of cases) {
@@ -273,10 +281,13 @@ test('failed fetches answer their error, cache nothing and are tried again', asy
 
 test('a font file of exactly 4 MiB is inlined', async () => {
   const body = Buffer.alloc(4 * 1024 * 1024, 3);
-  server.routes.set(cssPath('Exact'), { body: `src: url(${server.origin}/s/exact.woff);` });
+  server.routes.set(cssPath('Exact'), { body: faceRule('Exact', 'normal', 400, `${server.origin}/s/exact.woff`) });
   server.routes.set('/s/exact.woff', { body });
   const h = harness();
-  assert.equal(await h.invoke('font_css', { family: 'Exact' }), `src: url(data:font/woff;base64,${body.toString('base64')});`);
+  assert.equal(
+    await h.invoke('font_css', { family: 'Exact' }),
+    faceRule('Exact', 'normal', 400, 'X').replace("url(X) format('woff2')", `url(data:font/woff;base64,${body.toString('base64')}) format('woff2')`),
+  );
 });
 
 // Sends the head at once and then one byte every 100 ms, for at most 30 s.
@@ -301,7 +312,7 @@ test('one deadline covers the whole exchange, body and redirects included', asyn
   const slow = await h.call('font_css', { family: 'Slow' });
   assert.match(slow.err, /timed out/i);
 
-  server.routes.set(cssPath('Slow File'), { body: `src: url(${server.origin}/s/slow.woff2);` });
+  server.routes.set(cssPath('Slow File'), { body: faceRule('Slow File', 'normal', 400, `${server.origin}/s/slow.woff2`) });
   server.routes.set('/s/slow.woff2', drip);
   assert.match((await h.call('font_css', { family: 'Slow File' })).err, /timed out/i);
 

@@ -112,3 +112,65 @@ test('the catalogue answers family then category, as the cache file holds them',
   }
   assert.equal(server.requests.length, 1);
 });
+
+test('redirects of font requests stay on the host and port they were made to', async () => {
+  const other = await startFontServer();
+  try {
+    const localhost = server.origin.replace('127.0.0.1', 'localhost');
+    other.routes.set('/s/elsewhere.woff2', { body: 'OTHER' });
+    const cases = [
+      ['another port of the same address', `${other.origin}/s/elsewhere.woff2`],
+      ['another name of this machine', `${localhost}/s/moved.woff2`],
+      ['another scheme', `ftp://127.0.0.1/s/moved.woff2`],
+    ];
+    for (const [name, location] of cases) {
+      server.reset();
+      server.routes.set(cssPath('Moved'), { body: faceRule('Moved', 'normal', 400, `${server.origin}/s/moved.woff2`) });
+      server.routes.set('/s/moved.woff2', { status: 302, headers: { location } });
+      const a = await harness().call('font_css', { family: 'Moved' });
+      assert.match(a.err ?? JSON.stringify(a).slice(0, 100), /refused a redirect away from its host/, name);
+      assert.deepEqual(server.requests.map((r) => r.url), [cssPath('Moved'), '/s/moved.woff2'], name);
+    }
+    assert.equal(other.requests.length, 0, 'the other server was reached');
+    // the stylesheet itself is held to its own host too
+    server.reset();
+    server.routes.set(cssPath('Sheet Moved'), { status: 301, headers: { location: `${other.origin}${cssPath('Sheet Moved')}` } });
+    assert.match((await harness().call('font_css', { family: 'Sheet Moved' })).err, /refused a redirect away from its host/);
+    assert.equal(other.requests.length, 0);
+
+    // on the same host a file may move
+    server.reset();
+    server.routes.set(cssPath('Moved'), { body: faceRule('Moved', 'normal', 400, `${server.origin}/s/moved.woff2`) });
+    server.routes.set('/s/moved.woff2', { status: 307, headers: { location: '/s/here.woff2' } });
+    server.routes.set('/s/here.woff2', { body: 'HERE' });
+    const css = await harness().invoke('font_css', { family: 'Moved' });
+    assert.ok(css.includes(`url(data:font/woff2;base64,${Buffer.from('HERE').toString('base64')})`), css);
+  } finally {
+    await other.close();
+  }
+});
+
+test('one font_css call has one deadline for the stylesheet and all of its files', async () => {
+  // each file is quick enough for its own deadline; together they are not
+  const files = 4;
+  let css = '';
+  for (let i = 0; i < files; i++) {
+    css += faceRule('Dripping', 'normal', 400 + i * 100, `${server.origin}/s/d${i}.woff2`);
+    server.routes.set(`/s/d${i}.woff2`, (entry, req, res) => {
+      res.writeHead(200, { 'content-type': 'font/woff2' });
+      const timer = setTimeout(() => res.end('slow'), 400);
+      res.on('close', () => clearTimeout(timer));
+    });
+  }
+  server.routes.set(cssPath('Dripping'), { body: css });
+  const started = Date.now();
+  const h = harness(['--font-origin', server.origin], { MIREL_TEST_FONT_TIMEOUT_MS: '5000', MIREL_TEST_FONT_DEADLINE_MS: '1000' });
+  const a = await h.call('font_css', { family: 'Dripping' });
+  assert.equal(a.err, 'the font service did not answer within 1 s in all');
+  assert.ok(Date.now() - started < 4000, `took ${Date.now() - started} ms`);
+  assert.ok(server.requests.length < files + 1, 'every file was fetched');
+  assert.deepEqual(fs.existsSync(fontsDir(h)) ? fs.readdirSync(fontsDir(h)) : [], []);
+  // with time enough, the same call answers
+  const patient = harness(['--font-origin', server.origin], { MIREL_TEST_FONT_TIMEOUT_MS: '5000', MIREL_TEST_FONT_DEADLINE_MS: '5000' });
+  assert.match(await patient.invoke('font_css', { family: 'Dripping' }), /^@font-face/);
+});

@@ -193,7 +193,7 @@ test('error bodies lose their secrets, and a token that would break a header is 
   assert.equal(api.requests[0].headers['x-injected'], undefined);
 });
 
-test('the document socket goes only to the account API\'s host, and an unanswered upgrade fails in bounded time', async () => {
+test('the document socket goes only to the account API\'s origin, without a user part, and an unanswered upgrade fails in bounded time', async () => {
   let upgrades = 0;
   const held = [];
   const silent = net.createServer((socket) => {
@@ -208,13 +208,22 @@ test('the document socket goes only to the account API\'s host, and an unanswere
   }));
   const port = silent.address().port;
   const h = harness({ MIREL_TEST_CONNECT_TIMEOUT_MS: '300' });
-  await h.invoke('set_base_url', { url: 'http://127.0.0.1:8802' });
+  await h.invoke('set_base_url', { url: `http://127.0.0.1:${port}` });
+  const origin = 'sync connect failed: the socket address must be on the account API\'s origin';
   const refused = [
-    [`ws://localhost:${port}/socket?session=s`, 'sync connect failed: the socket address must be on the account API\'s host'],
-    [`ws://127.0.0.2:${port}/socket`, 'sync connect failed: the socket address must be on the account API\'s host'],
+    [`ws://localhost:${port}/socket?session=s`, origin],
+    [`ws://127.0.0.2:${port}/socket`, origin],
+    // another service on the same host
+    [`ws://127.0.0.1:${port + 1}/sync?session=s`, origin],
+    [`wss://127.0.0.1:${port}/sync?session=s`, origin],
+    // credentials in the address: refused, and never written to the log
+    [`ws://usr-n4me:pa55word@127.0.0.1:${port}/sync?session=s`, 'sync connect failed: the socket address must not carry a user name or password'],
+    [`ws://usr-n4me@127.0.0.1:${port}/sync`, 'sync connect failed: the socket address must not carry a user name or password'],
   ];
   for (const [url, expected] of refused) assert.equal((await h.call('doc_connect', { url })).err, expected, url);
   assert.equal(upgrades, 0);
+  assert.ok(!logMessages(h).join('\n').includes('pa55word'), 'a password reached the log');
+  assert.ok(!logMessages(h).join('\n').includes('usr-n4me'), 'a user name reached the log');
   const a = await h.call('doc_connect', { url: `ws://127.0.0.1:${port}/socket?session=s` });
   assert.match(a.err ?? JSON.stringify(a), /^sync connect failed: /);
   assert.equal(upgrades, 1);
@@ -261,7 +270,7 @@ test('a text message that ends inside a character ends the socket instead of rea
   const server = await startRawServer();
   cleanups.push(() => server.close());
   const h = harness();
-  await h.invoke('set_base_url', { url: 'http://127.0.0.1:8802' });
+  await h.invoke('set_base_url', { url: new URL(server.url()).origin.replace(/^ws/, 'http') });
   await h.invoke('doc_connect', { url: server.url() });
   await until(() => server.connections[0]?.request, 'the upgrade');
   // ".a" and the first byte of a two-byte character, then an empty final continuation

@@ -21,6 +21,14 @@ function harness(flags = [], env = {}) {
   cleanups.push(() => h.close());
   return h;
 }
+// The account API's origin that a socket address belongs to: only there may the socket go.
+const apiOrigin = (url) => new URL(url).origin.replace(/^ws/, 'http');
+// A harness whose account API is the origin of `server`'s sockets.
+async function harnessOn(server, flags = [], env = {}) {
+  const h = harness(flags, env);
+  await h.invoke('set_base_url', { url: apiOrigin(server.url()) });
+  return h;
+}
 async function wsServer(options) {
   const s = await startWsServer(options);
   cleanups.push(() => s.close());
@@ -36,7 +44,7 @@ const waitLogged = (h, line) => until(() => logMessages(h).includes(line), `log 
 
 test('generations count from 1 and a disconnect of the current one skips a number', async () => {
   const server = await wsServer();
-  const h = harness();
+  const h = await harnessOn(server);
   assert.equal(await h.invoke('doc_connect', { url: server.url() }), 1);
   assert.equal(await h.invoke('doc_connect', { url: server.url() }), 2);
   assert.equal(await h.invoke('doc_disconnect', { generation: 2 }), null);
@@ -47,13 +55,13 @@ test('generations count from 1 and a disconnect of the current one skips a numbe
 test('sync:open comes before the answer, and the handshake carries only the address', async () => {
   const server = await startRawServer();
   cleanups.push(() => server.close());
-  const h = harness();
+  const h = await harnessOn(server);
   const seen = [];
   const answer = h.call('doc_connect', { url: server.url('/docs/socket?session=s3cret&v=1') }).then((a) => {
     seen.push(...h.events.map((e) => e.event));
     return a;
   });
-  assert.deepEqual(await answer, { id: 1, ok: 1 });
+  assert.equal((await answer).ok, 1);
   assert.deepEqual(seen, ['sync:open']);
   assert.deepEqual(h.events[0], { event: 'sync:open', payload: null });
   const req = server.connections[0].request;
@@ -72,7 +80,7 @@ test('sync:open comes before the answer, and the handshake carries only the addr
 
 test('each doc_send is one masked, final, unfragmented text frame, in order', async () => {
   const server = await rawServer();
-  const h = harness();
+  const h = await harnessOn(server);
   const g = await h.invoke('doc_connect', { url: server.url() });
   const texts = ['{"t":"ops","env":{"q":"a\\"b"}}', '', 'x'.repeat(100 * 1024), 'é\nü'.repeat(300000), 'last'];
   for (const text of texts) assert.equal(await h.invoke('doc_send', { text, generation: g }), null);
@@ -89,7 +97,7 @@ test('each doc_send is one masked, final, unfragmented text frame, in order', as
 
 test('server text frames reach the page unchanged and in order; binary, ping and pong do not', async () => {
   const server = await wsServer();
-  const h = harness();
+  const h = await harnessOn(server);
   await h.invoke('doc_connect', { url: server.url() });
   await until(() => server.connections[0], 'connection');
   const ws = server.connections[0].ws;
@@ -108,7 +116,7 @@ test('server text frames reach the page unchanged and in order; binary, ping and
 test('the server closing a current socket: one sync:closed, then doc_send answers "sync socket closed"', async () => {
   for (const how of ['close', 'terminate']) {
     const server = await wsServer();
-    const h = harness();
+    const h = await harnessOn(server);
     const g = await h.invoke('doc_connect', { url: server.url() });
     await until(() => server.connections[0], 'connection');
     server.connections[0].ws[how]();
@@ -122,15 +130,15 @@ test('the server closing a current socket: one sync:closed, then doc_send answer
 
 test('a second doc_connect begun while the first is connecting supersedes it', async () => {
   const server = await wsServer();
-  const h = harness();
+  const h = await harnessOn(server);
   server.hold();
   const first = h.call('doc_connect', { url: server.url() });
   await until(() => server.upgrades === 1, 'first upgrade');
   const second = h.call('doc_connect', { url: server.url() });
   await until(() => server.upgrades === 2, 'second upgrade');
   server.release();
-  assert.deepEqual(await first, { id: 1, ok: 1 });
-  assert.deepEqual(await second, { id: 2, ok: 2 });
+  assert.equal((await first).ok, 1);
+  assert.equal((await second).ok, 2);
   await waitLogged(h, '[sync] socket 1 was superseded while connecting');
   assert.equal(named(h, 'sync:open').length, 1);
   // The superseded socket is closed with no status code; the other one is live.
@@ -152,8 +160,10 @@ test('a failed connect while a socket is live: the live one was closed first and
   const gone = await startWsServer();
   const deadUrl = gone.url();
   await gone.close();
-  const h = harness();
+  const h = await harnessOn(server);
   assert.equal(await h.invoke('doc_connect', { url: server.url() }), 1);
+  // the account API moved to where nothing listens any more
+  await h.invoke('set_base_url', { url: apiOrigin(deadUrl) });
   const a = await h.call('doc_connect', { url: deadUrl });
   assert.equal(a.err, 'sync connect failed: Connection refused');
   assert.ok(logMessages(h).includes('[sync] connect FAILED: Connection refused'));
@@ -167,7 +177,7 @@ test('a failed connect while a socket is live: the live one was closed first and
 
 test('doc_disconnect of the current generation closes quietly; of an old one changes nothing', async () => {
   const server = await wsServer();
-  const h = harness();
+  const h = await harnessOn(server);
   assert.equal(await h.invoke('doc_connect', { url: server.url() }), 1);
   assert.equal(await h.invoke('doc_connect', { url: server.url() }), 2);
   // Old generation: socket 2 stays, the counter stays.
@@ -191,7 +201,7 @@ test('doc_disconnect of the current generation closes quietly; of an old one cha
 
 test('keep-alive: pings on a fixed grid from the opening, none at the opening, and they stop with the socket', async () => {
   const server = await wsServer();
-  const h = harness([], { MIREL_TEST_KEEPALIVE_MS: '200' });
+  const h = await harnessOn(server, [], { MIREL_TEST_KEEPALIVE_MS: '200' });
   const started = Date.now();
   const g = await h.invoke('doc_connect', { url: server.url() });
   await until(() => server.connections[0]?.pings.length >= 3, 'three pings');
@@ -211,7 +221,7 @@ test('keep-alive: pings on a fixed grid from the opening, none at the opening, a
 
 test('a replaced socket whose server never answers the close is dropped after a bounded time; its late frame is not delivered', async () => {
   const server = await rawServer();
-  const h = harness([], { MIREL_TEST_CLOSE_TIMEOUT_MS: '300' });
+  const h = await harnessOn(server, [], { MIREL_TEST_CLOSE_TIMEOUT_MS: '300' });
   assert.equal(await h.invoke('doc_connect', { url: server.url() }), 1);
   const c = server.connections[0];
   // This server answers closes; make it stay silent for socket 1.
@@ -247,26 +257,26 @@ test('wss: SNI for host names, verification against the trusted roots and of the
 
   for (const url of [good.url(), good.url().replace('127.0.0.1', 'localhost')]) {
     // The socket's host must be the account API's.
-    await h.invoke('set_base_url', { url: new URL(url).origin.replace('wss:', 'https:') });
+    await h.invoke('set_base_url', { url: apiOrigin(url) });
     const g = await h.invoke('doc_connect', { url });
     await h.invoke('doc_send', { text: `over tls ${g}`, generation: g });
     await h.waitForEvents(() => named(h, 'sync:message').some((e) => e.payload === `over tls ${g}`));
   }
   // SNI names a host, never an address literal.
   assert.deepEqual(good.connections.map((c) => c.servername), [false, 'localhost']);
-  await h.invoke('set_base_url', { url: 'https://127.0.0.1' });
   for (const [name, server] of [['untrusted', untrusted], ['mismatched', mismatched]]) {
+    await h.invoke('set_base_url', { url: apiOrigin(server.url()) });
     const a = await h.call('doc_connect', { url: server.url() });
     assert.match(a.err ?? `${name}: ${JSON.stringify(a)}`, /^sync connect failed: certificate verify failed/);
   }
   // Without the extra root, the test root is not trusted either.
-  const plain = harness();
+  const plain = await harnessOn(good);
   assert.match((await plain.call('doc_connect', { url: good.url() })).err, /^sync connect failed: certificate verify failed/);
 });
 
 test('addresses that cannot be used are answered with the client\'s description', async () => {
   const server = await wsServer();
-  const h = harness();
+  const h = await harnessOn(server);
   const cases = [
     ['http://127.0.0.1:1/x', 'sync connect failed: invalid socket address: the scheme must be ws or wss'],
     ['no address at all', /^sync connect failed: invalid socket address: /],

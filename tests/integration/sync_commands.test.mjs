@@ -8,8 +8,17 @@ import { logMessages } from './lib/loopback.mjs';
 test('log_line writes the page line with its prefix, one event per line', async () => {
   const h = new Harness();
   try {
-    for (const line of ['', 'hello', 'two\nlines\r\n', '  kept  ']) assert.equal(await h.invoke('log_line', { line }), null);
-    assert.deepEqual(logMessages(h), ['[web] ', '[web] hello', '[web] two\\nlines\\r\\n', '[web]   kept  ']);
+    const lines = ['', 'hello', 'two\nlines\r\n', '  kept  ', 'nul\u0000 esc\u001b[31m bell\u0007 del\u007f csi\u009b2J é'];
+    for (const line of lines) assert.equal(await h.invoke('log_line', { line }), null);
+    assert.deepEqual(logMessages(h), [
+      '[web] ',
+      '[web] hello',
+      '[web] two\\nlines\\r\\n',
+      '[web]   kept  ',
+      '[web] nul\\u0000 esc\\u001b[31m bell\\u0007 del\\u007f csi\\u009b2J é',
+    ]);
+    // nothing raw of any control character reaches the file
+    assert.doesNotMatch(h.logLines().join('\n'), /[\u0000-\u0009\u000b-\u001f\u007f-\u009f]/);
     assert.match(h.logLines()[1], /^\d+ \[web\] hello$/);
   } finally {
     await h.close();

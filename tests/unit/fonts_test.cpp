@@ -325,16 +325,21 @@ TEST_F(FontCommands, CatalogueFallsBackToAStaleFileOrFails) {
   EXPECT_FALSE(mirel::font_catalogue(fonts_));
 }
 
+// A cached answer as font_css writes it.
+std::string cached_face(const std::string& family) {
+  return "@font-face {\n  font-family: '" + family + "';\n  src: url(data:font/woff2;base64,QUI=) format('woff2');\n}\n";
+}
+
 TEST_F(FontCommands, CssIsAnsweredFromMemoryThenFile) {
   fs::create_directories(dir_ + "/fonts");
-  write(dir_ + "/fonts/open-sans.css", "from disk");
+  write(dir_ + "/fonts/open-sans.css", cached_face("Open Sans"));
   auto r = mirel::font_css(fonts_, "Open Sans");
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r.value(), Json("from disk"));
+  EXPECT_EQ(r.value(), Json(cached_face("Open Sans")));
   fs::remove(dir_ + "/fonts/open-sans.css");
   r = mirel::font_css(fonts_, "Open Sans");
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r.value(), Json("from disk"));
+  EXPECT_EQ(r.value(), Json(cached_face("Open Sans")));
   // another spelling is another memory entry: the file is gone, so it fetches and fails
   EXPECT_FALSE(mirel::font_css(fonts_, "open sans"));
 }
@@ -342,12 +347,25 @@ TEST_F(FontCommands, CssIsAnsweredFromMemoryThenFile) {
 TEST_F(FontCommands, APoisonedMemoryCacheIsBypassed) {
   fonts_.css_memory.poison_for_test();
   fs::create_directories(dir_ + "/fonts");
-  write(dir_ + "/fonts/lora.css", "");
+  write(dir_ + "/fonts/lora.css", cached_face("Lora"));
   auto r = mirel::font_css(fonts_, "Lora");
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r.value(), Json(""));
+  EXPECT_EQ(r.value(), Json(cached_face("Lora")));
   fs::remove(dir_ + "/fonts/lora.css");
   EXPECT_FALSE(mirel::font_css(fonts_, "Lora"));
+}
+
+TEST_F(FontCommands, ACachedFileIsHeldToTheRulesOfAFreshAnswer) {
+  fs::create_directories(dir_ + "/fonts");
+  // written by an earlier run that passed every rule on
+  write(dir_ + "/fonts/lora.css", "body::after{content:'x';position:fixed}\n" + cached_face("Lora") +
+                                      "@font-face{font-family:'Inter';src:url(data:font/woff2;base64,QUI=)}");
+  auto r = mirel::font_css(fonts_, "Lora");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value(), Json(cached_face("Lora")));
+  // a file with no face left counts as missing: fetched again, here failing
+  write(dir_ + "/fonts/inter.css", "body{display:none}");
+  EXPECT_FALSE(mirel::font_css(fonts_, "Inter"));
 }
 
 TEST(FontCss, FamilyNames) {
@@ -372,6 +390,61 @@ TEST(FontCss, BadFamilyTouchesNothing) {
     EXPECT_EQ(r.error(), "bad family");
   }
   EXPECT_FALSE(fs::exists("/nonexistent/mirel-should-not-be-made"));
+}
+
+TEST(FontFaces, OnlyTheFamilysFacesWithTheDescriptorsAFaceNeeds) {
+  const std::string p = "https://f.example/";
+  const std::string face = "@font-face {\n  font-family: 'Lora';\n  font-style: italic;\n  font-weight: 400;\n"
+                           "  font-display: swap;\n  unicode-range: U+0000-00FF, U+0131;\n  src: url(" +
+                           p + "l.woff2) format('woff2');\n}\n";
+  struct Case {
+    std::string name, in, out;
+  } cases[] = {
+      {"the service's own shape is kept as it is", face, face},
+      {"what the faces hold is rebuilt",
+       "/* latin */\n@FONT-FACE{font-family:Lora;FONT-STYLE:italic;font-weight:400;font-display:swap;"
+       "unicode-range:U+0000-00FF, U+0131;src:url('" + p + "l.woff2') format(\"woff2\")}",
+       face},
+      {"a rule for the page is dropped, the face kept",
+       "body::after{content:'x';position:fixed;inset:0}\n" + face + "html{display:none}", face},
+      {"at-rules other than faces go, with what they hold",
+       "@import url(https://evil.example/x.css);\n@media all{" + face + "}\n@charset \"utf-8\";\n" + face, face},
+      {"descriptors a face does not need are dropped",
+       "@font-face{font-family:'Lora';size-adjust:900%;ascent-override:5000%;font-feature-settings:'x';"
+       "color:red;src:url(" + p + "a.woff2)}",
+       "@font-face {\n  font-family: 'Lora';\n  src: url(" + p + "a.woff2);\n}\n"},
+      {"values with anything else are dropped",
+       "@font-face{font-family:'Lora';font-style:italic}body{x:y;font-weight:400</*x*/style>;"
+       "font-display:swap\\;;src:url(" + p + "a.woff2)}",
+       ""},
+      {"a value that would end the rule is dropped",
+       "@font-face{font-family:'Lora';font-weight:400}*{color:red;src:url(" + p + "a.woff2)}", ""},
+      {"sources elsewhere, local ones and other functions are dropped",
+       "@font-face{font-family:'Lora';src:local('Arial'), url(https://evil.example/a.woff2), "
+       "url(" + p + "ok.woff2) format('woff2'), url(" + p + "b.woff2) expression(alert(1)), "
+       "url(javascript:x), url(" + p + "a\\b.woff2)}",
+       "@font-face {\n  font-family: 'Lora';\n  src: url(" + p + "ok.woff2) format('woff2');\n}\n"},
+      {"a face for another family could restyle the app: dropped",
+       "@font-face{font-family:'Inter';src:url(" + p + "i.woff2)}" + face, face},
+      {"the family is one of the spellings that share its cache file",
+       "@font-face{font-family:\"LORA\";src:url(" + p + "a.woff2)}@font-face{font-family:'Lo-ra';src:url(" + p + "b.woff2)}",
+       "@font-face {\n  font-family: 'LORA';\n  src: url(" + p + "a.woff2);\n}\n"},
+      {"a family name the shell would refuse is no face", "@font-face{font-family:'Lora\\'';src:url(" + p + "a.woff2)}", ""},
+      {"a face without family or sources is dropped",
+       "@font-face{src:url(" + p + "a.woff2)}@font-face{font-family:'Lora'}", ""},
+      {"nested blocks are not faces", "@font-face{font-family:'Lora';x{src:url(" + p + "a.woff2)}}", ""},
+      {"a block that never ends is dropped", face + "@font-face{font-family:'Lora';src:url(" + p + "x.woff2)", face},
+      {"inlined files are kept", "@font-face{font-family:'Lora';src:url(data:font/woff2;base64,QUI=) format('woff2')}",
+       "@font-face {\n  font-family: 'Lora';\n  src: url(data:font/woff2;base64,QUI=) format('woff2');\n}\n"},
+      {"a data URL of another type is not", "@font-face{font-family:'Lora';src:url(data:text/css;base64,QUI=)}", ""},
+      {"a quote that never ends takes the rest with it", face + "@font-face{font-family:'Lora;src:url(" + p + "a.woff2)}", face},
+      {"nothing at all", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mirel::font_faces_only(c.in, "Lora", p), c.out) << c.name;
+    // what it keeps it keeps again unchanged
+    EXPECT_EQ(mirel::font_faces_only(c.out, "Lora", p), c.out) << c.name;
+  }
 }
 
 TEST(FontCssRewrite, ReferencesUnderThePrefixAreInlined) {

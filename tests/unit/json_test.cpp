@@ -91,24 +91,38 @@ TEST(WriteJson, WritesTheDeepestReadableValueBackUnchanged) {
   EXPECT_EQ(mirel::write_json(*read.value), text);
 }
 
-TEST(SocketAddress, OnlyTheAccountApisHostAndPlainWsOnlyOnLoopback) {
+TEST(SocketAddress, OnlyTheAccountApisOriginWithoutAUserPart) {
   struct Case {
     const char* url;
     const char* base;
     bool ok;
   } cases[] = {
-      {"ws://127.0.0.1:9/s?session=x", "http://127.0.0.1:8787", true},
+      {"ws://127.0.0.1:8787/s?session=x", "http://127.0.0.1:8787", true},
       {"wss://api.mirel.app/s", "https://api.mirel.app", true},
-      {"wss://API.Mirel.app:444/s", "https://api.mirel.app", true},  // the host, whatever the port
-      {"ws://[::1]:9/s", "http://[::1]:8787", true},
-      {"ws://localhost:9/s", "http://localhost:8787", true},
-      {"ws://api.mirel.app/s", "https://api.mirel.app", false},  // plain ws off this machine
+      {"wss://API.Mirel.app:443/s", "https://api.mirel.app", true},  // the default port written out
+      {"wss://api.mirel.app/s", "https://api.mirel.app:443", true},
+      {"ws://[::1]:8787/s", "http://[::1]:8787", true},
+      {"ws://localhost:8787/s", "http://localhost:8787", true},
+      // another port of the same host is another service
+      {"ws://127.0.0.1:9404/sync?session=x", "http://127.0.0.1:9401", false},
+      {"wss://api.mirel.app:444/s", "https://api.mirel.app", false},
+      {"ws://127.0.0.1/s", "http://127.0.0.1:8787", false},
+      // the scheme follows the base URL's: ws for http, wss for https
+      {"ws://api.mirel.app/s", "https://api.mirel.app", false},
+      {"ws://api.mirel.app:443/s", "https://api.mirel.app", false},
+      {"wss://127.0.0.1:8787/s", "http://127.0.0.1:8787", false},
+      {"ws://127.0.0.1:8787/s", "https://127.0.0.1:8787", false},
+      // a user part carries credentials to the log and the server
+      {"ws://user:pass@127.0.0.1:8787/s", "http://127.0.0.1:8787", false},
+      {"ws://user@127.0.0.1:8787/s", "http://127.0.0.1:8787", false},
+      {"wss://user@api.mirel.app/s", "https://api.mirel.app", false},
+      {"wss://;auth=x@api.mirel.app/s", "https://api.mirel.app", false},
       {"wss://evil.example/s", "https://api.mirel.app", false},
       {"wss://api.mirel.app.evil.example/s", "https://api.mirel.app", false},
-      {"ws://localhost:9/s", "http://127.0.0.1:8787", false},
-      {"ws://127.0.0.2:9/s", "http://127.0.0.1:8787", false},
-      {"wss://user@evil.example/s", "https://api.mirel.app", false},
-      {"http://127.0.0.1:9/s", "http://127.0.0.1:8787", false},
+      {"ws://localhost:8787/s", "http://127.0.0.1:8787", false},
+      {"ws://127.0.0.2:8787/s", "http://127.0.0.1:8787", false},
+      {"http://127.0.0.1:8787/s", "http://127.0.0.1:8787", false},
+      {"ws://127.0.0.1:8787/s", "not a base", false},
   };
   for (const auto& c : cases) EXPECT_EQ(mirel::check_socket_address(c.url, c.base).ok(), c.ok) << c.url;
 }

@@ -72,7 +72,7 @@ TEST_F(LogTest, SymlinkedLogFileIsNotFollowed) {
   EXPECT_EQ(std::filesystem::file_size(target), 0u);
 }
 
-TEST(LogText, EscapesLineBreaksAndHidesSecrets) {
+TEST(LogText, EscapesControlCharactersAndHidesSecrets) {
   struct Case {
     const char* in;
     const char* out;
@@ -84,8 +84,18 @@ TEST(LogText, EscapesLineBreaksAndHidesSecrets) {
       {"[sync] connecting to ws://h/sync?session=s%201&x=1", "[sync] connecting to ws://h/sync?session=\xE2\x80\xA6&x=1"},
       {"[net] captured a signing key for session abc", "[net] captured a signing key for session \xE2\x80\xA6"},
       {"[net] GET /me", "[net] GET /me"},
+      // every other control character, C0, DEL and C1, as \u00XX
+      {"[web] \x1b[2J\x1b]0;title\x07", "[web] \\u001b[2J\\u001b]0;title\\u0007"},
+      {"tab\tbs\bdel\x7f", "tab\\u0009bs\\u0008del\\u007f"},
+      {"csi \xc2\x9b" "31m nel \xc2\x85 nbsp \xc2\xa0 \xe2\x80\x9b", "csi \\u009b31m nel \\u0085 nbsp \xc2\xa0 \xe2\x80\x9b"},
+      // user parts of addresses are credentials
+      {"[sync] connecting to ws://user:pass@127.0.0.1:9401/sync?session=abc",
+       "[sync] connecting to ws://\xE2\x80\xA6@127.0.0.1:9401/sync?session=\xE2\x80\xA6"},
+      {"a https://u@h/p@q and http://x:y@z", "a https://\xE2\x80\xA6@h/p@q and http://\xE2\x80\xA6@z"},
+      {"mail me@example.com at https://h/x", "mail me@example.com at https://h/x"},
   };
   for (const Case& c : cases) EXPECT_EQ(mirel::log_message_text(c.in), c.out) << c.in;
+  EXPECT_EQ(mirel::log_message_text(std::string("[web] a\0b", 9)), "[web] a\\u0000b");
 }
 
 TEST(BuiltValue, FromExecutableTime) {

@@ -4,7 +4,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <glib.h>
+
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -176,6 +181,8 @@ class SaveExportTest : public ::testing::Test {
     return ss.str();
   }
   std::string log() { return read(mirel::log_file_path()); }
+  // Where the folder of the last export is remembered.
+  std::string folder_file() const { return dir_ + "/data/export-folder"; }
   std::vector<std::string> out_files() {
     std::vector<std::string> names;
     for (auto& e : fs::directory_iterator(out_)) names.push_back(e.path().filename().string());
@@ -187,7 +194,7 @@ class SaveExportTest : public ::testing::Test {
 
 TEST_F(SaveExportTest, WritesTheFileLogsAndAnswersThePath) {
   mirel::platform::FixedSaveDialog dialog(out_ + "/a.docx");
-  auto r = mirel::save_export(dialog, "dir/Report.final.docx", "SGVsbG8=");
+  auto r = mirel::save_export(dialog, "dir/Report.final.docx", "SGVsbG8=", folder_file());
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r.value(), mirel::Json(out_ + "/a.docx"));
   EXPECT_EQ(read(out_ + "/a.docx"), "Hello");
@@ -202,7 +209,7 @@ TEST_F(SaveExportTest, WritesTheFileLogsAndAnswersThePath) {
 
 TEST_F(SaveExportTest, EmptyDataWritesAnEmptyFile) {
   mirel::platform::FixedSaveDialog dialog(out_ + "/empty.bin");
-  auto r = mirel::save_export(dialog, "empty", "");
+  auto r = mirel::save_export(dialog, "empty", "", folder_file());
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(fs::exists(out_ + "/empty.bin"));
   EXPECT_EQ(fs::file_size(out_ + "/empty.bin"), 0u);
@@ -212,7 +219,7 @@ TEST_F(SaveExportTest, EmptyDataWritesAnEmptyFile) {
 
 TEST_F(SaveExportTest, CancelAnswersNullAndWritesNothing) {
   mirel::platform::FixedSaveDialog dialog(std::nullopt);
-  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=");
+  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=", folder_file());
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r.value().is_null());
   EXPECT_TRUE(dialog.last_request());
@@ -222,7 +229,7 @@ TEST_F(SaveExportTest, CancelAnswersNullAndWritesNothing) {
 
 TEST_F(SaveExportTest, BadBase64ShowsNoDialog) {
   mirel::platform::FixedSaveDialog dialog(out_ + "/a.docx");
-  auto r = mirel::save_export(dialog, "Report.docx", "SGVs\nbG8=");
+  auto r = mirel::save_export(dialog, "Report.docx", "SGVs\nbG8=", folder_file());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "could not decode the export: Invalid symbol 10, offset 4.");
   EXPECT_FALSE(dialog.last_request());
@@ -238,7 +245,7 @@ class BrokenDialog final : public mirel::platform::SaveDialog {
 
 TEST_F(SaveExportTest, ADialogThatCannotBeShownIsAnError) {
   BrokenDialog dialog;
-  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=");
+  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=", folder_file());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "could not show the save dialog: no display");
   EXPECT_EQ(log(), "");
@@ -248,7 +255,7 @@ TEST_F(SaveExportTest, ReplacesAnExistingFileAndFollowsLinks) {
   std::ofstream(out_ + "/real.docx") << "old content that is longer";
   fs::create_symlink(out_ + "/real.docx", out_ + "/link.docx");
   mirel::platform::FixedSaveDialog dialog(out_ + "/link.docx");
-  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=");
+  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=", folder_file());
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(read(out_ + "/real.docx"), "Hello");
   EXPECT_TRUE(fs::is_symlink(out_ + "/link.docx"));
@@ -258,7 +265,7 @@ TEST_F(SaveExportTest, ReplacesAnExistingFileAndFollowsLinks) {
 TEST_F(SaveExportTest, ANameAtTheSystemLimitIsWritten) {
   std::string path = out_ + "/" + std::string(250, 'n') + ".docx";
   mirel::platform::FixedSaveDialog dialog(path);
-  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=");
+  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=", folder_file());
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(read(path), "Hello");
   EXPECT_EQ(out_files().size(), 1u);
@@ -273,7 +280,7 @@ TEST_F(SaveExportTest, WriteErrorsCarryTheSystemText) {
   };
   for (const auto& c : cases) {
     mirel::platform::FixedSaveDialog dialog(c.path);
-    auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=");
+    auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=", folder_file());
     ASSERT_FALSE(r) << c.path;
     EXPECT_EQ(r.error(), c.error);
   }
@@ -291,7 +298,7 @@ TEST_F(SaveExportTest, AFailedWriteKeepsTheExistingFile) {
   small.rlim_cur = 512;
   setrlimit(RLIMIT_FSIZE, &small);
   mirel::platform::FixedSaveDialog dialog(out_ + "/keep.docx");
-  auto r = mirel::save_export(dialog, "Report.docx", mirel::base64_encode(std::string(4096, 'x')));
+  auto r = mirel::save_export(dialog, "Report.docx", mirel::base64_encode(std::string(4096, 'x')), folder_file());
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, old_handler);
   ASSERT_FALSE(r);
@@ -304,7 +311,7 @@ TEST_F(SaveExportTest, AFailedWriteKeepsTheExistingFile) {
 TEST_F(SaveExportTest, APathThatIsNotUtf8IsWrittenExactlyAndShownLossily) {
   std::string path = out_ + "/r\xff.docx";
   mirel::platform::FixedSaveDialog dialog(path);
-  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=");
+  auto r = mirel::save_export(dialog, "Report.docx", "SGVsbG8=", folder_file());
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(read(path), "Hello");
   std::string shown = out_ + "/r\xef\xbf\xbd.docx";
@@ -313,3 +320,93 @@ TEST_F(SaveExportTest, APathThatIsNotUtf8IsWrittenExactlyAndShownLossily) {
 }
 
 }  // namespace
+
+TEST(ExportStartFolder, TheLastExportFolderThenDocumentsThenHome) {
+  char tmpl[] = "/tmp/mirel-folders-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string last = dir + "/last", docs = dir + "/Documents", home = dir + "/home";
+  for (const auto& d : {last, docs, home}) fs::create_directory(d);
+  std::ofstream(dir + "/file") << "x";
+  using mirel::export_start_folder;
+  EXPECT_EQ(export_start_folder(last, docs.c_str(), home.c_str()), last);
+  // a remembered folder that is gone, is a file or is relative does not count
+  EXPECT_EQ(export_start_folder(dir + "/gone", docs.c_str(), home.c_str()), docs);
+  EXPECT_EQ(export_start_folder(dir + "/file", docs.c_str(), home.c_str()), docs);
+  EXPECT_EQ(export_start_folder(std::string("last"), docs.c_str(), home.c_str()), docs);
+  EXPECT_EQ(export_start_folder(std::nullopt, docs.c_str(), home.c_str()), docs);
+  // no documents folder set, or set to one that does not exist
+  EXPECT_EQ(export_start_folder(std::nullopt, nullptr, home.c_str()), home);
+  EXPECT_EQ(export_start_folder(std::nullopt, (dir + "/none").c_str(), home.c_str()), home);
+  EXPECT_EQ(export_start_folder(std::nullopt, nullptr, nullptr), "");
+  fs::remove_all(dir);
+}
+
+TEST_F(SaveExportTest, TheNextDialogOpensWhereTheLastExportWasSaved) {
+  mirel::platform::FixedSaveDialog first(out_ + "/a.docx");
+  ASSERT_TRUE(mirel::save_export(first, "Report.docx", "SGVsbG8=", folder_file()));
+  // the first opens in the documents folder or the home folder, whichever exists
+  const char* docs = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  EXPECT_EQ(first.last_request()->folder, mirel::export_start_folder(std::nullopt, docs, g_get_home_dir()));
+  EXPECT_EQ(read(folder_file()), out_);
+
+  mirel::platform::FixedSaveDialog cancelled(std::nullopt);
+  ASSERT_TRUE(mirel::save_export(cancelled, "Next.docx", "SGVsbG8=", folder_file()));
+  EXPECT_EQ(cancelled.last_request()->folder, out_);
+  EXPECT_EQ(cancelled.last_request()->suggested_name, "Next.docx");
+  EXPECT_EQ(read(folder_file()), out_);  // a cancel changes nothing
+
+  // a folder removed since is not offered
+  fs::create_directory(out_ + "/sub");
+  mirel::platform::FixedSaveDialog into_sub(out_ + "/sub/b.docx");
+  ASSERT_TRUE(mirel::save_export(into_sub, "B.docx", "SGVsbG8=", folder_file()));
+  fs::remove_all(out_ + "/sub");
+  mirel::platform::FixedSaveDialog after(std::nullopt);
+  ASSERT_TRUE(mirel::save_export(after, "C.docx", "SGVsbG8=", folder_file()));
+  EXPECT_NE(after.last_request()->folder, out_ + "/sub");
+}
+
+// Holds its answer until released, as a user would with the dialog open.
+class WaitingDialog final : public mirel::platform::SaveDialog {
+ public:
+  mirel::Result<std::optional<std::string>> choose(const mirel::platform::SaveRequest&) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    open_ = true;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return released_; });
+    return std::optional<std::string>();
+  }
+  void wait_open() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [&] { return open_; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool open_ = false, released_ = false;
+};
+
+TEST_F(SaveExportTest, OneSaveDialogAtATime) {
+  WaitingDialog dialog;
+  std::optional<mirel::Result<mirel::Json>> first;
+  std::thread t([&] { first = mirel::save_export(dialog, "A.docx", "SGVsbG8=", folder_file()); });
+  dialog.wait_open();
+  mirel::platform::FixedSaveDialog other(out_ + "/b.docx");
+  auto second = mirel::save_export(other, "B.docx", "SGVsbG8=", folder_file());
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), "could not show the save dialog: another save dialog is open");
+  EXPECT_FALSE(other.last_request());
+  EXPECT_TRUE(out_files().empty());
+  dialog.release();
+  t.join();
+  ASSERT_TRUE(first && *first);
+  EXPECT_TRUE(first->value().is_null());
+  // once it is answered the next may open
+  ASSERT_TRUE(mirel::save_export(other, "B.docx", "SGVsbG8=", folder_file()));
+  EXPECT_EQ(out_files(), std::vector<std::string>{"b.docx"});
+}

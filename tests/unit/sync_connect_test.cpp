@@ -92,12 +92,23 @@ class RecordingEvents final : public mirel::platform::AppEvents {
   std::vector<Event> events_;
 };
 
+// The account API's origin that a socket address belongs to ("ws://h:p/x" -> "http://h:p").
+std::string base_of(const std::string& url) {
+  auto scheme = url.find("://");
+  if (scheme == std::string::npos) return "http://127.0.0.1";
+  auto path = url.find('/', scheme + 3);
+  std::string origin = url.substr(0, path);
+  if (origin.starts_with("wss:")) return "https:" + origin.substr(4);
+  if (origin.starts_with("ws:")) return "http:" + origin.substr(3);
+  return origin;
+}
+
 // One doc_connect in flight; the answer and what had been emitted by then.
 class PendingConnect {
  public:
   PendingConnect(mirel::SyncSocket& state, RecordingEvents& events, const std::string& url) {
     auto self = shared_;
-    mirel::doc_connect(state, events, url, "http://127.0.0.1", [self, &events](mirel::Result<Json> r) {
+    mirel::doc_connect(state, events, url, base_of(url), [self, &events](mirel::Result<Json> r) {
       std::lock_guard<std::mutex> l(self->m);
       self->opens_at_answer = events.count("sync:open");
       self->answer.emplace(std::move(r));

@@ -12,15 +12,6 @@ useRig((r) => (rig = r));
 const wide = { width: 1440, height: 900 };
 const guide = 'https://example.com/guide';
 
-// Opening an address goes through window.open: recorded instead of opening a window.
-function recordOpens() {
-  window.__opened = [];
-  window.open = (...args) => {
-    window.__opened.push(args);
-    return null;
-  };
-}
-
 const seedLinks = () =>
   seedDoc(
     rig,
@@ -32,7 +23,8 @@ const seedLinks = () =>
 
 test('the link bubble: shown on pointing, kept over the bubble, hidden after leaving both', async () => {
   await seedLinks();
-  const { page } = await openEditorPage(rig, { viewport: wide, initScript: recordOpens });
+  // the shell stub takes new windows as the shell does: web addresses to the browser, no view
+  const { page, shell, context } = await openEditorPage(rig, { viewport: wide });
   const bubble = page.locator('[data-link-bubble]');
   const anchor = page.locator('.ProseMirror a').first();
   await anchor.hover();
@@ -52,7 +44,10 @@ test('the link bubble: shown on pointing, kept over the bubble, hidden after lea
   await pageTimerPassed(page, webConstant('editor/toolbar/LinkBubble.tsx', 'linkHideDelayMs'));
   assert.ok(await bubble.isVisible());
   await bubble.getByRole('button', { name: 'Open in a browser' }).click();
-  assert.deepEqual(await page.evaluate(() => window.__opened), [[guide, '_blank', 'noopener,noreferrer']]);
+  await until(() => shell.opened.length > 0, 'the address at the browser');
+  assert.deepEqual(shell.opened, [guide]);
+  // the stub closes the window Chromium made for it
+  await until(() => context.pages().length === 1, 'no view of the app left open');
   // away from both: it goes
   await page.mouse.move(box.x + box.width / 2, 850, { steps: 4 });
   await bubble.waitFor({ state: 'detached', timeout: 3000 });
@@ -62,12 +57,12 @@ test('the link bubble: shown on pointing, kept over the bubble, hidden after lea
   await anchor.click();
   await bubble.waitFor();
   assert.equal(page.url(), address);
-  assert.equal((await page.evaluate(() => window.__opened)).length, 1);
+  assert.deepEqual(shell.opened, [guide]);
 });
 
 test('only web addresses open; another scheme shows as text', async () => {
   await seedLinks();
-  const { page } = await openEditorPage(rig, { viewport: wide, initScript: recordOpens });
+  const { page } = await openEditorPage(rig, { viewport: wide });
   await page.locator('.ProseMirror a', { hasText: 'the desk' }).hover();
   const bubble = page.locator('[data-link-bubble]');
   await bubble.waitFor();

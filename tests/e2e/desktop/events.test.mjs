@@ -28,6 +28,8 @@ describe('app events', () => {
     wss.on('connection', (ws) => sockets.push(ws));
     app = await startDesktop();
     await app.waitForPage();
+    // the socket goes only to the account API's origin: this server stands in for it
+    assert.deepEqual(await app.invoke('set_base_url', { url: `http://127.0.0.1:${wss.address().port}` }), { ok: null });
   });
 
   after(async () => {

@@ -42,3 +42,61 @@ test('a deeply nested document and an unbounded table are refused with the page 
     await app.shot(`desktop-hostile-${name}`);
   }
 });
+
+// What any script of the page, or of a blank frame it makes, can post to the
+// bridge's handler, beside the bridge script's own messages.
+const MALFORMED = [
+  '{"n":1}',
+  '{"n":null,"k":"invoke","c":"log_line","a":{"line":"x"}}',
+  '{"n":["x"],"k":"invoke","c":"log_line"}',
+  '{"n":true}',
+  '{"n":{},"k":[],"c":false}',
+  '{"k":null,"c":null}',
+  '[]',
+  '[{"n":1}]',
+  'true',
+  'null',
+  '"text"',
+  'not json',
+  '',
+  '['.repeat(100000),
+];
+
+test('malformed bridge messages from the page and from a blank frame are refused, and the shell still answers', async () => {
+  const pid = app.programPid();
+  assert.ok(pid, 'the program runs');
+  const answers = await app.executeAsync(
+    `const [texts, done] = arguments;
+     const frame = document.createElement('iframe');
+     frame.src = 'about:blank';
+     document.body.append(frame);
+     const senders = [window, frame.contentWindow].map((w) => w.webkit.messageHandlers.mirel);
+     const values = [...texts, 42, { n: 1 }, [1], null, true];
+     const posts = [];
+     for (const handler of senders)
+       for (const value of values)
+         posts.push(Promise.resolve().then(() => handler.postMessage(value)).then((ok) => ({ ok: String(ok) }), (e) => ({ err: String(e && e.message) })));
+     Promise.all(posts).then((all) => { frame.remove(); done(all); });`,
+    MALFORMED,
+  );
+  assert.equal(answers.length, 2 * (MALFORMED.length + 5));
+  for (const [i, a] of answers.entries()) {
+    assert.equal(a.ok, undefined, `message ${i} was taken: ${JSON.stringify(a)}`);
+    assert.match(a.err, /^(command refused: not from the app's page|invalid command message)$/, `message ${i}`);
+  }
+  // The same program, still answering through the bridge.
+  assert.equal(app.programPid(), pid);
+  assert.deepEqual(await app.invoke('log_line', { line: 'still here' }), { ok: null });
+  assert.match(app.readLog(), /\[web\] still here/);
+});
+
+test('the app stays at mirel://app exactly: another spelling of its address is not the app', async () => {
+  for (const address of ['mirel://APP/index.html', 'mirel://App/index.html', 'mirel://app.evil/index.html', 'mirel://user@app/index.html']) {
+    await app.execute('location.href = arguments[0]; return true;', address);
+    // the navigation is refused: the app stays where it is, and answers
+    await new Promise((r) => setTimeout(r, 500));
+    await app.waitForPage();
+    assert.equal(await app.execute('return location.href'), 'mirel://app/index.html', address);
+  }
+  assert.deepEqual(await app.invoke('log_line', { line: 'still the app' }), { ok: null });
+});

@@ -12,6 +12,7 @@
 //   shell.calls   // [{cmd, args}] every command but doc_send
 //   shell.sent    // the texts doc_send sent
 //   shell.log     // the lines log_line wrote
+//   shell.opened  // addresses handed to the system's browser (window.open, target=_blank)
 import crypto from 'node:crypto';
 import WebSocket from 'ws';
 
@@ -70,7 +71,9 @@ export class ShellStub {
   }
 
   async apiCall({ method, path: p, body }) {
-    if (typeof p !== 'string' || !p.startsWith('/')) throw new Error('the path must begin with "/"');
+    if (typeof p !== 'string' || !p.startsWith('/')) throw new Error('invalid path: it must begin with "/"');
+    // the shell's address parser refuses control characters in a path, NUL among them
+    if (/[\u0000-\u001f\u007f]/.test(p)) throw new Error('Bad path');
     const headers = { 'content-type': 'application/json', 'x-mirel-client': 'desktop' };
     if (this.accessToken) headers.authorization = `Bearer ${this.accessToken}`;
     const sendsBody = body !== null && body !== undefined && method !== 'GET';
@@ -96,6 +99,16 @@ export class ShellStub {
   connect({ url }) {
     this.socket?.close();
     const g = ++this.generation;
+    // As the shell: only the account API's origin (ws for http, wss for https), with no user part.
+    let address;
+    try {
+      address = new URL(url);
+    } catch {
+      throw new Error('sync connect failed: invalid socket address: Malformed input to a URL function');
+    }
+    if (address.protocol !== 'ws:' && address.protocol !== 'wss:') throw new Error('sync connect failed: invalid socket address: the scheme must be ws or wss');
+    if (address.username || address.password) throw new Error('sync connect failed: the socket address must not carry a user name or password');
+    if (address.origin !== new URL(this.apiUrl).origin.replace(/^http/, 'ws')) throw new Error("sync connect failed: the socket address must be on the account API's origin");
     const ws = new WebSocket(url);
     openSockets.add(ws);
     this.socket = ws;
@@ -187,6 +200,33 @@ export async function installShellStub(page, shell) {
     }
   });
   await page.addInitScript(bridgeScript);
+  // New windows as the shell treats them: an absolute http(s) address goes to
+  // the system's browser (here: recorded in shell.opened) and no view of the
+  // app ever opens; anything else is refused (recorded in shell.refused).
+  // Nothing of it leaves the machine.
+  shell.opened = [];
+  shell.refused = [];
+  // Addresses off this machine are never reached; new windows are the only pages to ask for them.
+  const blocked = [];
+  await page.context().route(
+    (url) => !['127.0.0.1', 'localhost', '[::1]'].includes(url.hostname) && /^(https?|wss?):$/.test(url.protocol),
+    (route) => {
+      if (route.request().isNavigationRequest()) blocked.push(route.request().url());
+      return route.abort();
+    },
+  );
+  page.on('popup', (popup) => {
+    const shown = popup.mainFrame().url();
+    const url = shown.startsWith('chrome-error:') ? blocked.shift() ?? shown : shown;
+    let web = false;
+    try {
+      web = ['http:', 'https:'].includes(new URL(url).protocol);
+    } catch {
+      // not an address at all
+    }
+    (web ? shell.opened : shell.refused).push(url);
+    popup.close().catch(() => {});
+  });
   return shell;
 }
 
