@@ -172,7 +172,9 @@ const scenarios: Array<[string, (w: World) => Promise<void>]> = [
       server.held = [];
       server.latest().deliver({ t: 'ops_reject', reason: 'paste_input_type' });
       await settle();
-      expect(client.editor).not.toBe(editor);
+      // the same editor took the confirmed document
+      expect(client.editor).toBe(editor);
+      expect(client.rebuilds).toBe(2);
       expect(server.text()).toBe('oTds');
       expect(opsOf(server).slice(1).map((e) => [sentText(e), e.meta.src, e.meta.keyCount])).toEqual([
         ['o', 'keyboard', 1], ['T', 'toolbar', 0], ['ds', 'keyboard', 2],
@@ -357,6 +359,39 @@ describe('typing through faults', () => {
     const w = await world();
     await run(w);
     for (const e of opsOf(w.server)) expect(w.server.connections.some((c) => c.sessionId && w.server.verify(c, e))).toBe(true);
+  });
+});
+
+describe('a refusal while the writer types on', () => {
+  it('keeps the one editor: keys pressed before and after it takes the document all go out, the caret after them', async () => {
+    const server = new MemoryServer();
+    const client = startClient(server, 'u1', {}, { deferRebuild: true });
+    clients.push(client);
+    await settle();
+    client.pressKeys('Then th');
+    await settle();
+    server.onEnvelope = () => 'hold';
+    // the first key's envelope is held, the second waits in the editor for its answer
+    client.pressKeys('is');
+    await settle();
+    server.onEnvelope = () => 'apply';
+    const editor = client.editor!;
+    server.held = [];
+    server.latest().deliver({ t: 'ops_reject', reason: 'rate' });
+    // pressed after the refusal, before the page has taken the confirmed document
+    client.pressKeys(' one');
+    await settle();
+    expect(client.editor).toBe(editor);
+    expect(client.rebuilds).toBe(2);
+    // the caret stays after the last key, where the next one goes
+    expect(editor.state.selection.from).toBe(editor.state.doc.content.size - 1);
+    client.pressKeys(' quick');
+    await settle();
+    expect(server.text()).toBe('Then ths one quick');
+    expect(editor.getText()).toBe('Then ths one quick');
+    expect(client.session.view.unsent.map((u) => [u.text, u.cause])).toEqual([['i', { kind: 'refused', reason: 'rate' }]]);
+    const sent = opsOf(server).filter((e) => e.steps.length);
+    expect(sent.every((e) => e.meta.src === 'keyboard')).toBe(true);
   });
 });
 
