@@ -17,7 +17,7 @@ import type { IntegrityFlag } from '@/session/noPaste';
 import { useDocumentSession } from '@/session/useDocumentSession';
 import type { DocumentSessionApi } from '@/session/useDocumentSession';
 import type { SessionEditor } from '@/session/documentSession';
-import { ConnectionOverlay, LiveSaveIndicator, useConnectionOverlay } from './SessionStatus';
+import { ConnectionOverlay, LiveSaveIndicator, NotSavedIndicator, useConnectionOverlay } from './SessionStatus';
 import {
   EditingElsewhereBar, EditRequestPopup, HolderBanner, HolderPresence, UnsentTextBar, ViewOnlyBadge, WebReadOnlyBar,
 } from './HolderViews';
@@ -241,13 +241,13 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
             </HeaderTip>
           ) : null}
           <span className="ml-1 shrink-0">
-            <LiveSaveIndicator source={s.statusSource} />
+            {s.unsavedHere ? <NotSavedIndicator /> : <LiveSaveIndicator source={s.statusSource} />}
           </span>
         </header>
 
         {s.youHold ? <EditRequestPopup holder={s.holder} onRespond={s.respondToRequest} /> : null}
         {isEditingElsewhere(holderCtx) ? (
-          <EditingElsewhereBar onClaim={s.claimEdit} />
+          <EditingElsewhereBar onClaim={s.claimEdit} unsavedHere={s.unsavedHere} />
         ) : (
           <HolderBanner
             holder={s.holder}
