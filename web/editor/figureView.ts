@@ -156,21 +156,17 @@ export class FigureView implements NodeView {
   // Ends the caption's editing and gives the focus back to the text at the editor's caret
   // (just after the picture when the picture itself was selected), so the next key is typed.
   private leaveCaption() {
+    this.commitCaption();
     this.caption.blur();
     const editor = this.editor;
     if (editor.isDestroyed || !editor.isEditable) return;
     const pos = this.getPos();
     const sel = editor.state.selection;
-    const onThis = sel instanceof NodeSelection && typeof pos === 'number' && sel.from === pos;
-    editor
-      .chain()
-      .focus(undefined, { scrollIntoView: false })
-      .setMeta('provenanceSource', 'toolbar')
-      .command(({ tr }) => {
-        if (onThis) caretPastBlock(tr);
-        return true;
-      })
-      .run();
+    if (sel instanceof NodeSelection && typeof pos === 'number' && sel.from === pos) {
+      editor.view.dispatch(caretPastBlock(editor.state.tr).setMeta('provenanceSource', 'toolbar'));
+    }
+    // the view's own focus also puts the page's caret back where the editor's is, out of the caption
+    editor.view.focus();
   }
 
   private commitCaption() {

@@ -172,8 +172,8 @@ test('handles, caption and the size fields change the stored image', async () =>
   await page.keyboard.type('  The   quay\tat dusk  ');
   await page.keyboard.press('Enter');
   await until(async () => (await stored()).caption === 'The quay at dusk', 'the caption stored');
-  // Enter gives the focus back to the text, not to the page
-  assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('ProseMirror')), true);
+  // Enter gives the focus and the caret back to the text, not to the page or the caption
+  await until(() => page.evaluate(() => document.activeElement?.classList.contains('ProseMirror') && !document.querySelector('figcaption').contains(getSelection().anchorNode)), 'the caret back in the text');
   await caption.click();
   await page.keyboard.type(' and more');
   await page.keyboard.press('Escape');

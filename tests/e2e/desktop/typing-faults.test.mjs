@@ -70,6 +70,8 @@ async function openEditable() {
   await app.clickWhenThere(`tr[data-doc-id="${DOC}"] [data-testid="doc-title"]`, { message: 'the document in the list' });
   await app.waitForScript("return document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true'", { timeout: 30000, message: 'an editable editor' });
   await app.waitForScript("return document.activeElement?.classList.contains('ProseMirror')", { message: 'the focus in the editor' });
+  // a run that failed may have left texts, kept and offered again
+  await dismissAll();
   await activate();
 }
 
@@ -87,17 +89,18 @@ async function checkRecord(state, keys) {
 
 // The typed text is the server's text with each offered text put back where it was
 // typed, in order: so no key is lost and nothing the server holds is offered again.
+// (An offered text is trimmed: the spaces at its ends may be either side's.)
 function assertCovers(typed, serverText, offered) {
-  let rest = typed;
-  let at = 0;
-  for (const t of offered) {
-    const i = rest.indexOf(t, at);
-    assert.ok(i >= 0, `offered ${JSON.stringify(t)} is not a stretch of what was typed after the last one: ${JSON.stringify(rest)}`);
-    rest = rest.slice(0, i) + rest.slice(i + t.length);
-    at = i;
-  }
-  const squeeze = (s) => s.replace(/ +/g, ' ').trim();
-  assert.equal(squeeze(serverText), squeeze(rest), `server ${JSON.stringify(serverText)} with ${JSON.stringify(offered)} is not what was typed`);
+  const squeeze = (x) => x.replace(/ +/g, ' ').trim();
+  const want = squeeze(serverText);
+  const fits = (rest, from, i) => {
+    if (i === offered.length) return squeeze(rest) === want;
+    for (let at = rest.indexOf(offered[i], from); at >= 0; at = rest.indexOf(offered[i], at + 1)) {
+      if (fits(rest.slice(0, at) + rest.slice(at + offered[i].length), at, i + 1)) return true;
+    }
+    return false;
+  };
+  assert.ok(fits(typed, 0, 0), `server ${JSON.stringify(serverText)} with ${JSON.stringify(offered)} put back is not ${JSON.stringify(typed)}`);
 }
 
 test('a refusal while typing: the editor takes the confirmed text in place and no key is lost', async () => {
@@ -202,7 +205,11 @@ test('keys typed straight after a document is opened from the list go into its t
     await activate();
     await app.click(await app.find(`tr[data-doc-id="${DOC}"] [data-testid="doc-title"]`));
     await typeKeys(TEXT, 60);
-    await waitFor(async () => (await serverDoc()).text === TEXT, { timeout: 30000, message: `run ${i + 1}: every key on the server` });
+    await waitFor(async () => (await serverDoc()).text === TEXT, { timeout: 30000, message: `run ${i + 1}: every key on the server` }).catch(async (e) => {
+      const seen = await app.execute("return { screen: document.documentElement.dataset.screen, active: document.activeElement?.outerHTML.slice(0, 120), editor: document.querySelector('.ProseMirror')?.textContent }");
+      await app.shot('typing-faults-open-failed');
+      throw new Error(`${e.message}: server ${JSON.stringify((await serverDoc()).text)}, page ${JSON.stringify(seen)}`);
+    });
     assert.equal(await focusInEditor(), true, `run ${i + 1}: the editor took the focus`);
     assert.equal(await editorText(), TEXT);
     await checkRecord(await serverDoc(), TEXT.length);

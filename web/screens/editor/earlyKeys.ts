@@ -54,7 +54,10 @@ export function typeCaughtKeys(editor: Editor, keys: readonly CaughtKey[]) {
       editor.commands.keyboardShortcut('Enter');
     } else if (k.key === 'Backspace') {
       tracker?.input('deleteContentBackward');
-      editor.commands.keyboardShortcut('Backspace');
+      const { empty, from, $from } = editor.state.selection;
+      // a character is the browser's to delete, which it is not asked here; the rest is the editor's
+      if (empty && $from.parent.isTextblock && $from.parentOffset > 0) editor.view.dispatch(editor.state.tr.delete(from - 1, from).scrollIntoView());
+      else editor.commands.keyboardShortcut('Backspace');
     } else {
       tracker?.input('insertText');
       editor.view.dispatch(editor.state.tr.insertText(k.key).scrollIntoView());

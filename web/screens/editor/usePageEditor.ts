@@ -5,6 +5,7 @@ import { readDocument } from '@/editor/extensions';
 import { spareSelectionWalk } from '@/editor/reactSelection';
 import type { IntegrityFlag } from '@/session/noPaste';
 import { takeDocument } from '@/session/takeDocument';
+import { isFree } from '@/session/holder';
 import { sendOnChange } from '@/session/documentSession';
 import type { SessionEditor } from '@/session/documentSession';
 import type { DocumentSessionApi } from '@/session/useDocumentSession';
@@ -109,6 +110,15 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
     if (content.doc) session.attachEditor(editor as unknown as SessionEditor, editorKey);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor, editorKey]);
+
+  // a document this writer cannot type in now takes no keys meant for it: the page has them back
+  const heldByOther = !!s.holder && !isFree(s.holder) && !!reply && s.holder.userId !== reply.userId;
+  const cannotType = !!reply && (!reply.canEdit || heldByOther);
+  useEffect(() => {
+    if (!cannotType) return;
+    earlyKeys.current?.stop();
+    earlyKeys.current = null;
+  }, [cannotType]);
 
   const live = editable && !!content.doc;
   useEffect(() => {
