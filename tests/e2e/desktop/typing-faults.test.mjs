@@ -151,6 +151,8 @@ test('editing taken by the writer\'s other window while text is unsent: said to 
     // the first envelope's answer is held: what is typed after it waits in the editor
     await control('script', { action: 'delay_acks', ms: 8000 });
     await typeKeys(TEXT, 40);
+    // the other window takes editing once every key has reached this one
+    await waitFor(async () => (await editorText()) === TEXT, { message: 'every key in the editor' });
     const other = await otherWindow();
     try {
       other.claim();
