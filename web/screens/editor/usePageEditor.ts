@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { MutableRefObject } from 'react';
 import { Editor } from '@tiptap/react';
+import { Selection } from '@tiptap/pm/state';
 import { readDocument } from '@/editor/extensions';
 import { spareSelectionWalk } from '@/editor/reactSelection';
 import type { IntegrityFlag } from '@/session/noPaste';
@@ -130,11 +131,17 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
     const early = earlyKeys.current;
     earlyKeys.current = null;
     if (!early) return;
-    const keys = early.stop();
     const active = document.activeElement;
-    if (active && active !== document.body && active !== document.documentElement && !editor.view.dom.contains(active)) return;
-    if (!editor.isFocused) editor.commands.focus('end', { scrollIntoView: true });
-    typeCaughtKeys(editor, keys);
+    if (active && active !== document.body && active !== document.documentElement && !editor.view.dom.contains(active)) {
+      early.stop();
+      return;
+    }
+    // at once, not on the next frame: a key pressed in between would find neither the catch nor the text
+    if (!editor.view.hasFocus()) {
+      editor.view.dispatch(editor.state.tr.setSelection(Selection.atEnd(editor.state.doc)).scrollIntoView());
+      editor.view.focus();
+    }
+    typeCaughtKeys(editor, early.stop());
   }, [editor, live]);
 
   return { editor, live, contentError: content.error };
