@@ -24,6 +24,9 @@ const TEXT = 'then this one quick line goes on through the fault without a key l
 let api;
 let app;
 useDesktop((d) => ({ api, app } = d));
+// signed in once, by whichever test runs first
+let signedIn = null;
+const signIn = () => (signedIn ??= signInThroughShell(app, 'writer@demo.mirel.test'));
 const control = (what, body) => api.control(what, body);
 const serverDoc = () => control(`doc/${DOC}`);
 
@@ -66,6 +69,7 @@ async function toEmptiedList() {
 }
 
 async function openEditable() {
+  await signIn();
   await toEmptiedList();
   await app.clickWhenThere(`tr[data-doc-id="${DOC}"] [data-testid="doc-title"]`, { message: 'the document in the list' });
   await app.waitForScript("return document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true'", { timeout: 30000, message: 'an editable editor' });
@@ -104,7 +108,6 @@ function assertCovers(typed, serverText, offered) {
 }
 
 test('a refusal while typing: the editor takes the confirmed text in place and no key is lost', async () => {
-  await signInThroughShell(app, 'writer@demo.mirel.test');
   for (let i = 0; i < RUNS; i++) {
     await openEditable();
     const typed = typeKeys(TEXT);
@@ -202,6 +205,7 @@ test('a sign-in that ends after an earlier refusal: each text on the bar once, w
 });
 
 test('keys typed straight after a document is opened from the list go into its text', async () => {
+  await signIn();
   for (let i = 0; i < RUNS; i++) {
     await toEmptiedList();
     await activate();
