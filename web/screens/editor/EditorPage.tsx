@@ -6,6 +6,7 @@ import { formatTargetWords, isManagingRole } from '@/contract';
 import { isDesktop } from '@/services/bridge';
 import type { EditorPageProps } from '@/screens/screen-types';
 import { EditorContent } from '@tiptap/react';
+import type { Editor } from '@tiptap/react';
 import { EditorToolbar, LinkBubble, LinkDialog, TableTools, useLinkDialog } from '@/editor/toolbar';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
@@ -58,6 +59,22 @@ function useSessionWiring(s: DocumentSessionApi, onWorkspace: (id: string) => vo
   useEffect(() => {
     if (s.signInExpired) onSignInExpired?.();
   }, [s.signInExpired, onSignInExpired]);
+}
+
+// The connection overlay takes the focus while it is up; once it goes, the text has it
+// back at its caret, unless the writer has put the focus somewhere else meanwhile.
+function useFocusBackAfterOverlay(overlay: boolean, editor: Editor | null, live: boolean) {
+  const wasUp = useRef(false);
+  // owed from the moment the overlay goes until the text takes input again
+  const owed = useRef(false);
+  useEffect(() => {
+    owed.current = !overlay && (owed.current || wasUp.current);
+    wasUp.current = overlay;
+    if (!owed.current || !live || !editor || editor.isDestroyed) return;
+    owed.current = false;
+    const active = document.activeElement;
+    if (!active || active === document.body || active === document.documentElement) editor.view.focus();
+  }, [overlay, editor, live]);
 }
 
 export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: EditorPageProps) {
@@ -121,6 +138,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   useEditorClicks(editor, { onThread: comments.setActiveThread, onChecker: checker.setCard });
   useSessionWiring(s, onWorkspace, onSignInExpired);
   useSessionNotices(s, push);
+  useFocusBackAfterOverlay(overlay, editor, live);
 
   // after a dialog of the header, the writer goes on in the text
   const refocus = () => editor && !editor.isDestroyed && editor.commands.focus();
