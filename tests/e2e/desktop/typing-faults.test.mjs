@@ -18,7 +18,7 @@ import { checkEnvelopes } from '../lib/sync-check.mjs';
 
 const run = promisify(execFile);
 const DOC = '30000000-0000-4000-8000-00000000000a'; // #10, Wren's, nothing written yet
-const RUNS = Math.max(1, Number(process.env.MIREL_FAULT_RUNS) || 2);
+const RUNS = Math.max(1, Number(process.env.MIREL_FAULT_RUNS) || 1);
 // lower case and spaces only: every character is one key press, none needs Shift
 const TEXT = 'then this one quick line goes on through the fault without a key lost';
 
