@@ -124,9 +124,9 @@ test('a refusal while typing: the editor takes the confirmed text in place and n
     assert.equal(await editorText(), state.text, `run ${i + 1}: the editor holds what the server holds`);
     assert.equal(await focusInEditor(), true, `run ${i + 1}: the editor kept the focus`);
     await checkRecord(state, state.text.length);
+    if (i === 0) await app.shot('typing-faults-refusal');
     await dismissAll();
   }
-  await app.shot('typing-faults-refusal');
 });
 
 // Keys typed on through a fault that the reconnect path mends: all of them reach the server.
