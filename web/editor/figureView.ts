@@ -1,7 +1,8 @@
 import type { Editor } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import type { NodeView, ViewMutationRecord } from '@tiptap/pm/view';
-import { image } from './image';
+import { NodeSelection } from '@tiptap/pm/state';
+import { caretPastBlock, image } from './image';
 import { loadImageData } from './imageCache';
 import { imageSizeLimits, minImageSide, safeAlign, safeSide } from './imageSize';
 
@@ -124,11 +125,11 @@ export class FigureView implements NodeView {
       e.stopPropagation();
       if (e.key === 'Enter') {
         e.preventDefault();
-        c.blur();
+        this.leaveCaption();
       } else if (e.key === 'Escape') {
         e.preventDefault();
         c.textContent = this.captionOf(this.node);
-        c.blur();
+        this.leaveCaption();
       } else if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 'a') {
         // the browser would select the whole document around the caption
         e.preventDefault();
@@ -150,6 +151,22 @@ export class FigureView implements NodeView {
       });
     }
     c.addEventListener('blur', () => this.commitCaption());
+  }
+
+  // Ends the caption's editing and gives the focus back to the text at the editor's caret
+  // (just after the picture when the picture itself was selected), so the next key is typed.
+  private leaveCaption() {
+    this.commitCaption();
+    this.caption.blur();
+    const editor = this.editor;
+    if (editor.isDestroyed || !editor.isEditable) return;
+    const pos = this.getPos();
+    const sel = editor.state.selection;
+    if (sel instanceof NodeSelection && typeof pos === 'number' && sel.from === pos) {
+      editor.view.dispatch(caretPastBlock(editor.state.tr).setMeta('provenanceSource', 'toolbar'));
+    }
+    // the view's own focus also puts the page's caret back where the editor's is, out of the caption
+    editor.view.focus();
   }
 
   private commitCaption() {

@@ -1,4 +1,6 @@
 import { Node, mergeAttributes } from '@tiptap/core';
+import { NodeSelection, TextSelection } from '@tiptap/pm/state';
+import type { Transaction } from '@tiptap/pm/state';
 
 export interface ImageAttributes {
   imageId?: string | null;
@@ -22,6 +24,22 @@ declare module '@tiptap/core' {
 }
 
 export const maxImageDimension = 4000;
+
+// A picture (or other block) left selected by the change that placed it would be
+// replaced by the writer's next key: the caret goes just after it instead, into the
+// text block that follows or a new paragraph when none does.
+export function caretPastBlock(tr: Transaction): Transaction {
+  const sel = tr.selection;
+  if (!(sel instanceof NodeSelection) || sel.node.isInline) return tr;
+  const end = sel.to;
+  const $end = tr.doc.resolve(end);
+  if (!$end.nodeAfter?.isTextblock) {
+    const paragraph = tr.doc.type.schema.nodes.paragraph;
+    if (!paragraph || !$end.parent.canReplaceWith($end.index(), $end.index(), paragraph)) return tr;
+    tr.insert(end, paragraph.create());
+  }
+  return tr.setSelection(TextSelection.create(tr.doc, end + 1));
+}
 const alignments = ['left', 'center', 'right'];
 
 export function parseDimension(raw: string | null): number | null {
@@ -102,8 +120,11 @@ export const image = Node.create({
     return {
       insertImage:
         (attributes) =>
-        ({ commands }) =>
-          commands.insertContent({ type: this.name, attrs: attributes }),
+        ({ commands, tr, dispatch }) => {
+          if (!commands.insertContent({ type: this.name, attrs: attributes })) return false;
+          if (dispatch) caretPastBlock(tr);
+          return true;
+        },
       setImageWidth:
         (width) =>
         ({ commands }) =>

@@ -2,7 +2,7 @@ import { getVersion, sendableSteps } from '@tiptap/pm/collab';
 import { Fragment, Slice } from '@tiptap/pm/model';
 import type { Node as PMNode, Schema } from '@tiptap/pm/model';
 import type { EditorState } from '@tiptap/pm/state';
-import { ReplaceAroundStep, ReplaceStep, Transform } from '@tiptap/pm/transform';
+import { Mapping, ReplaceAroundStep, ReplaceStep, Transform } from '@tiptap/pm/transform';
 import type { Step } from '@tiptap/pm/transform';
 
 // The text that unconfirmed steps insert, a line to a block.
@@ -52,6 +52,16 @@ export function confirmedDocOf(state: EditorState): PMNode | null {
     doc = result.doc;
   }
   return doc;
+}
+
+// A position of the editor's document as it falls in the confirmed one (inside text
+// that is not confirmed: where that text begins); null when the steps cannot be undone.
+export function confirmedPositionOf(state: EditorState, pos: number): number | null {
+  const unconfirmed = unconfirmedOf(state);
+  if (!unconfirmed) return null;
+  const mapping = new Mapping();
+  for (let i = unconfirmed.length - 1; i >= 0; i--) mapping.appendMap(unconfirmed[i].inverted.getMap());
+  return mapping.map(pos, -1);
 }
 
 // The unconfirmed steps without the first `refused` of them: the later ones mapped

@@ -4,15 +4,17 @@ import type { EditorState, Transaction } from '@tiptap/pm/state';
 import { Step } from '@tiptap/pm/transform';
 import { DEGRADED_AFTER_MS, LEASE_MS, ServerFrame, TICK_MS } from '@/contract';
 import type { ClientFrame, Envelope, Holder, IntegrityFlag, KeyEvent, ServerFrameOf } from '@/contract';
-import { confirmedDocOf, planCarry, sliceOfText, unconfirmedSteps, unsentTextOf } from './carryOver';
+import { confirmedDocOf, planCarry, sliceOfText, unconfirmedSteps, unsentTextOf, withoutRefused } from './carryOver';
 import type { CarryPlan } from './carryOver';
 import { charDeltaOf, maxStepsPerEnvelope, metaFromWindow, signEnvelope } from './envelope';
 import { isFree } from './holder';
 import { carriedKey, mergeWindows, trackerOf } from './provenance';
 import type { TypingWindow } from './provenance';
-import { forgetKeptText, keepText, keptTextOf } from './keptText';
+import { docDigest, forgetKeptText, keepText, keptTextOf } from './keptText';
+import type { KeptCause, KeptText } from './keptText';
 import type { SyncTransport, TransportCallbacks } from './transport';
 import { checkedTransaction, readSteps } from '@/editor/bounds';
+import { documentSchema } from '@/editor/extensions';
 import { holdDrawing } from '@/editor/typing';
 
 export type SessionStatus = 'connecting' | 'synced' | 'pending' | 'reconnecting' | 'locked';
@@ -46,12 +48,9 @@ export interface HolderLost {
 }
 
 // Why a text did not reach the server: a refusal (with its reason), the document
-// changing on the server first, the document passing to somebody else, the sign-in ending.
-export type UnsentCause =
-  | { kind: 'refused'; reason: string }
-  | { kind: 'changed' }
-  | { kind: 'handed'; byName: string | null }
-  | { kind: 'signin' };
+// changing on the server first, the document passing to somebody else, the sign-in
+// ending, editing moving to the writer's other window, the writer leaving the document.
+export type UnsentCause = KeptCause;
 
 export interface UnsentText {
   id: number;
@@ -80,6 +79,9 @@ export interface SessionView {
   editorKey: string;
   // the account's sign-in is over: the page sends the writer to sign in again
   signInExpired: boolean;
+  // editing moved to the writer's other window while text typed here was not yet saved:
+  // it waits here until editing moves back
+  unsavedHere: boolean;
 }
 
 // What the session needs of an editor: TipTap's Editor satisfies it.
@@ -175,7 +177,13 @@ function initialView(): SessionView {
     unsent: [],
     editorKey: '',
     signInExpired: false,
+    unsavedHere: false,
   };
+}
+
+// The text of a document, blocks a line each: what tells whether the server holds a text.
+function textDigest(doc: PMNode): string {
+  return docDigest(doc.textBetween(0, doc.content.size, '\n', '\ufffc'));
 }
 
 function statusOf(e: unknown): number | null {
@@ -289,6 +297,12 @@ export class DocumentSession {
   private heldRemote: RemoteOps[] = [];
   private lastUnreadable = '';
   private disposed = false;
+  // editing moved to another window of this writer: what is unconfirmed waits for it to come back
+  private movedAway = false;
+  // the last editor attached, read once more when the page goes
+  private lastEditor: SessionEditor | null = null;
+  // what was unconfirmed is in the page's storage already
+  private keptAway = false;
   private sendingWarmed = false;
   private warmTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly now: () => number;
@@ -340,8 +354,15 @@ export class DocumentSession {
 
   // The status once something settled, while the socket is up and nothing locks the page.
   private refreshStatus() {
+    this.refreshUnsavedHere();
     if (this.current.status === 'locked' || !this.socketOpen) return;
     this.setStatus(this.settledStatus());
+  }
+
+  private refreshUnsavedHere() {
+    const editor = this.usableEditor();
+    const unsaved = this.movedAway && !this.current.youHold && (this.pending || !!this.carry || (!!editor && unconfirmedSteps(editor.state).length > 0));
+    if (unsaved !== this.current.unsavedHere) this.set({ unsavedHere: unsaved });
   }
 
   private log(state: string, detail: string) {
@@ -354,12 +375,12 @@ export class DocumentSession {
     if (this.transport && this.socketOpen) this.transport.send(frame);
   }
 
-  private addUnsent(text: string, cause: UnsentCause) {
+  private addUnsent(text: string, cause: UnsentCause, merge = true) {
     if (!text) return;
     const list = this.current.unsent;
     const last = list[list.length - 1];
     // one refusal after another of one kind reads as one stretch of text
-    if (last && JSON.stringify(last.cause) === JSON.stringify(cause) && this.now() - last.at < mergeUnsentMs) {
+    if (merge && last && JSON.stringify(last.cause) === JSON.stringify(cause) && this.now() - last.at < mergeUnsentMs) {
       this.set({ unsent: [...list.slice(0, -1), { ...last, text: last.text + text, at: this.now() }] });
       return;
     }
@@ -381,6 +402,7 @@ export class DocumentSession {
 
   dispose() {
     if (this.disposed) return;
+    this.keepOnLeave();
     this.disposed = true;
     if (this.warmTimer !== null) clearTimeout(this.warmTimer);
     this.closeTransport();
@@ -477,7 +499,7 @@ export class DocumentSession {
       error: null,
       signInExpired: false,
     });
-    this.offerKeptText(reply.userId);
+    this.offerKeptText(reply);
     const generation = ++this.transportGeneration;
     this.transport = this.deps.openTransport(reply.sessionId, this.handlers(generation));
     this.tickTimer = setInterval(() => this.tick(), TICK_MS);
@@ -601,24 +623,99 @@ export class DocumentSession {
   // user and document only, until the document opens again.
   private signInEnded() {
     if (this.current.signInExpired) return;
-    const userId = this.reply?.userId;
-    if (userId) {
-      const editor = this.usableEditor() ?? this.carry?.from ?? null;
-      const texts = this.current.unsent.map((u) => u.text);
-      const pending = editor ? unsentTextOf(unconfirmedSteps(editor.state)) : '';
-      if (pending) texts.push(pending);
-      keepText(this.storageKey(userId), texts);
-    }
+    this.keepAway({ kind: 'signin' });
     this.cancelBackoff();
     this.set({ signInExpired: true, status: 'locked', error: openFailureText(Object.assign(new Error('API 401'), { status: 401 })) });
   }
 
-  private offerKeptText(userId: string) {
-    const key = this.storageKey(userId);
+  // The page goes (the writer left the document or closed the window): what is not
+  // confirmed waits in the page's storage, as after an ended sign-in.
+  keepOnLeave = () => {
+    if (!this.disposed) this.keepAway(this.movedAway ? { kind: 'moved' } : { kind: 'left' });
+  };
+
+  private keepAway(cause: UnsentCause) {
+    const userId = this.reply?.userId;
+    if (!userId || this.keptAway) return;
+    const texts = this.keptTextsNow(cause);
+    if (!texts.length) return;
+    this.keptAway = true;
+    keepText(this.storageKey(userId), texts);
+  }
+
+  // Every text not confirmed, each with its own reason: those on the bar, the refused
+  // steps a rebuild has yet to take out, the envelope whose answer never came (with the
+  // document the server would have if it took it) and what was never sent.
+  private keptTextsNow(cause: UnsentCause): KeptText[] {
+    const texts: KeptText[] = this.current.unsent.map((u) => ({ text: u.text, cause: u.cause }));
+    const carry = this.carry;
+    const editor = carry?.from ?? this.usableEditor() ?? this.lastEditor;
+    if (!editor) return texts;
+    const state = carry?.state ?? editor.state;
+    let steps = unconfirmedSteps(state);
+    const push = (text: string, why: UnsentCause, extra: Pick<KeptText, 'heldIf' | 'continues'> = {}) => {
+      if (text) texts.push({ text, cause: why, ...(extra.heldIf ? { heldIf: extra.heldIf } : {}), ...(extra.continues ? { continues: true } : {}) });
+    };
+    if (!steps.length) return texts;
+    if (carry?.giveUp) {
+      push(unsentTextOf(steps), carry.giveUp);
+      return texts;
+    }
+    if (carry && carry.refused > 0) {
+      const refused: UnsentCause = { kind: 'refused', reason: carry.refusedReason };
+      const split = withoutRefused(state, Math.min(carry.refused, steps.length));
+      if (!split) {
+        push(unsentTextOf(steps), refused);
+        return texts;
+      }
+      push(unsentTextOf(split.lost), refused);
+      push(unsentTextOf(split.kept), cause);
+      return texts;
+    }
+    const inFlight = this.pending && !this.pendingOrphaned ? this.pendingSteps.length : 0;
+    const uncertain = Math.min(carry ? carry.uncertain : this.uncertainCount + inFlight, steps.length);
+    if (uncertain > 0) {
+      let doc = confirmedDocOf(state);
+      for (let i = 0; i < uncertain && doc; i++) doc = steps[i].apply(doc).doc;
+      const before = texts.length;
+      push(unsentTextOf(steps.slice(0, uncertain)), cause, { heldIf: doc ? { version: getVersion(state) + uncertain, digest: textDigest(doc) } : undefined });
+      push(unsentTextOf(steps.slice(uncertain)), cause, { continues: texts.length > before });
+      return texts;
+    }
+    push(unsentTextOf(steps), cause);
+    return texts;
+  }
+
+  // Offers what an earlier page kept, each text with its own reason; a text whose
+  // envelope the server took before its answer was lost is not offered again.
+  private offerKeptText(reply: SessionReply) {
+    const key = this.storageKey(reply.userId);
     const texts = keptTextOf(key);
     if (!texts.length) return;
     forgetKeptText(key);
-    for (const text of texts) this.addUnsent(text, { kind: 'signin' });
+    let serverDigest: string | null = null;
+    const digestOfServer = () => {
+      if (serverDigest === null) {
+        try {
+          serverDigest = textDigest(documentSchema.nodeFromJSON(reply.doc));
+        } catch {
+          serverDigest = '';
+        }
+      }
+      return serverDigest;
+    };
+    let offeredLast = false;
+    for (const t of texts) {
+      if (t.heldIf && t.heldIf.version === reply.version && t.heldIf.digest === digestOfServer()) {
+        offeredLast = false;
+        continue;
+      }
+      const list = this.current.unsent;
+      const last = list[list.length - 1];
+      if (t.continues && offeredLast && last) this.set({ unsent: [...list.slice(0, -1), { ...last, text: last.text + t.text }] });
+      else this.addUnsent(t.text, t.cause, false);
+      offeredLast = true;
+    }
   }
 
   // ---- the editor
@@ -629,6 +726,7 @@ export class DocumentSession {
     const carry = this.carry;
     if (carry && !carry.state && this.editor === carry.from && editor !== carry.from) this.snapshotCarry(carry);
     this.editor = editor;
+    if (editor) this.lastEditor = editor;
     this.attachedKey = editor ? key : '';
     if (!editor || key !== this.current.editorKey) return;
     if (carry && carry.key === key) {
@@ -785,7 +883,9 @@ export class DocumentSession {
         const { reason } = frame;
         const byName = frame.byName ?? null;
         this.holdsHere = false;
+        if (reason === 'moved') this.movedAway = true;
         this.set({ holderLost: { reason, byName, at: now }, youHold: false });
+        this.refreshUnsavedHere();
         // moved to another window of the same writer: the text stays and goes out from here once editing moves back
         if (reason !== 'moved') this.giveUpUnconfirmed({ kind: 'handed', byName });
         break;
@@ -809,7 +909,9 @@ export class DocumentSession {
   private onHolder(frame: ServerFrameOf<'holder'>) {
     const { holder, youHold } = frame;
     this.holdsHere = youHold;
+    if (youHold) this.movedAway = false;
     this.set({ holder, youHold, cooldownUntil: frame.cooldownUntil ?? null });
+    this.refreshUnsavedHere();
     if (youHold) {
       queueMicrotask(() => this.flush());
       this.scheduleWarmSending();

@@ -172,7 +172,9 @@ const scenarios: Array<[string, (w: World) => Promise<void>]> = [
       server.held = [];
       server.latest().deliver({ t: 'ops_reject', reason: 'paste_input_type' });
       await settle();
-      expect(client.editor).not.toBe(editor);
+      // the same editor took the confirmed document
+      expect(client.editor).toBe(editor);
+      expect(client.rebuilds).toBe(2);
       expect(server.text()).toBe('oTds');
       expect(opsOf(server).slice(1).map((e) => [sentText(e), e.meta.src, e.meta.keyCount])).toEqual([
         ['o', 'keyboard', 1], ['T', 'toolbar', 0], ['ds', 'keyboard', 2],
@@ -360,6 +362,39 @@ describe('typing through faults', () => {
   });
 });
 
+describe('a refusal while the writer types on', () => {
+  it('keeps the one editor: keys pressed before and after it takes the document all go out, the caret after them', async () => {
+    const server = new MemoryServer();
+    const client = startClient(server, 'u1', {}, { deferRebuild: true });
+    clients.push(client);
+    await settle();
+    client.pressKeys('Then th');
+    await settle();
+    server.onEnvelope = () => 'hold';
+    // the first key's envelope is held, the second waits in the editor for its answer
+    client.pressKeys('is');
+    await settle();
+    server.onEnvelope = () => 'apply';
+    const editor = client.editor!;
+    server.held = [];
+    server.latest().deliver({ t: 'ops_reject', reason: 'rate' });
+    // pressed after the refusal, before the page has taken the confirmed document
+    client.pressKeys(' one');
+    await settle();
+    expect(client.editor).toBe(editor);
+    expect(client.rebuilds).toBe(2);
+    // the caret stays after the last key, where the next one goes
+    expect(editor.state.selection.from).toBe(editor.state.doc.content.size - 1);
+    client.pressKeys(' quick');
+    await settle();
+    expect(server.text()).toBe('Then ths one quick');
+    expect(editor.getText()).toBe('Then ths one quick');
+    expect(client.session.view.unsent.map((u) => [u.text, u.cause])).toEqual([['i', { kind: 'refused', reason: 'rate' }]]);
+    const sent = opsOf(server).filter((e) => e.steps.length);
+    expect(sent.every((e) => e.meta.src === 'keyboard')).toBe(true);
+  });
+});
+
 describe('an ended sign-in', () => {
   it('keeps unconfirmed text for that user and document and offers it when the document opens again', async () => {
     const storage = memoryStorage();
@@ -388,6 +423,144 @@ describe('an ended sign-in', () => {
     await settle();
     expect(again.session.view.unsent.map((u) => [u.text, u.cause.kind])).toEqual([['draft', 'signin']]);
     expect(storage.map.size).toBe(0);
+  });
+});
+
+describe('what the bar offers once the writer is back', () => {
+  const expire = async (server: MemoryServer) => {
+    server.failOpen = Object.assign(new Error('API 401'), { status: 401 });
+    server.latest().close();
+    await settle(1500);
+    server.failOpen = null;
+  };
+  const cases: Array<[string, (server: MemoryServer, client: TestClient) => Promise<void>, string, Array<[string, unknown]>]> = [
+    [
+      'an earlier refusal, then text left unsent at the expiry: each its own entry and reason',
+      async (server, client) => {
+        server.onEnvelope = () => 'hold';
+        client.pressKeys('i');
+        await settle();
+        server.held = [];
+        server.latest().deliver({ t: 'ops_reject', reason: 'rate' });
+        await settle();
+        server.onEnvelope = () => 'apply';
+        client.pressKeys('s one');
+        await settle();
+        server.onEnvelope = () => 'hold';
+        client.pressKeys('-two');
+        await settle();
+        server.held = [];
+        await expire(server);
+      },
+      'Then ths one',
+      [['i', { kind: 'refused', reason: 'rate' }], ['-two', { kind: 'signin' }]],
+    ],
+    [
+      'the envelope the server took before its answer was lost is not offered again',
+      async (server, client) => {
+        server.onEnvelope = () => 'hold';
+        client.pressKeys('xyz');
+        await settle();
+        server.releaseHeld(false);
+        await expire(server);
+      },
+      'Then thx',
+      [['yz', { kind: 'signin' }]],
+    ],
+    [
+      'an envelope that never arrived is offered whole',
+      async (server, client) => {
+        server.onEnvelope = () => 'hold';
+        client.pressKeys('xyz');
+        await settle();
+        server.held = [];
+        await expire(server);
+      },
+      'Then th',
+      [['xyz', { kind: 'signin' }]],
+    ],
+    [
+      'text still unsent when the document is closed',
+      async (server, client) => {
+        server.onEnvelope = () => 'hold';
+        client.pressKeys('xyz');
+        await settle();
+        server.releaseHeld(false);
+        client.dispose();
+      },
+      'Then thx',
+      [['yz', { kind: 'left' }]],
+    ],
+    [
+      'a refusal still on the bar when the document is closed',
+      async (server, client) => {
+        server.onEnvelope = () => ({ reject: 'burst' });
+        client.pressKeys('q');
+        await settle();
+        client.dispose();
+      },
+      'Then th',
+      [['q', { kind: 'refused', reason: 'burst' }]],
+    ],
+  ];
+  it.each(cases)('%s', async (_name, run, serverText, offered) => {
+    const storage = memoryStorage();
+    const { server, client } = await world('u1', { storage });
+    client.pressKeys('Then th');
+    await settle();
+    await run(server, client);
+    expect(server.text()).toBe(serverText);
+    server.onEnvelope = () => 'apply';
+    const again = startClient(server, 'u1', { storage });
+    clients.push(again);
+    await settle();
+    expect(again.session.view.unsent.map((u) => [u.text, u.cause])).toEqual(offered);
+    expect(storage.map.size).toBe(0);
+  });
+
+  it('text typed before editing moved to the other window waits, said to be unsaved, and goes out once editing moves back', async () => {
+    const storage = memoryStorage();
+    const { server, client } = await world('u1', { storage });
+    server.onEnvelope = () => 'hold';
+    client.pressKeys('abc');
+    await settle();
+    const conn = server.latest();
+    conn.holds = false;
+    conn.deliver({ t: 'holder_lost', reason: 'moved' });
+    conn.deliver({ t: 'holder', holder: { userId: 'u1', name: 'u1', state: 'active' }, youHold: false });
+    // the envelope in flight is refused: this window no longer holds the document
+    server.onEnvelope = () => 'apply';
+    server.held = [];
+    conn.deliver({ t: 'ops_reject', reason: 'stale_version' });
+    await settle();
+    expect(client.session.view).toMatchObject({ unsavedHere: true, unsent: [], youHold: false });
+    expect(client.editor!.getText()).toBe('abc');
+    client.session.claimEdit();
+    await settle(3000);
+    expect(server.text()).toBe('abc');
+    expect(client.session.view.unsavedHere).toBe(false);
+    expect(client.session.view.status).toBe('synced');
+  });
+
+  it('text waiting for editing to move back is kept when the window closes, and offered as such', async () => {
+    const storage = memoryStorage();
+    const { server, client } = await world('u1', { storage });
+    server.onEnvelope = () => 'hold';
+    client.pressKeys('abc');
+    await settle();
+    server.held = [];
+    const conn = server.latest();
+    conn.holds = false;
+    conn.deliver({ t: 'holder_lost', reason: 'moved' });
+    // refused: this window no longer held the document when it came
+    conn.deliver({ t: 'ops_reject', reason: 'forbidden' });
+    await settle();
+    expect(client.session.view.unsavedHere).toBe(true);
+    client.dispose();
+    const again = startClient(server, 'u1', { storage });
+    clients.push(again);
+    await settle();
+    expect(again.session.view.unsent.map((u) => [u.text, u.cause])).toEqual([['a', { kind: 'refused', reason: 'forbidden' }], ['bc', { kind: 'moved' }]]);
   });
 });
 

@@ -103,6 +103,29 @@ describe('moving own text', () => {
     expect(flags).toEqual([]);
   });
 
+  it('a picture moved in with its text is not left selected for the next key to replace', () => {
+    const editor = makeEditor('d1');
+    editor.commands.setContent({
+      type: 'doc',
+      content: [
+        { type: 'paragraph', content: [{ type: 'text', text: 'caption line' }] },
+        { type: 'image', attrs: { imageId: 'pic' } },
+        { type: 'paragraph', content: [{ type: 'text', text: 'end' }] },
+      ],
+    });
+    // the line and the picture after it, cut
+    const pictureEnd = editor.state.doc.child(0).nodeSize + editor.state.doc.child(1).nodeSize;
+    editor.commands.setTextSelection({ from: 1, to: pictureEnd });
+    fire(editor, clipboardEvent('cut').event);
+    editor.commands.setTextSelection(editor.state.doc.content.size - 1);
+    fire(editor, clipboardEvent('paste').event);
+    editor.view.dispatch(editor.state.tr.insertText('Next'));
+    const blocks = editor.getJSON().content!.map((b: any) => (b.type === 'image' ? `[${b.attrs.imageId}]` : (b.content ?? []).map((t: any) => t.text).join('')));
+    expect(blocks).toContain('[pic]');
+    expect(blocks.at(-1)).toBe('Next');
+    expect(flags).toEqual([]);
+  });
+
   it('refuses text copied in another document', () => {
     const a = makeEditor('d1');
     const b = makeEditor('d2', 'other');

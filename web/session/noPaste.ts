@@ -3,6 +3,7 @@ import { DOMSerializer, Fragment, Slice } from '@tiptap/pm/model';
 import type { Mark, Node as PMNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
+import { caretPastBlock } from '@/editor/image';
 
 export type FlagSeverity = 'low' | 'medium' | 'high';
 
@@ -68,6 +69,10 @@ class InternalMoveClipboardImpl {
           .setMeta('moveSrc', { from: c.from, to: c.to, atVersion: c.atVersion, text: c.text })
           .scrollIntoView();
         view.dispatch(tr);
+        // a picture moved in is not left selected for the next key to replace; a paragraph
+        // the page adds after it is the page's own change, not part of the move
+        const after = caretPastBlock(view.state.tr);
+        if (after.selectionSet) view.dispatch(after.docChanged ? after.setMeta('provenanceSource', 'toolbar') : after);
       },
     };
   }

@@ -115,7 +115,10 @@ export function useDocumentSession(
     if (!session) return;
     const onFocus = () => session.onFocus();
     const onVisible = () => document.visibilityState === 'visible' && session.onFocus();
-    const onLeave = () => session.release();
+    const onLeave = () => {
+      session.release();
+      session.keepOnLeave();
+    };
     window.addEventListener('focus', onFocus);
     document.addEventListener('visibilitychange', onVisible);
     window.addEventListener('beforeunload', onLeave);

@@ -62,6 +62,10 @@ test('a picture chosen from the toolbar is uploaded, drawn and replaced in place
   assert.equal(first.alt, 'landscape.png');
   // the new picture came from the upload, not from a second request
   assert.equal((await rig.requests('/docs/')).filter((r) => r.method === 'GET' && r.path.includes('/images/')).length, 0);
+  // the caret stands after the picture: the next keys go after it and leave it be
+  await page.keyboard.type('Next');
+  await until(async () => /^A picture follows\.\n+Next$/.test((await serverDoc(rig, DOCS.empty)).text), 'the keys after the picture');
+  assert.equal((await serverImages(DOCS.empty)).length, 1);
 
   await page.locator('.np-figure').click({ position: { x: 30, y: 30 } });
   const bar = page.locator('[data-image-toolbar]');
@@ -79,6 +83,26 @@ test('a picture chosen from the toolbar is uploaded, drawn and replaced in place
   assert.equal((await serverImages(DOCS.empty)).length, 1);
   assert.equal(await page.locator('.np-figure').getAttribute('data-align'), 'right');
   assert.equal(await page.locator('[data-busy]').count(), 0);
+});
+
+test('an upload under way is marked where the picture goes, and the writer types on meanwhile', async () => {
+  const { page } = await openEditorPage(rig, { viewport: wide });
+  await page.click('.ProseMirror');
+  await page.keyboard.type('Before.');
+  await saved(page);
+  await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: '/docs/*', delayMs: 1500 } });
+  await insertFromToolbar(page, 'square.png');
+  const mark = page.locator('.np-image-uploading');
+  await mark.waitFor();
+  assert.equal(await mark.textContent(), 'Uploading picture…');
+  await screenshot(page, 'editor-image-uploading');
+  await page.keyboard.type(' And on.');
+  await until(async () => (await serverImages(DOCS.empty)).length === 1, 'the picture in the stored document');
+  await mark.waitFor({ state: 'detached' });
+  await page.keyboard.type('!');
+  await until(async () => /^Before\.\n+ And on\.!$/.test((await serverDoc(rig, DOCS.empty)).text), 'the text around the picture');
+  const { envelopes } = await serverDoc(rig, DOCS.empty);
+  assert.ok(envelopes.filter((e) => e.meta.src === 'keyboard').reduce((n, e) => n + e.meta.keyCount, 0) >= 'Before. And on.!'.length);
 });
 
 test('the 10 MB limit and every refusal of the store', async () => {
@@ -148,6 +172,8 @@ test('handles, caption and the size fields change the stored image', async () =>
   await page.keyboard.type('  The   quay\tat dusk  ');
   await page.keyboard.press('Enter');
   await until(async () => (await stored()).caption === 'The quay at dusk', 'the caption stored');
+  // Enter gives the focus and the caret back to the text, not to the page or the caption
+  await until(() => page.evaluate(() => document.activeElement?.classList.contains('ProseMirror') && !document.querySelector('figcaption').contains(getSelection().anchorNode)), 'the caret back in the text');
   await caption.click();
   await page.keyboard.type(' and more');
   await page.keyboard.press('Escape');

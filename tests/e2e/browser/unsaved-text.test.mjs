@@ -1,6 +1,7 @@
 // Text that did not save, in the page: a refusal takes its text out of the editor
 // into the bar, which puts it back as restored text; an ended sign-in leads to
-// sign-in and back to the document, with the unconfirmed text offered again.
+// sign-in and back to the document, with the unconfirmed text offered again; once
+// the connection overlay goes, the text has the focus back.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot } from '../lib/browser.mjs';
@@ -67,4 +68,21 @@ test('an ended sign-in goes to sign-in and back to the document, offering what w
   await screenshot(page, 'unsaved-after-signin');
   // kept for that document only until it is offered
   assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('mirel.unsaved.'))), []);
+});
+
+test('once the connection overlay goes, the text has the focus back and the next keys are saved', async () => {
+  const app = await openEditorPage(rig, { doc: DOCS.empty });
+  const { page } = app;
+  await page.click('.ProseMirror');
+  await page.keyboard.type('Before ');
+  await saved(page);
+  await script({ action: 'refuse_socket', times: 'always' });
+  await script({ action: 'close_socket', docId: DOCS.empty });
+  await page.getByRole('alertdialog', { name: 'Connection lost' }).waitFor({ timeout: 20000 });
+  await rig.api('/__control/script', { method: 'DELETE' });
+  await page.getByRole('alertdialog', { name: 'Connection lost' }).waitFor({ state: 'detached', timeout: 30000 });
+  await until(() => page.evaluate(() => document.activeElement?.classList.contains('ProseMirror')), 'the focus back in the text');
+  await page.keyboard.type('after');
+  await until(async () => (await serverDoc(rig, DOCS.empty)).text === 'Before after', 'the keys after the overlay on the server');
+  assert.deepEqual(app.errors, []);
 });

@@ -1,6 +1,6 @@
 // A picture inserted through the real file chooser of the shell: GTK's dialog,
 // which WebKitGTK opens for the page's file input, driven with real keys and
-// clicks through xdotool. Under WebDriver the engine answers file choosers
+// clicks through xdotool; the keys typed after it go after it. Under WebDriver the engine answers file choosers
 // itself, so a first session (under WebDriver) measures where the controls
 // are, and a second one (the program alone, as a user starts it) is driven by
 // the pointer and the keyboard only.
@@ -184,6 +184,16 @@ test('a picture chosen in the file chooser is uploaded into the document and dra
     // text after the chooser closed goes out in an envelope of its own)
     const withPicture = state.envelopes.filter((e) => JSON.stringify(e.steps).includes('"type":"image"'));
     assert.deepEqual(withPicture.map((e) => e.meta.src), ['toolbar']);
+
+    // the caret stands after the picture: the keys typed next go after it and leave it be
+    await typeText('next');
+    const after = await waitFor(async () => {
+      const s = await control(`doc/${DOC}`);
+      return /\nnext$/.test(s.text) ? s : null;
+    }, { timeout: 20000, message: 'the keys after the picture on the server' });
+    assert.equal(imagesOf(after.doc).length, 1, 'the picture is still there');
+    const blocks = after.doc.content.map((b) => b.type);
+    assert.ok(blocks.indexOf('image') < blocks.lastIndexOf('paragraph'), `typed after the picture: ${blocks.join(', ')}`);
 
     // drawn: the picture's sun shows on the screen
     const shot = path.join(buildDir(), 'screenshots', 'desktop-image-chooser.png');

@@ -6,6 +6,7 @@ import { formatTargetWords, isManagingRole } from '@/contract';
 import { isDesktop } from '@/services/bridge';
 import type { EditorPageProps } from '@/screens/screen-types';
 import { EditorContent } from '@tiptap/react';
+import type { Editor } from '@tiptap/react';
 import { EditorToolbar, LinkBubble, LinkDialog, TableTools, useLinkDialog } from '@/editor/toolbar';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
@@ -17,7 +18,7 @@ import type { IntegrityFlag } from '@/session/noPaste';
 import { useDocumentSession } from '@/session/useDocumentSession';
 import type { DocumentSessionApi } from '@/session/useDocumentSession';
 import type { SessionEditor } from '@/session/documentSession';
-import { ConnectionOverlay, LiveSaveIndicator, useConnectionOverlay } from './SessionStatus';
+import { ConnectionOverlay, LiveSaveIndicator, NotSavedIndicator, useConnectionOverlay } from './SessionStatus';
 import {
   EditingElsewhereBar, EditRequestPopup, HolderBanner, HolderPresence, UnsentTextBar, ViewOnlyBadge, WebReadOnlyBar,
 } from './HolderViews';
@@ -58,6 +59,22 @@ function useSessionWiring(s: DocumentSessionApi, onWorkspace: (id: string) => vo
   useEffect(() => {
     if (s.signInExpired) onSignInExpired?.();
   }, [s.signInExpired, onSignInExpired]);
+}
+
+// The connection overlay takes the focus while it is up; once it goes, the text has it
+// back at its caret, unless the writer has put the focus somewhere else meanwhile.
+function useFocusBackAfterOverlay(overlay: boolean, editor: Editor | null, live: boolean) {
+  const wasUp = useRef(false);
+  // owed from the moment the overlay goes until the text takes input again
+  const owed = useRef(false);
+  useEffect(() => {
+    owed.current = !overlay && (owed.current || wasUp.current);
+    wasUp.current = overlay;
+    if (!owed.current || !live || !editor || editor.isDestroyed) return;
+    owed.current = false;
+    const active = document.activeElement;
+    if (!active || active === document.body || active === document.documentElement) editor.view.focus();
+  }, [overlay, editor, live]);
 }
 
 export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: EditorPageProps) {
@@ -121,6 +138,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   useEditorClicks(editor, { onThread: comments.setActiveThread, onChecker: checker.setCard });
   useSessionWiring(s, onWorkspace, onSignInExpired);
   useSessionNotices(s, push);
+  useFocusBackAfterOverlay(overlay, editor, live);
 
   // after a dialog of the header, the writer goes on in the text
   const refocus = () => editor && !editor.isDestroyed && editor.commands.focus();
@@ -241,13 +259,13 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
             </HeaderTip>
           ) : null}
           <span className="ml-1 shrink-0">
-            <LiveSaveIndicator source={s.statusSource} />
+            {s.unsavedHere ? <NotSavedIndicator /> : <LiveSaveIndicator source={s.statusSource} />}
           </span>
         </header>
 
         {s.youHold ? <EditRequestPopup holder={s.holder} onRespond={s.respondToRequest} /> : null}
         {isEditingElsewhere(holderCtx) ? (
-          <EditingElsewhereBar onClaim={s.claimEdit} />
+          <EditingElsewhereBar onClaim={s.claimEdit} unsavedHere={s.unsavedHere} />
         ) : (
           <HolderBanner
             holder={s.holder}

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { HolderBanner, UnsentTextBar } from './HolderViews';
+import { EditingElsewhereBar, HolderBanner, UnsentTextBar, unsentReason } from './HolderViews';
 import type { HolderBannerProps } from './HolderViews';
 import { formatDuration, isEditingElsewhere, secondsLeft } from '@/session/holder';
 import { holderLostMessage, rejectMessage, takeoverMessage } from '@/session/messages';
@@ -98,6 +98,25 @@ describe('holder banner', () => {
     expect(put).toEqual([2]);
     rerender(<UnsentTextBar items={[...items]} canPutBack={false} onPutBack={() => {}} onCopy={() => {}} onDismiss={() => {}} />);
     expect(screen.getAllByRole('button', { name: 'Put back' }).every((b) => (b as HTMLButtonElement).disabled)).toBe(true);
+  });
+});
+
+describe('text that waits or did not save', () => {
+  it.each([
+    [{ kind: 'refused', reason: 'rate' }, 'The server refused this, so it was not saved.'],
+    [{ kind: 'signin' }, 'This did not save before your sign-in ended.'],
+    [{ kind: 'moved' }, 'This was typed here before editing moved to your other window, and did not save.'],
+    [{ kind: 'left' }, 'This did not save before the document was closed.'],
+  ] as const)('%o reads %s', (cause, text) => {
+    expect(unsentReason(cause)).toBe(text);
+  });
+
+  it('the editing-elsewhere bar says when text typed here waits for Move editing here', () => {
+    const { rerender } = render(<EditingElsewhereBar onClaim={() => {}} />);
+    expect(screen.queryByText(/not saved/)).toBeNull();
+    rerender(<EditingElsewhereBar onClaim={() => {}} unsavedHere />);
+    expect(screen.getByText('What you typed here is not saved yet: Move editing here saves it.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Move editing here' })).toBeTruthy();
   });
 });
 

@@ -111,11 +111,19 @@ export function EditRequestPopup({ holder, onRespond }: { holder: Holder | null;
   );
 }
 
-export function EditingElsewhereBar({ onClaim }: { onClaim: () => void }) {
+export function EditingElsewhereBar({ onClaim, unsavedHere = false }: { onClaim: () => void; unsavedHere?: boolean }) {
   return (
-    <div className="flex items-center gap-2 border-b bg-muted px-4 py-2 text-sm" data-banner="elsewhere">
+    <div className={cn('flex items-center gap-2 border-b px-4 py-2 text-sm', unsavedHere ? 'bg-warning/10' : 'bg-muted')} data-banner="elsewhere">
       <PenLine className="h-4 w-4" aria-hidden />
-      <span>You are editing this document somewhere else. This one is read-only.</span>
+      <span>
+        You are editing this document somewhere else. This one is read-only.
+        {unsavedHere ? (
+          <>
+            {' '}
+            <span className="font-medium" data-unsaved-here>What you typed here is not saved yet: Move editing here saves it.</span>
+          </>
+        ) : null}
+      </span>
       <Button size="sm" onMouseDown={preventFocusLoss} onClick={onClaim}>Move editing here</Button>
     </div>
   );
@@ -166,6 +174,10 @@ export function unsentReason(cause: UnsentCause): string {
       return 'This did not save: the document changed on the server before it could be sent.';
     case 'signin':
       return 'This did not save before your sign-in ended.';
+    case 'moved':
+      return 'This was typed here before editing moved to your other window, and did not save.';
+    case 'left':
+      return 'This did not save before the document was closed.';
   }
 }
 

@@ -31,6 +31,23 @@ export function SaveIndicator({ status, still = false }: { status: SessionStatus
   );
 }
 
+// Text typed here waits for editing to come back from the writer's other window:
+// nothing of it is saving, and the indicator says so.
+export function NotSavedIndicator() {
+  return (
+    <span
+      className="inline-flex items-center gap-1 text-xs font-medium text-warning"
+      data-status="unsaved"
+      data-save-status="unsaved"
+      aria-live="polite"
+      title="What you typed here is not saved yet. Move editing here saves it."
+    >
+      <CloudOff className="h-3.5 w-3.5" aria-hidden />
+      <span>Not saved</span>
+    </span>
+  );
+}
+
 // A save that takes longer than this turns the icon; most are answered within a frame or two.
 export const savingSpinDelayMs = 600;
 // While saves are answered within this time, "Saving" shows only for one that

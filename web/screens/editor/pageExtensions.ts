@@ -5,6 +5,7 @@ import { documentExtensions } from '@/editor/extensions';
 import { figureImage } from '@/editor/figureView';
 import { freshEmptyBlockBreak } from '@/editor/emptyBlockBreak';
 import { mirelImageLoader } from '@/editor/imageLoader';
+import { mirelImageUploads } from '@/editor/imageUploads';
 import { placeholder } from '@/editor/placeholder';
 import { mirelShortcuts } from '@/editor/shortcuts';
 import { mirelTrailingNode } from '@/editor/trailingNode';
@@ -48,6 +49,7 @@ export function pageExtensions(o: PageExtensionOptions): AnyExtension[] {
     ...(o.checkDocId ? [mirelLint.configure({ docId: o.checkDocId })] : []),
     // image loader and figure view
     mirelImageLoader.configure({ docId: o.docId }),
+    mirelImageUploads,
     Gapcursor,
     mirelTrailingNode,
   ];

@@ -1,43 +1,21 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { MutableRefObject } from 'react';
 import { Editor } from '@tiptap/react';
+import { Selection } from '@tiptap/pm/state';
 import { readDocument } from '@/editor/extensions';
 import { spareSelectionWalk } from '@/editor/reactSelection';
-import { trackerOf } from '@/session/provenance';
 import type { IntegrityFlag } from '@/session/noPaste';
+import { takeDocument } from '@/session/takeDocument';
+import { isFree } from '@/session/holder';
 import { sendOnChange } from '@/session/documentSession';
 import type { SessionEditor } from '@/session/documentSession';
 import type { DocumentSessionApi } from '@/session/useDocumentSession';
 import { pageExtensions } from './pageExtensions';
 import { warmTypingOnce } from './warmTyping';
+import { catchEarlyKeys, typeCaughtKeys } from './earlyKeys';
+import type { EarlyKeys } from './earlyKeys';
 
 const emptyContent = { type: 'doc', content: [{ type: 'paragraph' }] };
-
-interface GapKeys {
-  keys: Array<{ key: string; code: string }>;
-  stop: () => void;
-}
-
-// Holds on to printable keys while no editor has the focus during a rebuild; never longer than a second.
-function catchGapKeys(): GapKeys {
-  const keys: Array<{ key: string; code: string }> = [];
-  const onKey = (ev: KeyboardEvent) => {
-    const target = ev.target as Element | null;
-    if (target && target !== document.body && target !== document.documentElement) return;
-    if (ev.key.length !== 1 || ev.ctrlKey || ev.metaKey || ev.altKey || ev.isComposing) return;
-    ev.preventDefault();
-    keys.push({ key: ev.key, code: ev.code });
-  };
-  window.addEventListener('keydown', onKey, true);
-  const timer = setTimeout(() => window.removeEventListener('keydown', onKey, true), 1000);
-  return {
-    keys,
-    stop: () => {
-      clearTimeout(timer);
-      window.removeEventListener('keydown', onKey, true);
-    },
-  };
-}
 
 export interface PageEditorOptions {
   docId: string;
@@ -51,9 +29,9 @@ export interface PageEditorOptions {
   onComment: () => void;
 }
 
-// The live editor: one per session and per resynchronised snapshot. A rebuilt
-// editor takes over its predecessor's caret and focus, and the keys pressed in
-// between are typed into it. A document that does not fit the editor stays read-only.
+// The live editor: one for the page's document. A reopened session or a snapshot
+// gives the same editor the new document and version, so nothing typed meanwhile
+// falls outside it. A document that does not fit the editor stays read-only.
 export function usePageEditor({ docId, clientID, session: s, sessionRef, editable, desktop, onPasteBlocked, onComment }: PageEditorOptions) {
   const reply = s.session;
   const source = s.resync ?? (reply ? { version: reply.version, doc: reply.doc } : null);
@@ -68,28 +46,32 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
   }, [s.editorKey]);
 
   const [editor, setEditor] = useState<Editor | null>(null);
+  // a new editor only when the present one could not take a document in place
+  const [generation, setGeneration] = useState(0);
   const editableRef = useRef(editable);
   editableRef.current = editable;
   const onCommentRef = useRef(onComment);
   onCommentRef.current = onComment;
   const editorKey = s.editorKey;
-  // the caret and focus of an editor that is being replaced, given to its successor
-  const handOver = useRef<{ focused: boolean; anchor: number; head: number } | null>(null);
-  // keys pressed in the moment between one editor going and the next taking the focus
-  const gapKeys = useRef<GapKeys | null>(null);
-  const leaving = useRef(false);
-  useEffect(
-    () => () => {
-      leaving.current = true;
-    },
-    [],
-  );
+  const version = source?.version ?? 0;
+  // the key of the document the editor holds now
+  const heldKey = useRef('');
+  // keys pressed after the document was opened and before its editor took input
+  const earlyKeys = useRef<EarlyKeys | null>(null);
+
+  useEffect(() => {
+    earlyKeys.current = catchEarlyKeys();
+    return () => {
+      earlyKeys.current?.stop();
+      earlyKeys.current = null;
+    };
+  }, [docId]);
 
   useEffect(() => {
     const e = new Editor({
       extensions: pageExtensions({
         docId,
-        version: source?.version ?? 0,
+        version,
         clientID,
         onPasteBlocked,
         onKeyStream: (events) => sessionRef.current.sendKeyStream(events),
@@ -105,49 +87,61 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
     });
     sendOnChange(e, (next) => sessionRef.current.flush(next));
     spareSelectionWalk(e.view.dom);
+    heldKey.current = editorKey;
     setEditor(e);
     if (content.doc) sessionRef.current.attachEditor(e as unknown as SessionEditor, editorKey);
     return () => {
-      if (!e.isDestroyed) handOver.current = { focused: e.isFocused, anchor: e.state.selection.anchor, head: e.state.selection.head };
-      if (handOver.current?.focused && !leaving.current) gapKeys.current = catchGapKeys();
       sessionRef.current.attachEditor(null, '');
       e.destroy();
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [editorKey, docId]);
+  }, [docId, generation]);
 
+  // before the page is drawn for the new document, and with no moment without an editor
+  useLayoutEffect(() => {
+    if (!editor || editor.isDestroyed || heldKey.current === editorKey) return;
+    heldKey.current = editorKey;
+    const session = sessionRef.current;
+    // the session takes what the editor holds unconfirmed, keys typed a moment ago included
+    session.attachEditor(null, '');
+    if (!takeDocument(editor, content.doc ?? emptyContent, content.doc ? version : 0, clientID)) {
+      setGeneration((g) => g + 1);
+      return;
+    }
+    if (content.doc) session.attachEditor(editor as unknown as SessionEditor, editorKey);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editor, editorKey]);
+
+  // a document this writer cannot type in now takes no keys meant for it: the page has them back
+  const heldByOther = !!s.holder && !isFree(s.holder) && !!reply && s.holder.userId !== reply.userId;
+  const cannotType = !!reply && (!reply.canEdit || heldByOther);
   useEffect(() => {
-    const from = handOver.current;
-    handOver.current = null;
-    const gap = gapKeys.current;
-    gapKeys.current = null;
-    gap?.stop();
-    if (!editor || editor.isDestroyed || !from) return;
-    const size = editor.state.doc.content.size;
-    const clamp = (n: number) => Math.max(0, Math.min(n, size));
-    try {
-      const chain = editor.chain().setTextSelection({ from: clamp(from.anchor), to: clamp(from.head) });
-      (from.focused ? chain.focus(undefined, { scrollIntoView: false }) : chain).run();
-    } catch {
-      if (from.focused) editor.commands.focus('end');
-    }
-    // typed as the writer pressed them, once the new editor takes input
-    if (gap?.keys.length && editor.isEditable) {
-      const tracker = trackerOf(editor);
-      for (const k of gap.keys) {
-        tracker?.keyDown(k);
-        tracker?.input('insertText');
-        editor.view.dispatch(editor.state.tr.insertText(k.key).scrollIntoView());
-        tracker?.keyUp(k);
-      }
-    }
-  }, [editor]);
+    if (!cannotType) return;
+    earlyKeys.current?.stop();
+    earlyKeys.current = null;
+  }, [cannotType]);
 
   const live = editable && !!content.doc;
   useEffect(() => {
     if (editor && !editor.isDestroyed && editor.isEditable !== live) editor.setEditable(live);
+    if (!live || !editor || editor.isDestroyed) return;
     // a writer who can type here soon will: the typing code gets ready meanwhile
-    if (live) warmTypingOnce();
+    warmTypingOnce();
+    // the first time the document takes input, the text takes the focus and the keys typed since it was opened
+    const early = earlyKeys.current;
+    earlyKeys.current = null;
+    if (!early) return;
+    const active = document.activeElement;
+    if (active && active !== document.body && active !== document.documentElement && !editor.view.dom.contains(active)) {
+      early.stop();
+      return;
+    }
+    // at once, not on the next frame: a key pressed in between would find neither the catch nor the text
+    if (!editor.view.hasFocus()) {
+      editor.view.dispatch(editor.state.tr.setSelection(Selection.atEnd(editor.state.doc)).scrollIntoView());
+      editor.view.focus();
+    }
+    typeCaughtKeys(editor, early.stop());
   }, [editor, live]);
 
   return { editor, live, contentError: content.error };

@@ -13,6 +13,7 @@ import { DocumentSession, sendOnChange } from '../documentSession';
 import type { SessionDeps, SessionEditor } from '../documentSession';
 import { provenance, trackerOf } from '../provenance';
 import type { SyncTransport, TransportCallbacks } from '../transport';
+import { takeDocument } from '../takeDocument';
 
 export interface ServerConnection {
   sessionId: string;
@@ -195,8 +196,8 @@ export interface TestClient {
   dispose: () => void;
 }
 
-// A client as the editor page wires it: the editor is rebuilt whenever the
-// session's editorKey changes and attached back to the session.
+// A client as the editor page wires it: whenever the session's editorKey changes the
+// editor takes the new document in place and is attached back to the session.
 export function startClient(
   server: MemoryServer,
   userId = 'u1',
@@ -247,8 +248,14 @@ export function startClient(
     builtKey = view.editorKey;
     const source = view.resync ?? { version: view.session.version, doc: view.session.doc };
     const old = client.editor;
+    client.rebuilds++;
+    // as the page does: the editor it has takes the new document in place
     if (old) {
       session.attachEditor(null, '');
+      if (takeDocument(old, source.doc, source.version, clientID)) {
+        session.attachEditor(old as unknown as SessionEditor, builtKey);
+        return;
+      }
       old.destroy();
     }
     const editor = new Editor({
@@ -264,7 +271,6 @@ export function startClient(
     editor.commands.setTextSelection(editor.state.doc.content.size - 1);
     sendOnChange(editor, session.flush);
     client.editor = editor;
-    client.rebuilds++;
     session.attachEditor(editor as unknown as SessionEditor, builtKey);
   };
   // a page rebuilds on its next render, not inside the session's notification

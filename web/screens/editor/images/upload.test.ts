@@ -14,6 +14,7 @@ vi.mock('@/services/log', () => ({ webLog: (line: string) => webLog(line) }));
 
 const { documentExtensions } = await import('@/editor/extensions');
 const { figureImage } = await import('@/editor/figureView');
+const { mirelImageUploads } = await import('@/editor/imageUploads');
 const { base64Of, chooseAndUploadImage, sendableSize, tooLargeMessage, uploadFailureMessage } = await import('./upload');
 
 // jsdom loads no pictures: every one fails, so the natural size is unknown.
@@ -38,11 +39,11 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-function makeEditor() {
+function makeEditor(content = '<p>before</p><img data-image-id="old" alt="old.png" data-caption="A caption" data-align="right" width="300"><p>after</p>') {
   const e = new Editor({
     element: document.createElement('div'),
-    extensions: documentExtensions.map((x) => (x.name === 'image' ? figureImage('doc-1') : x)),
-    content: '<p>before</p><img data-image-id="old" alt="old.png" data-caption="A caption" data-align="right" width="300"><p>after</p>',
+    extensions: [...documentExtensions.map((x) => (x.name === 'image' ? figureImage('doc-1') : x)), mirelImageUploads],
+    content,
   });
   e.on('transaction', ({ transaction }) => transactions.push({ meta: transaction.getMeta('provenanceSource'), steps: transaction.steps.length }));
   editors.push(e);
@@ -85,6 +86,54 @@ describe('the upload rules', () => {
     [20001, 300, { width: null, height: null }],
     [0, 0, { width: null, height: null }],
   ])('natural size %s × %s', (w, h, want) => expect(sendableSize(w, h)).toEqual(want));
+});
+
+// the blocks of the document: a picture by its id, text as it reads
+const blocks = (e: Editor) => e.getJSON().content!.map((b: any) => (b.type === 'image' ? `[${b.attrs.imageId}]` : (b.content ?? []).map((t: any) => t.text).join('')));
+const key = (e: Editor, text: string) => e.view.dispatch(e.state.tr.insertText(text));
+
+describe('the picture and the keys after it', () => {
+  it.each([
+    ['inserted at the end of the only line', '<p>A line before the picture.</p>', 28, false, ['A line before the picture.', '[fresh]', 'Next']],
+    ['inserted inside a line', '<p>before after</p>', 8, false, ['before ', '[fresh]', 'Nextafter']],
+    ['inserted before another picture', '<p>x</p><img data-image-id="old">', 2, false, ['x', '[fresh]', 'Next', '[old]']],
+    ['replaced, with nothing after it', '<p>x</p><img data-image-id="old">', 3, true, ['x', '[fresh]', 'Next']],
+    ['replaced, with a line after it', '<p>x</p><img data-image-id="old"><p>after</p>', 3, true, ['x', '[fresh]', 'Nextafter']],
+  ])('a picture %s survives the next keys, which go after it', async (_name, content, at, replace, expected) => {
+    const editor = makeEditor(content);
+    if (replace) editor.view.dispatch(editor.state.tr.setSelection(NodeSelection.create(editor.state.doc, at)));
+    else editor.commands.setTextSelection(at);
+    apiRequest.mockResolvedValue({ imageId: 'fresh' });
+    await chooseAndUploadImage({ editor, docId: 'doc-1', replace, notify: () => {}, choose: async () => file(3) });
+    key(editor, 'Next');
+    expect(blocks(editor)).toEqual(expected);
+  });
+
+  it('shows the upload under way where the picture goes, and the writer types on meanwhile', async () => {
+    const editor = makeEditor('<p>Start</p>');
+    editor.commands.setTextSelection(6);
+    let answer!: (v: unknown) => void;
+    apiRequest.mockReturnValue(new Promise((r) => (answer = r)));
+    const done = chooseAndUploadImage({ editor, docId: 'doc-1', replace: false, notify: () => {}, choose: async () => file(3) });
+    await vi.waitFor(() => expect(apiRequest).toHaveBeenCalled());
+    expect(editor.view.dom.querySelector('.np-image-uploading')?.textContent).toBe('Uploading picture…');
+    key(editor, ' and on');
+    answer({ imageId: 'fresh' });
+    await done;
+    expect(editor.view.dom.querySelector('.np-image-uploading')).toBeNull();
+    expect(blocks(editor)).toEqual(['Start', '[fresh]', ' and on']);
+    // the caret stayed with the writer
+    key(editor, '!');
+    expect(blocks(editor)).toEqual(['Start', '[fresh]', ' and on!']);
+  });
+
+  it('takes the mark away when the upload fails', async () => {
+    const editor = makeEditor('<p>Start</p>');
+    apiRequest.mockRejectedValue(new ApiError(502, {}));
+    await chooseAndUploadImage({ editor, docId: 'doc-1', replace: false, notify: () => {}, choose: async () => file(3) });
+    expect(editor.view.dom.querySelector('.np-image-uploading')).toBeNull();
+    expect(blocks(editor)).toEqual(['Start']);
+  });
 });
 
 describe('choosing and uploading', () => {

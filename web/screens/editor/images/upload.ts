@@ -1,7 +1,9 @@
 import type { Editor } from '@tiptap/core';
 import { NodeSelection } from '@tiptap/pm/state';
 import { imageTypes, maxImageBytes } from '@/contract';
+import { caretPastBlock } from '@/editor/image';
 import { loadImageData, primeImageCache } from '@/editor/imageCache';
+import { markUpload, unmarkUpload, uploadPos } from '@/editor/imageUploads';
 import { watchPositions } from '@/editor/positions';
 import { ApiError, apiPath, apiRequest } from '@/services/api';
 import { webLog } from '@/services/log';
@@ -109,6 +111,7 @@ export async function chooseAndUploadImage({ editor, docId, replace, notify, cho
   const busy = target ? (editor.view.nodeDOM(target.pos) as HTMLElement | null) : null;
   busy?.setAttribute?.('data-busy', 'true');
   const watch = target ? watchPositions(editor) : null;
+  let upload: number | null = null;
   try {
     const file = await choose();
     if (!file) return;
@@ -116,6 +119,9 @@ export async function chooseAndUploadImage({ editor, docId, replace, notify, cho
       notify(tooLargeMessage(file.size), 'warn');
       return;
     }
+    // where the new picture goes is marked while it uploads; the writer types on meanwhile
+    const before = { doc: editor.state.doc, selection: editor.state.selection };
+    upload = target || editor.isDestroyed ? null : markUpload(editor, before.selection.from);
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
       const dataUrl = `data:${file.type};base64,${base64Of(bytes)}`;
@@ -129,7 +135,19 @@ export async function chooseAndUploadImage({ editor, docId, replace, notify, cho
       primeImageCache(imageId, dataUrl);
       if (editor.isDestroyed) throw new Error('the editor closed during the upload');
       if (!target) {
-        editor.chain().focus().setMeta('provenanceSource', 'toolbar').insertImage({ imageId, alt: file.name }).run();
+        const at = upload === null ? null : uploadPos(editor.state, upload);
+        if (upload !== null) unmarkUpload(editor, upload);
+        const untouched = editor.state.doc === before.doc && editor.state.selection.eq(before.selection);
+        if (untouched || at === null) {
+          editor.chain().focus().setMeta('provenanceSource', 'toolbar').insertImage({ imageId, alt: file.name }).run();
+        } else {
+          // the writer went on meanwhile: the picture takes its marked place and the caret stays with them
+          editor
+            .chain()
+            .setMeta('provenanceSource', 'toolbar')
+            .insertContentAt(at, { type: 'image', attrs: { imageId, alt: file.name } }, { updateSelection: false })
+            .run();
+        }
         return;
       }
       const pos = watch!.map(target.pos);
@@ -144,6 +162,8 @@ export async function chooseAndUploadImage({ editor, docId, replace, notify, cho
         .setMeta('provenanceSource', 'toolbar')
         .command(({ tr }) => {
           tr.setNodeMarkup(pos, undefined, { ...node.attrs, imageId, alt: file.name });
+          // the new picture is not left selected for the next key to replace
+          caretPastBlock(tr.setSelection(NodeSelection.create(tr.doc, pos)));
           return true;
         })
         .run();
@@ -153,6 +173,7 @@ export async function chooseAndUploadImage({ editor, docId, replace, notify, cho
       webLog(`image upload failed: ${status || 'no status'} ${e instanceof Error ? e.message : String(e)}`);
     }
   } finally {
+    if (upload !== null) unmarkUpload(editor, upload);
     watch?.stop();
     busy?.removeAttribute?.('data-busy');
   }
