@@ -43,6 +43,42 @@ describe('sign-in', () => {
     await page.getByRole('alert').filter({ hasText: 'Could not reach the server.' }).waitFor();
   });
 
+  it('runs by the keyboard alone: Email, Password, Sign in, then Forgot password?, whose form focuses the address', async () => {
+    const { page } = await rig.open('/', { viewport: WIDE });
+    await page.getByText('Welcome back').waitFor();
+    const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.textContent?.trim() || document.activeElement?.tagName);
+    assert.equal(await focused(), 'email');
+    await page.keyboard.type('writer@demo.mirel.test');
+    const stops = [];
+    for (let i = 0; i < 4; i++) {
+      await page.keyboard.press('Tab');
+      stops.push(await focused());
+    }
+    assert.deepEqual(stops, ['password', 'Sign in', 'Forgot password?', 'Create a free account']);
+    // still drawn beside the password label
+    const label = await page.locator('label[for="password"]').boundingBox();
+    const forgot = await page.getByRole('button', { name: 'Forgot password?' }).boundingBox();
+    assert.ok(forgot.x > label.x + label.width && Math.abs(forgot.y + forgot.height / 2 - (label.y + label.height / 2)) < 4, JSON.stringify({ label, forgot }));
+
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Enter');
+    await page.getByText('Reset your password').waitFor();
+    assert.equal(await focused(), 'email');
+    assert.equal(await page.getByLabel('Email').inputValue(), 'writer@demo.mirel.test');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'Email me a link');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'Back to sign in');
+    await page.keyboard.press('Enter');
+    await page.getByText('Welcome back').waitFor();
+    for (let i = 0; i < 4; i++) await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(), 'email');
+    await page.keyboard.press('Tab');
+    await page.keyboard.type('demo-password-1');
+    await page.keyboard.press('Enter');
+    await page.getByTestId('workspace-name').filter({ hasText: 'Newsroom' }).waitFor();
+  });
+
   it('signs in in the browser with the answer token, and on the desktop with the placeholder', async () => {
     const web = await rig.open('/');
     await signInForm(web.page, 'writer@demo.mirel.test', 'demo-password-1');
