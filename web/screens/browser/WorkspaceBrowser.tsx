@@ -268,6 +268,7 @@ export function WorkspaceBrowser({
         onSaved={onChanged}
         onClosed={onSignOut}
         returnFocus={() => accountButton.current?.focus()}
+        owner={me.accountRole === undefined || me.accountRole === 'owner'}
       />
       {workspace && manager && (
         <>
