@@ -3,7 +3,7 @@
 // whose text was deleted, and anchors sent by a reader who cannot edit.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot } from '../lib/browser.mjs';
+import { pageTimerPassed, screenshot } from '../lib/browser.mjs';
 import { DOCS, openEditorPage, para, saved, seedDoc, serverDoc, text, until } from '../lib/editor-page.mjs';
 import { useRig } from '../lib/hooks.mjs';
 
@@ -156,7 +156,14 @@ test('replying, editing one\'s own comment, a reply from elsewhere and resolving
   await card.waitFor({ state: 'detached' });
   await page.locator('[data-rail-empty]', { hasText: 'Select text and choose Comment to start a thread.' }).waitFor();
   // the mark stays in the text, resolved and no longer highlighted
-  await page.locator('.np-comment[data-resolved="true"]').waitFor();
+  const resolved = page.locator('.np-comment[data-resolved="true"]');
+  await resolved.waitFor();
+  // clicking it picks out nothing: its thread has no card
+  await resolved.click();
+  await pageTimerPassed(page, 100);
+  assert.equal(await page.locator('.np-comment-active').count(), 0);
+  assert.equal(await page.locator('[data-thread-card]').count(), 0);
+  await page.locator('[data-rail-empty]').waitFor();
 });
 
 test('a thread whose text was deleted moves below the others with a note', async () => {
