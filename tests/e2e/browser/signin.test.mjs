@@ -201,8 +201,16 @@ describe('invitations', () => {
     await page.getByText('Join Blog').waitFor();
     assert.equal(new URL(page.url()).hash, '');
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'invite-password');
-    await page.getByLabel('Your password').fill('not-it');
-    await page.getByRole('button', { name: 'Sign in and join' }).click();
+    // by the keyboard: the password, then the submit button, then "Forgot password?"
+    await page.keyboard.type('not-it');
+    const stops = [];
+    for (let i = 0; i < 2; i++) {
+      await page.keyboard.press('Tab');
+      stops.push(await page.evaluate(() => document.activeElement?.textContent?.trim()));
+    }
+    assert.deepEqual(stops, ['Sign in and join', 'Forgot password?']);
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Enter');
     await page.getByRole('alert').filter({ hasText: 'That password was not right for this address. Try again, or reset it from the sign-in page.' }).waitFor();
     await screenshot(page, 'invitation-existing-account');
     await page.getByLabel('Your password').fill('demo-password-1');
