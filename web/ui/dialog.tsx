@@ -71,12 +71,13 @@ export const DialogContent = React.forwardRef<
         const left = shown.current;
         // after the commit that removed it, once its focus trap has let go
         queueMicrotask(() => {
-          if (left.isConnected || !opener.current) return;
+          // put back into the page at once (a new ref, not a closing): still open
+          if (left.isConnected) return;
           const target = opener.current;
           opener.current = null;
           const event = new Event('dialog.closeAutoFocus', { cancelable: true });
           onClose.current?.(event);
-          if (!event.defaultPrevented && target.isConnected) target.focus();
+          if (!event.defaultPrevented && target?.isConnected) target.focus();
         });
       }
       shown.current = node;
