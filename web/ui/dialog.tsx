@@ -20,28 +20,94 @@ export const DialogOverlay = React.forwardRef<
 ));
 DialogOverlay.displayName = DialogPrimitive.Overlay.displayName;
 
+// The last few elements that took the focus: by the time a dialog is in the
+// page, a field of its own with autofocus, or a menu that has just closed, may
+// have moved it from the control that opened the dialog.
+const focusHistory: Element[] = [];
+if (typeof document !== 'undefined') {
+  document.addEventListener(
+    'focusin',
+    (e) => {
+      if (!(e.target instanceof Element) || e.target === focusHistory[0]) return;
+      focusHistory.unshift(e.target);
+      focusHistory.length = Math.min(focusHistory.length, 4);
+    },
+    true,
+  );
+}
+
+// The control that opened a dialog: the latest focused element outside it. A
+// menu item is gone once its menu closes, so the menu's trigger stands in.
+function openerOf(content: Element): HTMLElement | null {
+  const doc = content.ownerDocument;
+  for (const el of [doc.activeElement, ...focusHistory]) {
+    if (!(el instanceof HTMLElement) || el === doc.body || content.contains(el)) continue;
+    const menu = el.closest('[role="menu"]');
+    if (!menu) return el;
+    const trigger = doc.getElementById(menu.getAttribute('aria-labelledby') ?? '');
+    if (trigger) return trigger;
+  }
+  return null;
+}
+
+// Closing hands the focus back to the control that opened the dialog (Radix alone
+// does so only for its own trigger, and a task later): a caller's onCloseAutoFocus
+// that prevents the default sends it elsewhere. It is placed as soon as the dialog
+// has left the page, so a key pressed right after closing is not lost.
 export const DialogContent = React.forwardRef<
   React.ElementRef<typeof DialogPrimitive.Content>,
   React.ComponentPropsWithoutRef<typeof DialogPrimitive.Content>
->(({ className, children, ...props }, ref) => (
-  <DialogPortal>
-    <DialogOverlay />
-    <DialogPrimitive.Content
-      ref={ref}
-      className={cn(
-        'fixed left-1/2 top-1/2 z-50 grid w-full max-w-lg -translate-x-1/2 -translate-y-1/2 gap-4 border bg-background p-6 shadow-lg data-[state=open]:animate-fade-in sm:rounded-lg [&>*]:min-w-0',
-        className,
-      )}
-      {...props}
-    >
-      {children}
-      <DialogPrimitive.Close className="absolute right-4 top-4 rounded-sm opacity-70 transition-opacity hover:opacity-100 focus:outline-none focus:ring-1 focus:ring-ring disabled:pointer-events-none">
-        <X className="h-4 w-4" />
-        <span className="sr-only">Close</span>
-      </DialogPrimitive.Close>
-    </DialogPrimitive.Content>
-  </DialogPortal>
-));
+>(({ className, children, onCloseAutoFocus, ...props }, ref) => {
+  const opener = React.useRef<HTMLElement | null>(null);
+  const onClose = React.useRef(onCloseAutoFocus);
+  onClose.current = onCloseAutoFocus;
+  const shown = React.useRef<HTMLDivElement | null>(null);
+  const contentRef = React.useCallback(
+    (node: HTMLDivElement | null) => {
+      if (node) {
+        // the content enters the page as the dialog opens, before it takes the focus
+        if (!opener.current) opener.current = openerOf(node);
+      } else if (shown.current) {
+        const left = shown.current;
+        // after the commit that removed it, once its focus trap has let go
+        queueMicrotask(() => {
+          // put back into the page at once (a new ref, not a closing): still open
+          if (left.isConnected) return;
+          const target = opener.current;
+          opener.current = null;
+          const event = new Event('dialog.closeAutoFocus', { cancelable: true });
+          onClose.current?.(event);
+          if (!event.defaultPrevented && target?.isConnected) target.focus();
+        });
+      }
+      shown.current = node;
+      if (typeof ref === 'function') ref(node);
+      else if (ref) ref.current = node;
+    },
+    [ref],
+  );
+  return (
+    <DialogPortal>
+      <DialogOverlay />
+      <DialogPrimitive.Content
+        ref={contentRef}
+        className={cn(
+          'fixed left-1/2 top-1/2 z-50 grid w-full max-w-lg -translate-x-1/2 -translate-y-1/2 gap-4 border bg-background p-6 shadow-lg data-[state=open]:animate-fade-in sm:rounded-lg [&>*]:min-w-0',
+          className,
+        )}
+        // the focus is already where it belongs
+        onCloseAutoFocus={(e) => e.preventDefault()}
+        {...props}
+      >
+        {children}
+        <DialogPrimitive.Close className="absolute right-4 top-4 rounded-sm opacity-70 transition-opacity hover:opacity-100 focus:outline-none focus:ring-1 focus:ring-ring disabled:pointer-events-none">
+          <X className="h-4 w-4" />
+          <span className="sr-only">Close</span>
+        </DialogPrimitive.Close>
+      </DialogPrimitive.Content>
+    </DialogPortal>
+  );
+});
 DialogContent.displayName = DialogPrimitive.Content.displayName;
 
 export function DialogHeader({ className, ...props }: React.HTMLAttributes<HTMLDivElement>) {

@@ -89,6 +89,26 @@ describe('account settings', () => {
     await until(async () => page.evaluate(() => document.activeElement?.textContent?.startsWith('Ada Admin')), 'the focus back on the account button');
   });
 
+  it('shows a member the details read-only, with nothing to save or close', async () => {
+    const { page, dialog } = await openDialog('editor@demo.mirel.test');
+    assert.equal(await dialog.getByLabel('Account name').inputValue(), 'Demo Press');
+    for (const field of ['Account name', 'Billing phone', 'Billing address', 'GST number']) {
+      assert.equal(await dialog.getByLabel(field).evaluate((e) => e.readOnly), true, field);
+    }
+    await dialog.getByLabel('Account name').press('End');
+    await page.keyboard.type(' Ltd');
+    await page.keyboard.press('Enter');
+    assert.equal(await dialog.getByLabel('Account name').inputValue(), 'Demo Press');
+    assert.equal(await dialog.getByRole('button', { name: 'Save details' }).count(), 0);
+    assert.equal(await dialog.getByTestId('close-account').count(), 0);
+    assert.equal(await dialog.getByRole('button', { name: 'Show me what this would delete' }).count(), 0);
+    await dialog.getByText("Only the account's owner can change these details or close the account.").waitFor();
+    await page.mouse.move(0, 0);
+    await screenshot(page, 'account-settings-member');
+    assert.deepEqual(await businessRequests('PATCH'), []);
+    assert.deepEqual((await rig.requests('/business/deletion-preview')), []);
+  });
+
   it('previews the deletion, needs the exact name, and closing signs out', async () => {
     const owner = await rig.signIn('admin@demo.mirel.test');
     // With Eddie an admin of Blog, Blog carries on under him.

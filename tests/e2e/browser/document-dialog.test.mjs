@@ -89,6 +89,50 @@ describe('document dialog', () => {
     await until(async () => (await sent('GET', `/workspaces/${NEWSROOM}/documents`)).length > 0, 'the list to reload');
   });
 
+  it('a click outside closes it only while nothing is typed; Escape and Cancel still throw the typing away', async () => {
+    const { page } = await openSignedIn(rig, 'admin@demo.mirel.test', { viewport: TALL });
+    await page.getByTestId('document-count').waitFor();
+    const d = dialog(page);
+    const open = async () => {
+      await page.getByRole('button', { name: 'New document' }).click();
+      await d.getByRole('heading', { name: 'New document' }).waitFor();
+    };
+    const outside = () => page.mouse.click(8, TALL.height - 8);
+
+    await open();
+    await outside();
+    await d.waitFor({ state: 'detached' });
+
+    // a title, then the brief alone: each holds the dialog against a stray click
+    for (const type of [
+      () => page.keyboard.type('Ferry timetable'),
+      async () => {
+        await d.getByLabel('Brief', { exact: true }).click();
+        await page.keyboard.type('Times for every crossing');
+      },
+    ]) {
+      await open();
+      await type();
+      await outside();
+      await page.mouse.click(TALL.width - 8, 8);
+      assert.equal(await d.count(), 1, 'still open');
+      await screenshot(page, 'document-dialog-held');
+      await page.keyboard.press('Escape');
+      await d.waitFor({ state: 'detached' });
+      await open();
+      assert.equal(await d.getByLabel('Title').inputValue(), '', 'Escape threw the title away');
+      assert.equal(await d.locator('.np-brief-input').textContent(), '', 'and the brief');
+      await d.getByRole('button', { name: 'Cancel' }).click();
+      await d.waitFor({ state: 'detached' });
+    }
+    await open();
+    await page.keyboard.type('Ferry timetable');
+    await outside();
+    await d.getByRole('button', { name: 'Cancel' }).click();
+    await d.waitFor({ state: 'detached' });
+    assert.deepEqual(await sent('POST', `/workspaces/${NEWSROOM}/documents`), []);
+  });
+
   it('edits a document: the stored brief untouched, links removed, the writer taken off and the editor moved', async () => {
     const { page } = await openSignedIn(rig, 'admin@demo.mirel.test', { viewport: TALL });
     await row(page, SPRING).getByRole('button', { name: 'Document settings' }).click();

@@ -3,7 +3,7 @@
 // whose text was deleted, and anchors sent by a reader who cannot edit.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { screenshot } from '../lib/browser.mjs';
+import { pageTimerPassed, screenshot } from '../lib/browser.mjs';
 import { DOCS, openEditorPage, para, saved, seedDoc, serverDoc, text, until } from '../lib/editor-page.mjs';
 import { useRig } from '../lib/hooks.mjs';
 
@@ -156,7 +156,14 @@ test('replying, editing one\'s own comment, a reply from elsewhere and resolving
   await card.waitFor({ state: 'detached' });
   await page.locator('[data-rail-empty]', { hasText: 'Select text and choose Comment to start a thread.' }).waitFor();
   // the mark stays in the text, resolved and no longer highlighted
-  await page.locator('.np-comment[data-resolved="true"]').waitFor();
+  const resolved = page.locator('.np-comment[data-resolved="true"]');
+  await resolved.waitFor();
+  // clicking it picks out nothing: its thread has no card
+  await resolved.click();
+  await pageTimerPassed(page, 100);
+  assert.equal(await page.locator('.np-comment-active').count(), 0);
+  assert.equal(await page.locator('[data-thread-card]').count(), 0);
+  await page.locator('[data-rail-empty]').waitFor();
 });
 
 test('a thread whose text was deleted moves below the others with a note', async () => {
@@ -226,4 +233,54 @@ test('a comment that cannot be saved keeps its text and says so', async () => {
   assert.equal(await composer.getByRole('textbox').inputValue(), 'Keep me');
   await composer.getByRole('button', { name: 'Comment' }).click();
   await page.locator('[data-thread-card]', { hasText: 'Keep me' }).waitFor();
+});
+
+test('a refused reply, edit or resolve says so on its card and keeps what was typed; one request at a time, the rest wait', async () => {
+  const { page } = await openEditorPage(rig, { doc: DOCS.spring, viewport: wide });
+  const script = (rule) => rig.api('/__control/script', { method: 'POST', body: rule });
+  const thread = `/docs/${DOCS.spring}/comments/${seededThread}`;
+  const card = page.locator(`[data-thread-card="${seededThread}"]`);
+  await card.click();
+  await until(async () => (await card.getAttribute('data-active')) === 'true', 'the card active');
+  const reply = card.getByRole('textbox', { name: 'Reply' });
+  const resolveButton = card.getByRole('button', { name: 'Mark as resolved' });
+
+  await script({ method: 'POST', path: `${thread}/reply`, status: 500, body: { error: 'server_error' } });
+  await reply.fill('North and Quay.');
+  await reply.press('Enter');
+  await card.getByRole('alert').filter({ hasText: 'Could not send that reply.' }).waitFor();
+  assert.equal(await reply.inputValue(), 'North and Quay.');
+
+  await script({ method: 'POST', path: `${thread}/resolve`, status: 500, body: { error: 'server_error' } });
+  await resolveButton.click();
+  await card.getByRole('alert').filter({ hasText: 'Could not resolve that thread.' }).waitFor();
+  assert.equal(await card.getAttribute('data-active'), 'true');
+
+  // the next request clears the error; while it runs every other comment action waits
+  await script({ method: 'POST', path: `${thread}/reply`, delayMs: 1500 });
+  await reply.press('Enter');
+  await until(async () => (await card.getByRole('alert').count()) === 0, 'the error cleared');
+  assert.equal(await resolveButton.isDisabled(), true, 'resolving waits');
+  await selectText(page, 'late hours');
+  await page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' }).click();
+  const composer = page.locator('[data-comment-composer]');
+  await page.keyboard.type('Which days?');
+  assert.equal(await composer.getByRole('button', { name: 'Comment' }).isDisabled(), true);
+  await page.keyboard.press('Enter');
+  // the Enter pressed meanwhile is sent once the reply is done
+  await page.locator('[data-thread-card]', { hasText: 'Which days?' }).waitFor();
+  await card.getByText('1 more reply').waitFor();
+  assert.equal((await posts('/comments')).filter((r) => r.path === `/docs/${DOCS.spring}/comments`).length, 1);
+
+  await card.click();
+  await until(async () => (await card.getAttribute('data-active')) === 'true', 'the card active again');
+  await script({ method: 'PATCH', path: `/docs/${DOCS.spring}/comments/*`, status: 500, body: { error: 'server_error' } });
+  await card.getByRole('button', { name: 'Edit' }).click();
+  const edit = card.getByRole('textbox', { name: 'Edit comment' });
+  await edit.fill('North, Quay and Old Town.');
+  await edit.press('Enter');
+  await card.getByRole('alert').filter({ hasText: 'Could not save that change.' }).waitFor();
+  assert.equal(await edit.inputValue(), 'North, Quay and Old Town.');
+  await page.mouse.move(5, 600);
+  await screenshot(page, 'editor-comments-refused');
 });

@@ -242,3 +242,36 @@ test('a reader sees the picture and may only copy it', async () => {
   assert.deepEqual(await bar.getByRole('button').allTextContents(), ['Copy']);
   await bar.getByText('Read only').waitFor();
 });
+
+test('the width field keeps what is being typed while transactions and resizes arrive, until it is left', async () => {
+  const { page } = await openEditorPage(rig, { doc: DOCS.spring, viewport: wide });
+  const img = page.locator('.np-figure img.np-image');
+  await until(async () => (await img.getAttribute('src'))?.startsWith('data:image/png'), 'the seeded picture');
+  await img.click();
+  const bar = page.locator('[data-image-toolbar]');
+  const width = bar.getByLabel('Width in pixels');
+  await bar.waitFor();
+  const drawn = await width.inputValue();
+
+  // an edit whose answer comes while the writer is typing in the field
+  await rig.api('/__control/script', { method: 'POST', body: { action: 'delay_acks', ms: 1200 } });
+  await bar.getByRole('button', { name: 'Align right' }).click();
+  await width.click();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('25');
+  await saved(page);
+  await page.setViewportSize({ width: wide.width - 40, height: wide.height });
+  assert.equal(await width.inputValue(), '25', 'the answer and the resize left the field alone');
+  await page.keyboard.type('0');
+  await page.keyboard.press('Enter');
+  await until(async () => (await serverImages(DOCS.spring))[0]?.width === 250, 'the typed width stored');
+  assert.equal(await width.inputValue(), '250');
+
+  // left with nothing usable in it, the field shows the drawn size again
+  await width.click();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('wide');
+  await page.keyboard.press('Enter');
+  await until(async () => (await width.inputValue()) === '250', 'the drawn width back');
+  assert.notEqual(drawn, '250');
+});

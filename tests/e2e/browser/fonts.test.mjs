@@ -57,12 +57,17 @@ test('a catalogue family is loaded through the shell and applies to the selectio
   await list.locator('[data-font-row="Broken Face"]').click();
   await until(() => asked().filter((f) => f === 'Broken Face').length === 2, 'the second try');
   assert.equal(await list.isVisible(), true, 'the list stays open');
+  const failure = page.getByRole('alert').filter({ hasText: '“Broken Face” could not be loaded. Try again, or pick another font.' });
+  await failure.waitFor();
+  assert.equal(await list.locator('[data-font-row="Broken Face"] [aria-label="Loading"]').count(), 0, 'no spinner left behind');
+  await screenshot(page, 'font-picker-failed');
   await page.fill('input[aria-label="Search fonts"]', 'zzz');
   await page.getByText('Nothing matches “zzz”.').waitFor();
 
   await page.fill('input[aria-label="Search fonts"]', 'test disp');
   await list.locator('[data-font-row="Test Display"]').click();
   await list.waitFor({ state: 'detached' });
+  assert.equal(await failure.count(), 0, 'the next pick clears it');
   await until(() => page.evaluate(() => document.activeElement?.classList.contains('ProseMirror')), 'the text focused again');
   assert.equal(await page.locator('[data-font-value]').textContent(), 'Test Display');
   const drawn = await page.evaluate(() => {

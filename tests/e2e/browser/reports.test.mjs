@@ -223,7 +223,9 @@ describe('reports', () => {
     assert.equal(await row('Writer A').nth(6).textContent(), '2m');
     assert.equal(await row('Writer C').nth(6).textContent(), '2h 5m');
     assert.equal(await row('Writer D').nth(5).locator('span').getAttribute('title'), 'None of these briefs set a word range.');
-    assert.equal(await row('Writer A').nth(7).locator('span').getAttribute('title'), 'Under half a minute of recorded typing - too little to measure a pace from.');
+    // no pace: for nothing delivered that is the reason, the short-typing hint only with something delivered
+    assert.equal(await row('Writer A').nth(7).locator('span').getAttribute('title'), 'Nothing delivered in this period.');
+    assert.equal(await row('Writer E').nth(7).locator('span').getAttribute('title'), 'Under half a minute of recorded typing - too little to measure a pace from.');
 
     await page.getByRole('button', { name: 'What Documents means' }).hover();
     await page.getByRole('tooltip').filter({ hasText: /Documents approved inside the selected dates\. 2 further deliveries are not in this table/ }).first().waitFor();

@@ -82,6 +82,42 @@ describe('share dialog', () => {
     await until(() => page.evaluate(() => !!document.activeElement?.closest('.ProseMirror')), 'the focus in the text');
   });
 
+  it('a failed check shows its error and a retry, never the no-share state, and publishes nothing', async () => {
+    const writer = await rig.signIn('writer@demo.mirel.test');
+    const restricted = { includeAnalysis: false, allowExport: false };
+    await rig.api(`/documents/${DOCS.empty}/share`, { method: 'POST', headers: { authorization: `Bearer ${writer}` }, body: restricted });
+    const { page } = await openEditorPage(rig, { doc: DOCS.empty });
+    await script([{ method: 'GET', path: `/documents/${DOCS.empty}/share`, status: 503, body: { error: 'unavailable' } }]);
+    const posts = (await shareBodies(DOCS.empty)).length;
+    await page.getByRole('button', { name: 'Share' }).click();
+    const dialog = page.getByTestId('share-dialog');
+    await dialog.getByRole('alert').filter({ hasText: 'The link could not be checked. Nothing has been changed.' }).waitFor();
+    assert.equal(await dialog.getByText('A link has not been created yet.').count(), 0);
+    assert.equal(await dialog.getByRole('button', { name: 'Create a public link' }).count(), 0);
+    await screenshot(page, 'share-dialog-check-failed');
+
+    // the retry stays put while it runs, then shows the share as the owner left it
+    await script([{ method: 'GET', path: `/documents/${DOCS.empty}/share`, delayMs: 800 }]);
+    const retry = dialog.getByRole('button', { name: 'Try again' });
+    await retry.click();
+    await until(async () => (await retry.getAttribute('aria-disabled')) === 'true', 'the retry running');
+    // a second press meanwhile sends nothing more, and the focus stays on the button
+    assert.equal(await retry.evaluate((b) => b === document.activeElement), true);
+    await page.keyboard.press('Enter');
+    await dialog.getByTestId('share-link').waitFor();
+    for (const box of ['Show how it was written', 'Allow downloading a copy']) assert.equal(await dialog.getByLabel(box).getAttribute('data-state'), 'unchecked');
+    assert.equal((await shareBodies(DOCS.empty)).length, posts, 'nothing published');
+    const gets = (await rig.requests(`/documents/${DOCS.empty}/share`)).filter((r) => r.method === 'GET').length;
+    assert.equal(gets, 2, 'one check at the opening and one for the single retry');
+
+    // the next opening checks afresh
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Share' }).click();
+    await dialog.getByTestId('share-link').waitFor();
+    assert.equal(await dialog.getByTestId('share-failed').count(), 0);
+  });
+
   it('reports each failure with its own text and keeps the shown share; a cancelled save is quiet', async () => {
     const app = await openEditorPage(rig, { doc: DOCS.empty });
     const { page } = app;

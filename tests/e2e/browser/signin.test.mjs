@@ -43,6 +43,42 @@ describe('sign-in', () => {
     await page.getByRole('alert').filter({ hasText: 'Could not reach the server.' }).waitFor();
   });
 
+  it('runs by the keyboard alone: Email, Password, Sign in, then Forgot password?, whose form focuses the address', async () => {
+    const { page } = await rig.open('/', { viewport: WIDE });
+    await page.getByText('Welcome back').waitFor();
+    const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.textContent?.trim() || document.activeElement?.tagName);
+    assert.equal(await focused(), 'email');
+    await page.keyboard.type('writer@demo.mirel.test');
+    const stops = [];
+    for (let i = 0; i < 4; i++) {
+      await page.keyboard.press('Tab');
+      stops.push(await focused());
+    }
+    assert.deepEqual(stops, ['password', 'Sign in', 'Forgot password?', 'Create a free account']);
+    // still drawn beside the password label
+    const label = await page.locator('label[for="password"]').boundingBox();
+    const forgot = await page.getByRole('button', { name: 'Forgot password?' }).boundingBox();
+    assert.ok(forgot.x > label.x + label.width && Math.abs(forgot.y + forgot.height / 2 - (label.y + label.height / 2)) < 4, JSON.stringify({ label, forgot }));
+
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Enter');
+    await page.getByText('Reset your password').waitFor();
+    assert.equal(await focused(), 'email');
+    assert.equal(await page.getByLabel('Email').inputValue(), 'writer@demo.mirel.test');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'Email me a link');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'Back to sign in');
+    await page.keyboard.press('Enter');
+    await page.getByText('Welcome back').waitFor();
+    for (let i = 0; i < 4; i++) await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(), 'email');
+    await page.keyboard.press('Tab');
+    await page.keyboard.type('demo-password-1');
+    await page.keyboard.press('Enter');
+    await page.getByTestId('workspace-name').filter({ hasText: 'Newsroom' }).waitFor();
+  });
+
   it('signs in in the browser with the answer token, and on the desktop with the placeholder', async () => {
     const web = await rig.open('/');
     await signInForm(web.page, 'writer@demo.mirel.test', 'demo-password-1');
@@ -165,8 +201,16 @@ describe('invitations', () => {
     await page.getByText('Join Blog').waitFor();
     assert.equal(new URL(page.url()).hash, '');
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'invite-password');
-    await page.getByLabel('Your password').fill('not-it');
-    await page.getByRole('button', { name: 'Sign in and join' }).click();
+    // by the keyboard: the password, then the submit button, then "Forgot password?"
+    await page.keyboard.type('not-it');
+    const stops = [];
+    for (let i = 0; i < 2; i++) {
+      await page.keyboard.press('Tab');
+      stops.push(await page.evaluate(() => document.activeElement?.textContent?.trim()));
+    }
+    assert.deepEqual(stops, ['Sign in and join', 'Forgot password?']);
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Enter');
     await page.getByRole('alert').filter({ hasText: 'That password was not right for this address. Try again, or reset it from the sign-in page.' }).waitFor();
     await screenshot(page, 'invitation-existing-account');
     await page.getByLabel('Your password').fill('demo-password-1');

@@ -21,7 +21,8 @@ useDesktop((d) => ({ api, app } = d), {
   async prepare(fake) {
     await fake.control(`doc/${DOC}`, { doc: { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Drawn in a catalogue font' }] }] } });
     fonts = await startFontServer();
-    fonts.routes.set('/metadata/fonts', { body: ")]}'\n" + JSON.stringify({ familyMetadataList: [{ family: FAMILY, category: 'Handwriting' }] }) });
+    fonts.routes.set('/metadata/fonts', { body: ")]}'\n" + JSON.stringify({ familyMetadataList: [{ family: 'Broken Face', category: 'Serif' }, { family: FAMILY, category: 'Handwriting' }] }) });
+    fonts.routes.set(cssPath('Broken Face'), { status: 503, body: 'unavailable' });
     fonts.routes.set(cssPath(FAMILY), {
       headers: { 'content-type': 'text/css' },
       body: [400, 700].map((w) => faceRule(FAMILY, 'normal', w, `${fonts.origin}/s/face.woff2`)).join(''),
@@ -41,6 +42,14 @@ test('a catalogue family picked in the shell is loaded and draws the text', asyn
   await app.execute("document.querySelector('.ProseMirror').editor.commands.selectAll()");
   await app.click(await app.find('button[aria-label="Font"]'));
   await app.waitForScript(`return !!document.querySelector('[data-font-row="${FAMILY}"]')`, { timeout: 30000, message: 'the catalogue family in the list' });
+  // a family whose stylesheet the service refuses: said in the list, the text left as it was
+  await app.click(await app.find('[data-font-row="Broken Face"]'));
+  await app.waitForScript(
+    "return document.querySelector('[role=\"alert\"]')?.textContent === '“Broken Face” could not be loaded. Try again, or pick another font.'",
+    { timeout: 30000, message: 'the failed family told' },
+  );
+  assert.equal(await app.execute("return document.querySelector('[data-font-value]')?.textContent"), 'Inter');
+  await app.shot('desktop-font-failed');
   await app.click(await app.find(`[data-font-row="${FAMILY}"]`));
   await app.waitForScript(`return document.querySelector('[data-font-value]')?.textContent === '${FAMILY}'`, { timeout: 30000, message: 'the family picked' });
   await app.waitForScript("return !document.querySelector('[role=\"listbox\"][aria-label=\"Fonts\"]')", { message: 'the list closed' });

@@ -32,6 +32,8 @@ export function FontPicker({ value, disabled, onPick, onClosed }: FontPickerProp
   const [listing, setListing] = useState(false);
   const [previewed, setPreviewed] = useState<ReadonlySet<string>>(() => new Set());
   const [picking, setPicking] = useState<string | null>(null);
+  // the family whose faces could not be fetched: said, so the pick is not silently undone
+  const [failed, setFailed] = useState<string | null>(null);
   const field = useRef<HTMLInputElement>(null);
   const mounted = useRef(true);
   useEffect(() => () => void (mounted.current = false), []);
@@ -63,10 +65,14 @@ export function FontPicker({ value, disabled, onPick, onClosed }: FontPickerProp
   const pick = async (row: FontFamily) => {
     if (picking) return;
     setPicking(row.family);
+    setFailed(null);
     const ok = await ensureFontLoaded(row.family);
     if (!mounted.current) return;
     setPicking(null);
-    if (!ok) return;
+    if (!ok) {
+      setFailed(row.family);
+      return;
+    }
     onPick(row.family, row.category);
     setOpen(false);
     setQuery('');
@@ -78,7 +84,10 @@ export function FontPicker({ value, disabled, onPick, onClosed }: FontPickerProp
       open={open}
       onOpenChange={(next) => {
         setOpen(next);
-        if (!next) setQuery('');
+        if (!next) {
+          setQuery('');
+          setFailed(null);
+        }
       }}
     >
       <ToolbarTip label="Font">
@@ -119,6 +128,11 @@ export function FontPicker({ value, disabled, onPick, onClosed }: FontPickerProp
           />
           {listing ? <LoaderCircle className="h-4 w-4 shrink-0 animate-spin text-muted-foreground" aria-label="Loading fonts" /> : null}
         </div>
+        {failed ? (
+          <p role="alert" className="border-b px-3 py-1.5 text-xs text-destructive">
+            {`“${failed}” could not be loaded. Try again, or pick another font.`}
+          </p>
+        ) : null}
         <div className="scroll-slim max-h-72 overflow-y-auto p-1" role="listbox" aria-label="Fonts">
           {rows.map((row) => {
             const builtIn = isBuiltInFont(row.family);

@@ -38,9 +38,11 @@ export interface AccountSettingsDialogProps {
   onClosed: () => void;
   /** Where the focus goes when the dialog closes (its opener is a menu that is gone by then). */
   returnFocus?: () => void;
+  /** Whether the person owns the account: a member sees the details and changes nothing. */
+  owner?: boolean;
 }
 
-export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, returnFocus }: AccountSettingsDialogProps) {
+export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, returnFocus, owner = true }: AccountSettingsDialogProps) {
   const [business, setBusiness] = useState<Business | null>(null);
   const [form, setForm] = useState<BusinessForm>(EMPTY_FORM);
   const [busy, run] = useBusyAction();
@@ -89,6 +91,7 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
 
   const save = (e?: FormEvent) => {
     e?.preventDefault();
+    if (!owner) return;
     void run(async () => {
       setError(null);
       const body = updateBody(form);
@@ -182,13 +185,14 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
         <form onSubmit={save} className="grid min-w-0 gap-4">
           <div className="space-y-1.5">
             <Label htmlFor="account-name">Account name</Label>
-            <Input id="account-name" value={form.name} maxLength={200} onChange={(e) => set('name')(e.target.value)} />
+            <Input id="account-name" readOnly={!owner} value={form.name} maxLength={200} onChange={(e) => set('name')(e.target.value)} />
           </div>
           <div className="grid gap-4 sm:grid-cols-2">
             <div className="space-y-1.5">
               <Label htmlFor="account-phone">Billing phone</Label>
               <Input
                 id="account-phone"
+                readOnly={!owner}
                 type="tel"
                 inputMode="tel"
                 autoComplete="tel"
@@ -208,6 +212,7 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
             <Label htmlFor="account-address">Billing address</Label>
             <Textarea
               id="account-address"
+              readOnly={!owner}
               rows={3}
               className="resize-none"
               maxLength={2000}
@@ -217,88 +222,98 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
           </div>
           <div className="space-y-1.5">
             <Label htmlFor="account-tax">GST number</Label>
-            <Input id="account-tax" placeholder="22AAAAA0000A1Z5" maxLength={60} value={form.taxId} onChange={(e) => set('taxId')(e.target.value)} />
+            <Input id="account-tax" readOnly={!owner} placeholder="22AAAAA0000A1Z5" maxLength={60} value={form.taxId} onChange={(e) => set('taxId')(e.target.value)} />
             <p className="text-xs text-muted-foreground">Leave it blank if you are not registered.</p>
           </div>
-          <div className="flex items-center justify-end gap-3">
-            {saved && (
-              <span className="text-sm font-medium text-success" role="status">
-                Saved
-              </span>
-            )}
-            <Button type="submit" disabled={busy || !business || form.name.trim() === ''}>
-              {busy && <Loader2 className="animate-spin" aria-hidden />}
-              Save details
-            </Button>
-          </div>
+          {owner ? (
+            <div className="flex items-center justify-end gap-3">
+              {saved && (
+                <span className="text-sm font-medium text-success" role="status">
+                  Saved
+                </span>
+              )}
+              <Button type="submit" disabled={busy || !business || form.name.trim() === ''}>
+                {busy && <Loader2 className="animate-spin" aria-hidden />}
+                Save details
+              </Button>
+            </div>
+          ) : (
+            <p className="text-sm text-muted-foreground" data-testid="account-read-only">
+              Only the account's owner can change these details or close the account.
+            </p>
+          )}
         </form>
 
-        <Separator />
+        {owner && (
+          <>
+            <Separator />
 
-        <section className="min-w-0 space-y-3 rounded-lg border border-destructive/40 p-4" data-testid="close-account">
-          <div className="flex gap-2">
-            <AlertTriangle className="mt-0.5 h-4 w-4 shrink-0 text-destructive" aria-hidden />
-            <div className="space-y-1">
-              <p className="text-sm font-medium">Close this account</p>
-              <p className="text-sm text-muted-foreground">
-                Workspaces with another admin carry on under them. Workspaces where you are the only admin have nobody left to run them, so they go - along
-                with every document in them and the record of how each was written.
-              </p>
-            </div>
-          </div>
-          {!preview ? (
-            <Button variant="outline" size="sm" onClick={() => void showPreview()} disabled={previewLoading || !business}>
-              {previewLoading && <Loader2 className="animate-spin" aria-hidden />}
-              Show me what this would delete
-            </Button>
-          ) : (
-            <div className="space-y-3 text-sm" data-testid="deletion-preview">
-              {preview.deleted.length === 0 && preview.kept.length === 0 && <p>There are no workspaces attached to this account.</p>}
-              {preview.deleted.length > 0 && (
-                <WorkspaceList
-                  heading={deletedHeading(preview.deleted.length)}
-                  headingClass="text-destructive"
-                  testId="deleted-workspaces"
-                  rows={preview.deleted.map((w) => ({ id: w.id, name: w.name, aside: documentCount(w.documents) }))}
-                  note={keepAdvice(preview.deleted.length)}
-                />
-              )}
-              {preview.kept.length > 0 && (
-                <WorkspaceList
-                  heading={keptHeading(preview.kept.length)}
-                  testId="kept-workspaces"
-                  rows={preview.kept.map((w) => ({ id: w.id, name: w.name, aside: takesOver(w.admins) }))}
-                />
-              )}
-              <p className="text-muted-foreground">
-                Your name stays on work in the workspaces that carry on - that record is the point of the product, and rewriting it on the way out would make it
-                untrue. What ends is your ability to sign in.
-              </p>
-              <div className="space-y-1.5">
-                <Label htmlFor="account-confirm" className="font-normal leading-normal">
-                  Type <span className="font-mono font-medium">{business?.name ?? ''}</span> to confirm
-                </Label>
-                <Input
-                  id="account-confirm"
-                  autoComplete="off"
-                  placeholder={business?.name ?? ''}
-                  maxLength={200}
-                  value={typed}
-                  onChange={(e) => setTyped(e.target.value)}
-                />
+            <section className="min-w-0 space-y-3 rounded-lg border border-destructive/40 p-4" data-testid="close-account">
+              <div className="flex gap-2">
+                <AlertTriangle className="mt-0.5 h-4 w-4 shrink-0 text-destructive" aria-hidden />
+                <div className="space-y-1">
+                  <p className="text-sm font-medium">Close this account</p>
+                  <p className="text-sm text-muted-foreground">
+                    Workspaces with another admin carry on under them. Workspaces where you are the only admin have nobody left to run them, so they go - along
+                    with every document in them and the record of how each was written.
+                  </p>
+                </div>
               </div>
-              <div className="flex flex-wrap items-center gap-2">
-                <Button variant="destructive" size="sm" disabled={busy || !confirmed} onClick={close}>
-                  {busy ? <Loader2 className="animate-spin" aria-hidden /> : <Trash2 aria-hidden />}
-                  Close account
+              {!preview ? (
+                <Button variant="outline" size="sm" onClick={() => void showPreview()} disabled={previewLoading || !business}>
+                  {previewLoading && <Loader2 className="animate-spin" aria-hidden />}
+                  Show me what this would delete
                 </Button>
-                <Button variant="ghost" size="sm" onClick={keep} disabled={busy}>
-                  Keep it
-                </Button>
-              </div>
-            </div>
-          )}
-        </section>
+              ) : (
+                <div className="space-y-3 text-sm" data-testid="deletion-preview">
+                  {preview.deleted.length === 0 && preview.kept.length === 0 && <p>There are no workspaces attached to this account.</p>}
+                  {preview.deleted.length > 0 && (
+                    <WorkspaceList
+                      heading={deletedHeading(preview.deleted.length)}
+                      headingClass="text-destructive"
+                      testId="deleted-workspaces"
+                      rows={preview.deleted.map((w) => ({ id: w.id, name: w.name, aside: documentCount(w.documents) }))}
+                      note={keepAdvice(preview.deleted.length)}
+                    />
+                  )}
+                  {preview.kept.length > 0 && (
+                    <WorkspaceList
+                      heading={keptHeading(preview.kept.length)}
+                      testId="kept-workspaces"
+                      rows={preview.kept.map((w) => ({ id: w.id, name: w.name, aside: takesOver(w.admins) }))}
+                    />
+                  )}
+                  <p className="text-muted-foreground">
+                    Your name stays on work in the workspaces that carry on - that record is the point of the product, and rewriting it on the way out would make it
+                    untrue. What ends is your ability to sign in.
+                  </p>
+                  <div className="space-y-1.5">
+                    <Label htmlFor="account-confirm" className="font-normal leading-normal">
+                      Type <span className="font-mono font-medium">{business?.name ?? ''}</span> to confirm
+                    </Label>
+                    <Input
+                      id="account-confirm"
+                      autoComplete="off"
+                      placeholder={business?.name ?? ''}
+                      maxLength={200}
+                      value={typed}
+                      onChange={(e) => setTyped(e.target.value)}
+                    />
+                  </div>
+                  <div className="flex flex-wrap items-center gap-2">
+                    <Button variant="destructive" size="sm" disabled={busy || !confirmed} onClick={close}>
+                      {busy ? <Loader2 className="animate-spin" aria-hidden /> : <Trash2 aria-hidden />}
+                      Close account
+                    </Button>
+                    <Button variant="ghost" size="sm" onClick={keep} disabled={busy}>
+                      Keep it
+                    </Button>
+                  </div>
+                </div>
+              )}
+            </section>
+          </>
+        )}
       </DialogContent>
     </Dialog>
   );

@@ -188,7 +188,7 @@ export function BinView({ workspaceId, onChanged, onRetention }: BinViewProps) {
             (confirming ? (
               <div className="flex flex-wrap items-center gap-2" data-testid="empty-question">
                 <span className="text-sm">{destroyQuestion(total)}</span>
-                <Button variant="destructive" size="sm" disabled={busy === 'all' || loading} onClick={() => void empty()}>
+                <Button variant="destructive" size="sm" disabled={busy !== null || loading} onClick={() => void empty()}>
                   {busy === 'all' ? 'Destroying…' : 'Destroy them'}
                 </Button>
                 <Button variant="ghost" size="sm" onClick={() => setConfirming(false)}>
@@ -203,8 +203,14 @@ export function BinView({ workspaceId, onChanged, onRetention }: BinViewProps) {
             ))}
         </div>
       )}
-      {shown === 0 ? (
-        <p className="py-6 text-sm text-muted-foreground">{emptyBinText(retentionOf(answer?.retentionDays))}</p>
+      {!answer ? (
+        // nothing was read, so nothing can be said about what the bin holds
+        <Button variant="outline" size="sm" disabled={loading} onClick={() => void load()}>
+          <RotateCcw aria-hidden />
+          Try again
+        </Button>
+      ) : shown === 0 ? (
+        <p className="py-6 text-sm text-muted-foreground">{emptyBinText(retentionOf(answer.retentionDays))}</p>
       ) : (
         <ul className="divide-y rounded-md border" data-testid="bin-list">
           {documents.map((d) => (
@@ -222,7 +228,8 @@ export function BinView({ workspaceId, onChanged, onRetention }: BinViewProps) {
                 {timeLeft(d.purgesAt, now)}
               </span>
               {canRestore && (
-                <Button variant="outline" size="sm" disabled={busy === d.id} onClick={() => void restore(d)}>
+                // one change of the bin at a time: the others wait, visibly
+                <Button variant="outline" size="sm" disabled={busy !== null} onClick={() => void restore(d)}>
                   <RotateCcw aria-hidden />
                   Restore
                 </Button>

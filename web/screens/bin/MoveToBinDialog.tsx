@@ -15,11 +15,11 @@ export interface MoveToBinDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
   onDeleted: () => void;
-  /** Where the focus goes when the dialog closes (the editor's text); else back to what opened it. */
-  returnFocus?: () => void;
+  /** Sends the focus elsewhere when the dialog closes (the editor: its text) by preventing the default return to what opened it. */
+  onCloseAutoFocus?: (event: Event) => void;
 }
 
-export function MoveToBinDialog({ docId, title, wordCount, open, onOpenChange, onDeleted, returnFocus }: MoveToBinDialogProps) {
+export function MoveToBinDialog({ docId, title, wordCount, open, onOpenChange, onDeleted, onCloseAutoFocus }: MoveToBinDialogProps) {
   const [busy, run] = useBusyAction();
   const [error, setError] = useState<string | null>(null);
   const [days, setDays] = useState(knownRetention);
@@ -51,11 +51,7 @@ export function MoveToBinDialog({ docId, title, wordCount, open, onOpenChange, o
       <DialogContent
         className="sm:max-w-md"
         data-testid="move-to-bin"
-        onCloseAutoFocus={(e) => {
-          if (!returnFocus) return;
-          e.preventDefault();
-          returnFocus();
-        }}
+        onCloseAutoFocus={onCloseAutoFocus}
       >
         <DialogHeader>
           <DialogTitle>Move to the bin</DialogTitle>

@@ -56,6 +56,7 @@ export function Sidebar({
   onSignOut,
   onAccountSettings,
   accountButtonRef,
+  accountDialogOpen = false,
 }: {
   me: Me;
   workspaceId: string | null;
@@ -71,6 +72,8 @@ export function Sidebar({
   onSignOut: () => void;
   onAccountSettings: () => void;
   accountButtonRef?: RefObject<HTMLButtonElement>;
+  /** A dialog opened from the account menu is showing: the button's tip stays away. */
+  accountDialogOpen?: boolean;
 }) {
   const workspaceNames = Object.fromEntries(me.workspaces.map((w) => [w.id, w.name]));
   const [menuOpen, setMenuOpen] = useState(false);
@@ -163,7 +166,7 @@ export function Sidebar({
         )}
         <DropdownMenu open={menuOpen} onOpenChange={setMenuOpen}>
           {/* the tip sits beside the button and stays away while the menu is open, so it never covers an entry */}
-          <Tooltip open={accountTip && !menuOpen} onOpenChange={setAccountTip}>
+          <Tooltip open={accountTip && !menuOpen && !accountDialogOpen} onOpenChange={setAccountTip}>
             <TooltipTrigger asChild>
             <DropdownMenuTrigger asChild>
               <button

@@ -258,6 +258,7 @@ export function WorkspaceBrowser({
           onSignOut={onSignOut}
           onAccountSettings={() => setAccountOpen(true)}
           accountButtonRef={accountButton}
+          accountDialogOpen={accountOpen}
         />
         <main className="flex min-w-0 flex-1 flex-col">{main}</main>
       </div>
@@ -268,6 +269,7 @@ export function WorkspaceBrowser({
         onSaved={onChanged}
         onClosed={onSignOut}
         returnFocus={() => accountButton.current?.focus()}
+        owner={me.accountRole === undefined || me.accountRole === 'owner'}
       />
       {workspace && manager && (
         <>

@@ -7,6 +7,8 @@ export interface MeWorkspace {
 export interface Me {
   user: { id: string; name: string; email: string };
   workspaces: MeWorkspace[];
+  /** "owner" or "member" of the account behind the workspaces. */
+  accountRole?: unknown;
 }
 
 export type MainView = 'documents' | 'bin' | 'reports';

@@ -74,6 +74,8 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
   const [labels, setLabels] = useState<DialogLabel[]>([]);
   const [members, setMembers] = useState<DialogMember[]>([]);
   const [error, setError] = useState<string | null>(null);
+  // Once something is typed or chosen, only Escape and Cancel throw it away, never a stray click outside.
+  const [changed, setChanged] = useState(false);
   const [inviteOpen, setInviteOpen] = useState(false);
   const [inviteAddress, setInviteAddress] = useState('');
   const [invited, setInvited] = useState<{ email: string; token: string } | null>(null);
@@ -89,6 +91,7 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
     if (!open) return;
     const f = openingFields(document, currentUserId);
     setFields(f);
+    setChanged(false);
     storedStart.current = creating ? '' : f.startDay;
     hadReferences.current = hadStoredReferences(document);
     setError(null);
@@ -117,7 +120,10 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, workspaceId, docId]);
 
-  const set = <K extends keyof DialogFields>(key: K, value: DialogFields[K]) => setFields((f) => ({ ...f, [key]: value }));
+  const set = <K extends keyof DialogFields>(key: K, value: DialogFields[K]) => {
+    setChanged(true);
+    setFields((f) => ({ ...f, [key]: value }));
+  };
   const mayReassignEditor = hasPermission(viewerRole, 'document.reassignEditor');
   const mayInvite = canGrantRole(viewerRole, 'writer');
   const { startMin, dueMin } = dayBounds(storedStart.current, fields.startDay);
@@ -185,7 +191,11 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
 
   return (
     <Dialog open={open} onOpenChange={(next) => !saving && onOpenChange(next)}>
-      <DialogContent className="flex max-h-[85vh] flex-col gap-0 p-0 sm:max-w-[36rem]" data-testid="document-dialog">
+      <DialogContent
+        className="flex max-h-[85vh] flex-col gap-0 p-0 sm:max-w-[36rem]"
+        data-testid="document-dialog"
+        onInteractOutside={(e) => (changed || inviteAddress.trim() !== '') && e.preventDefault()}
+      >
         <form onSubmit={save} className="flex min-h-0 flex-1 flex-col">
           <DialogHeader className="border-b px-6 pb-4 pt-6">
             <DialogTitle>{title}</DialogTitle>

@@ -143,8 +143,11 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   // after a dialog of the header, the writer goes on in the text
   const refocus = () => editor && !editor.isDestroyed && editor.commands.focus();
   const focusText = (e: Event) => {
+    // text that cannot take the focus leaves it to the dialog's opener
+    if (!editor || editor.isDestroyed || !editor.isEditable) return;
     e.preventDefault();
-    refocus();
+    // at once, not a frame later as the focus command does, so the next key lands in the text
+    editor.view.focus();
   };
 
   const onWorkflowChanged = (next: string) => {
@@ -440,7 +443,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
                 open={dialogs.binOpen}
                 onOpenChange={dialogs.setBinOpen}
                 onDeleted={onBack}
-                returnFocus={refocus}
+                onCloseAutoFocus={focusText}
               />
             )}
           </WithWordCount>

@@ -8,8 +8,9 @@ export interface EditorClickHandlers {
   onChecker: (card: CheckerCardAt | null) => void;
 }
 
-// Clicks in the text: a comment's passage picks its thread, a checker underline
-// opens its card, anywhere else puts both away.
+// Clicks in the text: an open comment's passage picks its thread, a checker
+// underline opens its card, anywhere else (a resolved passage too: its thread
+// has no card) puts both away.
 export function useEditorClicks(editor: Editor | null, { onThread, onChecker }: EditorClickHandlers) {
   useEffect(() => {
     if (!editor) return;
@@ -17,7 +18,7 @@ export function useEditorClicks(editor: Editor | null, { onThread, onChecker }: 
     const onClick = (e: MouseEvent) => {
       const el = e.target instanceof Element ? e.target : null;
       if (!el) return;
-      const thread = el.closest('[data-thread-id]');
+      const thread = el.closest('[data-thread-id]:not([data-resolved="true"])');
       if (thread && dom.contains(thread)) {
         onThread(thread.getAttribute('data-thread-id'));
         return;

@@ -13,6 +13,7 @@ import {
   sortWriters,
   targetPct,
   unattributedHint,
+  wpmMissingWhy,
   type WriterRow,
   type WriterSort,
   type WriterSortKey,
@@ -112,7 +113,7 @@ function Cells({ w }: { w: WriterRow }) {
         {w.activeMs > 0 ? activeTime(w.activeMs) : <Missing why={nothing ? NOTHING_DELIVERED : 'No writing was recorded against these documents.'} />}
       </td>
       <td className="px-2.5 py-2 text-right tabular-nums">
-        {w.wpm === null ? <Missing why="Under half a minute of recorded typing - too little to measure a pace from." /> : formatNumber(w.wpm)}
+        {w.wpm === null ? <Missing why={wpmMissingWhy(w)} /> : formatNumber(w.wpm)}
       </td>
       <td className="px-2.5 py-2 text-right tabular-nums">{w.submitsPerDoc === null ? <Missing why={NOTHING_DELIVERED} /> : formatOneDecimal(w.submitsPerDoc)}</td>
       <td className="px-2.5 py-2 text-right tabular-nums">{w.commentsPerDoc === null ? <Missing why={NOTHING_DELIVERED} /> : formatOneDecimal(w.commentsPerDoc)}</td>

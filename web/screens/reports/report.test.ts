@@ -11,6 +11,7 @@ import {
   sortWriters,
   targetPct,
   unattributedHint,
+  wpmMissingWhy,
   type WriterRow,
 } from './report';
 
@@ -42,6 +43,15 @@ describe('the report request', () => {
 });
 
 describe('texts', () => {
+  it.each([
+    [0, 0, 'Nothing delivered in this period.'],
+    [0, 120_000, 'Nothing delivered in this period.'],
+    [2, 0, 'No writing was recorded against these documents.'],
+    [2, 20_000, 'Under half a minute of recorded typing - too little to measure a pace from.'],
+  ])('a missing pace with %d delivered and %d ms typed reads %s', (delivered, activeMs, text) => {
+    expect(wpmMissingWhy({ delivered, activeMs })).toBe(text);
+  });
+
   it.each([
     [0, '0m'],
     [-5, '0m'],

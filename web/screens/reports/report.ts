@@ -178,6 +178,13 @@ export function activeTime(ms: number): string {
 }
 
 /** Words delivered against the briefs' targets, as a percentage; null without a target. */
+// Why a writer shows no pace: the hint about too little typing only where some typing was recorded.
+export function wpmMissingWhy(w: Pick<WriterRow, 'delivered' | 'activeMs'>): string {
+  if (w.delivered === 0) return 'Nothing delivered in this period.';
+  if (!(w.activeMs > 0)) return 'No writing was recorded against these documents.';
+  return 'Under half a minute of recorded typing - too little to measure a pace from.';
+}
+
 export const targetPct = (w: Pick<WriterRow, 'wordsAgainstTarget' | 'targetWords'>): number | null =>
   w.targetWords > 0 ? (w.wordsAgainstTarget / w.targetWords) * 100 : null;
 

@@ -32,6 +32,9 @@ type Switches = Partial<Pick<Share, 'includeAnalysis' | 'allowExport'>>;
 export function ShareDialog({ docId, open, onOpenChange, onError, onCloseAutoFocus }: ShareDialogProps) {
   const [share, setShare] = useState<Share | null>(null);
   const [checking, setChecking] = useState(false);
+  // A check that failed says nothing about the share: it is never shown as "no share".
+  const [loadFailed, setLoadFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   const [saving, runSave] = useBusyAction();
   const [exporting, runExport] = useBusyAction();
   const [copied, setCopied] = useState(false);
@@ -48,19 +51,21 @@ export function ShareDialog({ docId, open, onOpenChange, onError, onCloseAutoFoc
   useEffect(() => {
     if (!open) {
       clearCopied();
+      setLoadFailed(false);
       return;
     }
     const isLatest = begin();
     setChecking(true);
     apiRequest(sharePath)
-      .then((a) => shareAnswerSchema.parse(a).share ?? null)
+      .then((a) => ({ share: shareAnswerSchema.parse(a).share ?? null }))
       .catch(() => null)
-      .then((s) => {
+      .then((loaded) => {
         if (!isLatest()) return;
-        setShare(s);
+        if (loaded) setShare(loaded.share);
+        setLoadFailed(!loaded);
         setChecking(false);
       });
-  }, [open, sharePath, begin]);
+  }, [open, sharePath, begin, attempt]);
 
   const change = (given: Switches) =>
     runSave(async () => {
@@ -139,7 +144,17 @@ export function ShareDialog({ docId, open, onOpenChange, onError, onCloseAutoFoc
           </Button>
         </div>
 
-        {checking ? (
+        {loadFailed ? (
+          <div className="space-y-3" data-testid="share-failed">
+            <p role="alert" className="rounded-md border border-destructive/30 bg-destructive/10 px-3 py-2 text-sm text-destructive">
+              The link could not be checked. Nothing has been changed.
+            </p>
+            {/* stays in place (and focused) while the next check runs */}
+            <Button variant="outline" aria-disabled={checking} onClick={() => !checking && setAttempt((n) => n + 1)}>
+              {checking ? <Loader2 className="animate-spin" aria-hidden /> : <RotateCw aria-hidden />} Try again
+            </Button>
+          </div>
+        ) : checking ? (
           <p className="flex items-center gap-2 text-sm text-muted-foreground" data-testid="share-checking">
             <Loader2 className="h-4 w-4 animate-spin" aria-hidden /> Checking…
           </p>

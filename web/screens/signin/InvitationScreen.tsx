@@ -266,45 +266,50 @@ export function InvitationScreen({
             />
           </div>
         )}
-        <div className="space-y-1.5">
-          <div className="flex items-center justify-between">
-            <Label htmlFor="invite-password">{isNew ? 'Choose a password' : 'Your password'}</Label>
-            {!isNew && !resetSent && (
-              <button
-                type="button"
-                className="text-xs font-medium text-muted-foreground hover:text-foreground hover:underline disabled:opacity-50"
-                onClick={sendReset}
-                disabled={busy}
-              >
-                Forgot password?
-              </button>
-            )}
+        {/* "Forgot password?" shows beside the label but comes after the submit button in the keyboard's order */}
+        <div className="grid grid-cols-[1fr_auto] gap-x-3">
+          <Label htmlFor="invite-password" className="col-start-1 row-start-1 self-center">
+            {isNew ? 'Choose a password' : 'Your password'}
+          </Label>
+          <div className="col-span-2 row-start-2 mt-1.5 space-y-1.5">
+            <Input
+              ref={passwordRef}
+              id="invite-password"
+              name="invite-password"
+              type="password"
+              autoComplete={isNew ? 'new-password' : 'current-password'}
+              required
+              value={password}
+              onFocus={() => isNew && setChecklistShown(true)}
+              onChange={(e) => {
+                setPassword(e.target.value);
+                setResetSent(false);
+                setError(null);
+              }}
+            />
+            {isNew && <PasswordChecklist value={password} show={checklistShown || password !== ''} />}
           </div>
-          <Input
-            ref={passwordRef}
-            id="invite-password"
-            name="invite-password"
-            type="password"
-            autoComplete={isNew ? 'new-password' : 'current-password'}
-            required
-            value={password}
-            onFocus={() => isNew && setChecklistShown(true)}
-            onChange={(e) => {
-              setPassword(e.target.value);
-              setResetSent(false);
-              setError(null);
-            }}
-          />
-          {isNew && <PasswordChecklist value={password} show={checklistShown || password !== ''} />}
+          <div className="col-span-2 mt-4 space-y-4">
+            {!isNew && resetSent && (
+              <NoticeBox>
+                A link to set a new password is on its way to <strong className="font-semibold">{email}</strong>. Once you
+                have set it, open this invitation link again to join.
+              </NoticeBox>
+            )}
+            <ErrorBox>{error}</ErrorBox>
+            <SubmitButton busy={busy}>{isNew ? 'Create account and join' : 'Sign in and join'}</SubmitButton>
+          </div>
+          {!isNew && !resetSent && (
+            <button
+              type="button"
+              className="col-start-2 row-start-1 self-center text-xs font-medium text-muted-foreground hover:text-foreground hover:underline disabled:opacity-50"
+              onClick={sendReset}
+              disabled={busy}
+            >
+              Forgot password?
+            </button>
+          )}
         </div>
-        {!isNew && resetSent && (
-          <NoticeBox>
-            A link to set a new password is on its way to <strong className="font-semibold">{email}</strong>. Once you
-            have set it, open this invitation link again to join.
-          </NoticeBox>
-        )}
-        <ErrorBox>{error}</ErrorBox>
-        <SubmitButton busy={busy}>{isNew ? 'Create account and join' : 'Sign in and join'}</SubmitButton>
       </form>
     </AuthLayout>
   );

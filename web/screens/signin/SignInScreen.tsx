@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { ArrowLeft, MailCheck } from 'lucide-react';
 import { isStrongPassword } from '@/contract';
 import { apiRequest } from '@/services/api';
@@ -7,6 +7,7 @@ import { DESKTOP_TOKEN } from '@/services/token';
 import { Button } from '@/ui/button';
 import { Input } from '@/ui/input';
 import { Label } from '@/ui/label';
+import { cn } from '@/ui/cn';
 import { AuthLayout, ErrorBox, NoticeBox, SubmitButton } from './AuthLayout';
 import { PasswordChecklist } from './PasswordChecklist';
 import { CHECKLIST_MISSING, CONFIRM_DEFAULT_NOTICE, CONFIRMED_NOTICE, signInErrorText } from './errors';
@@ -55,6 +56,11 @@ export function SignInScreen({
   const [checklistShown, setChecklistShown] = useState(false);
   const [busy, run] = useBusyAction();
   const head = heads[mode];
+  const emailField = useRef<HTMLInputElement>(null);
+  // The reset form asks for the address first; the button that opened it is gone.
+  useEffect(() => {
+    if (mode === 'forgot') emailField.current?.focus();
+  }, [mode]);
 
   const switchTo = (next: SignInMode) => {
     setMode(next);
@@ -139,6 +145,7 @@ export function SignInScreen({
         <div className="space-y-1.5">
           <Label htmlFor="email">Email</Label>
           <Input
+            ref={emailField}
             id="email"
             name="email"
             type="email"
@@ -149,36 +156,44 @@ export function SignInScreen({
             onChange={(e) => setEmail(e.target.value)}
           />
         </div>
-        {mode !== 'forgot' && (
-          <div className="space-y-1.5">
-            <div className="flex items-center justify-between">
-              <Label htmlFor="password">Password</Label>
-              {mode === 'login' && (
-                <button
-                  type="button"
-                  className="text-xs font-medium text-muted-foreground hover:text-foreground hover:underline"
-                  onClick={() => switchTo('forgot')}
-                >
-                  Forgot password?
-                </button>
-              )}
-            </div>
-            <Input
-              id="password"
-              name="password"
-              type="password"
-              autoComplete={mode === 'signup' ? 'new-password' : 'current-password'}
-              required
-              value={password}
-              onFocus={() => mode === 'signup' && setChecklistShown(true)}
-              onChange={(e) => setPassword(e.target.value)}
-            />
-            {mode === 'signup' && <PasswordChecklist value={password} show={checklistShown || password !== ''} />}
+        {/* "Forgot password?" shows beside the password label but comes after the submit button in
+            the keyboard's order, so Tab runs Email, Password, Sign in. */}
+        <div className="grid grid-cols-[1fr_auto] gap-x-3">
+          {mode !== 'forgot' && (
+            <>
+              <Label htmlFor="password" className="col-start-1 row-start-1 self-center">
+                Password
+              </Label>
+              <div className="col-span-2 row-start-2 mt-1.5 space-y-1.5">
+                <Input
+                  id="password"
+                  name="password"
+                  type="password"
+                  autoComplete={mode === 'signup' ? 'new-password' : 'current-password'}
+                  required
+                  value={password}
+                  onFocus={() => mode === 'signup' && setChecklistShown(true)}
+                  onChange={(e) => setPassword(e.target.value)}
+                />
+                {mode === 'signup' && <PasswordChecklist value={password} show={checklistShown || password !== ''} />}
+              </div>
+            </>
+          )}
+          <div className={cn('col-span-2 space-y-4', mode !== 'forgot' && 'mt-4')}>
+            <NoticeBox>{notice}</NoticeBox>
+            <ErrorBox>{error}</ErrorBox>
+            <SubmitButton busy={busy}>{head.submit}</SubmitButton>
           </div>
-        )}
-        <NoticeBox>{notice}</NoticeBox>
-        <ErrorBox>{error}</ErrorBox>
-        <SubmitButton busy={busy}>{head.submit}</SubmitButton>
+          {mode === 'login' && (
+            <button
+              type="button"
+              className="col-start-2 row-start-1 self-center text-xs font-medium text-muted-foreground hover:text-foreground hover:underline"
+              onClick={() => switchTo('forgot')}
+            >
+              Forgot password?
+            </button>
+          )}
+        </div>
       </form>
     </AuthLayout>
   );

@@ -26,6 +26,9 @@ export function WorkspaceLogbook({ workspaceId }: { workspaceId: string }) {
   const [loading, setLoading] = useState(true);
   const [loadingMore, setLoadingMore] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  // Whether the last reading of the chosen dates failed: then an empty list says nothing.
+  const [failed, setFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   const begin = useLatestRequest();
   // The query that the entries shown belong to; "older" pages extend only that one.
   const shownFor = useRef<string>('');
@@ -44,16 +47,18 @@ export function WorkspaceLogbook({ workspaceId }: { workspaceId: string }) {
         setEntries(entriesOf(answer));
         setNextCursor(cursorOf(answer));
         setError(null);
+        setFailed(false);
         setLoading(false);
       },
       () => {
         if (!isLatest()) return;
         setError('Could not read the log.');
+        setFailed(true);
         setLoading(false);
       },
     );
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [workspaceId, fromDay, toDay, begin]);
+  }, [workspaceId, fromDay, toDay, begin, attempt]);
 
   const older = useCallback(async () => {
     if (!nextCursor || moreRunning.current) return;
@@ -121,6 +126,10 @@ export function WorkspaceLogbook({ workspaceId }: { workspaceId: string }) {
             <Loader2 className="h-4 w-4 animate-spin" aria-hidden />
             Reading the log…
           </p>
+        ) : failed ? (
+          <Button variant="outline" size="sm" onClick={() => setAttempt((n) => n + 1)}>
+            Try again
+          </Button>
         ) : (
           <p className="py-6 text-sm text-muted-foreground">{fromDay || toDay ? 'Nothing happened in those dates.' : 'Nothing recorded yet.'}</p>
         )

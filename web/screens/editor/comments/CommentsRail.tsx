@@ -77,6 +77,10 @@ export function CommentsRail(props: CommentsRailProps) {
   const [busy, setBusy] = useState<string | null>(null);
   const busyRef = useRef<string | null>(null);
   const [error, setError] = useState<string | null>(null);
+  // a refused edit, reply or resolve, told on its thread's card
+  const [threadError, setThreadError] = useState<{ threadId: string; text: string } | null>(null);
+  // Enter pressed in a text area while another request runs: sent once it is done, in order
+  const queued = useRef<Array<() => void>>([]);
   const composerRef = useRef<HTMLTextAreaElement | null>(null);
   const now = useNow(true, 30000);
 
@@ -169,12 +173,18 @@ export function CommentsRail(props: CommentsRailProps) {
   const end = () => {
     busyRef.current = null;
     setBusy(null);
+    queued.current.shift()?.();
   };
+  useEffect(() => () => void (queued.current = []), []);
 
   const create = async () => {
     const text = composerText.trim();
     if (!text || !editor || editor.isDestroyed || !pending) return;
-    if (!begin('new')) return;
+    if (!begin('new')) {
+      // sent with the composer as it is then: gone or emptied, nothing is sent
+      queued.current.push(() => void createLatest.current());
+      return;
+    }
     setError(null);
     const target = pending;
     const threadId = crypto.randomUUID();
@@ -220,40 +230,58 @@ export function CommentsRail(props: CommentsRailProps) {
     }
   };
 
+  const createLatest = useRef(create);
+  createLatest.current = create;
+
   const cancel = () => {
     setError(null);
     onCancelPending();
     focusText();
   };
 
-  // Failures of these keep what was typed; the unhandled rejection reaches the log.
-  const act = async (key: string, request: () => Promise<unknown>, done: () => void) => {
-    if (!begin(key)) return;
+  // Failures of these keep what was typed and say so on the thread's card.
+  const act = async (key: string, threadId: string, request: () => Promise<unknown>, done: () => void, failure: string) => {
+    if (!begin(key)) {
+      queued.current.push(() => void act(key, threadId, request, done, failure));
+      return;
+    }
+    setThreadError(null);
     try {
       await request();
       done();
       reload();
+    } catch {
+      setThreadError({ threadId, text: failure });
     } finally {
       end();
     }
   };
 
-  const saveEdit = (comment: CommentItem) => {
+  const saveEdit = (thread: CommentThread, comment: CommentItem) => {
     const text = editing?.body.trim();
     if (!text) return;
-    void act(comment.id, () => apiRequest(apiPath`/docs/${docId}/comments/${comment.id}`, { method: 'PATCH', body: { body: text } }), () => setEditing(null));
+    void act(
+      comment.id,
+      thread.threadId,
+      () => apiRequest(apiPath`/docs/${docId}/comments/${comment.id}`, { method: 'PATCH', body: { body: text } }),
+      () => setEditing(null),
+      'Could not save that change.',
+    );
   };
   const sendReply = (thread: CommentThread) => {
     const text = (drafts[thread.threadId] ?? '').trim();
     if (!text) return;
     void act(
       thread.threadId,
+      thread.threadId,
       () => apiRequest(apiPath`/docs/${docId}/comments/${thread.threadId}/reply`, { method: 'POST', body: { body: text } }),
       () => setDrafts((d) => ({ ...d, [thread.threadId]: '' })),
+      'Could not send that reply.',
     );
   };
   const resolve = (thread: CommentThread) => {
     void act(
+      thread.threadId,
       thread.threadId,
       () => apiRequest(apiPath`/docs/${docId}/comments/${thread.threadId}/resolve`, { method: 'POST', body: {} }),
       () => {
@@ -261,6 +289,7 @@ export function CommentsRail(props: CommentsRailProps) {
         // the card goes, and the caret goes back to the text
         focusText();
       },
+      'Could not resolve that thread.',
     );
   };
 
@@ -322,7 +351,7 @@ export function CommentsRail(props: CommentsRailProps) {
                 <Button type="button" variant="ghost" size="sm" onClick={cancel}>
                   Cancel
                 </Button>
-                <Button type="button" size="sm" disabled={busy === 'new' || !composerText.trim()} onClick={() => void create()}>
+                <Button type="button" size="sm" disabled={busy !== null || !composerText.trim()} onClick={() => void create()}>
                   Comment
                 </Button>
               </div>
@@ -333,7 +362,9 @@ export function CommentsRail(props: CommentsRailProps) {
         const active = t.threadId === activeThread;
         const shown = active ? t.comments : t.comments.slice(0, 1);
         const more = active ? null : moreLabel(t.comments.length);
-        const threadBusy = busy === t.threadId;
+        // one comment request at a time: every other button waits, disabled
+        const threadBusy = busy !== null;
+        const failure = threadError?.threadId === t.threadId ? threadError.text : null;
         return (
           <div
             key={t.threadId}
@@ -396,14 +427,14 @@ export function CommentsRail(props: CommentsRailProps) {
                         aria-label="Edit comment"
                         value={editing.body}
                         onChange={(e) => setEditing({ id: c.id, body: e.target.value })}
-                        onKeyDown={sendKeys(() => saveEdit(c), () => setEditing(null))}
+                        onKeyDown={sendKeys(() => saveEdit(t, c), () => setEditing(null))}
                         className="text-sm"
                       />
                       <div className="mt-1.5 flex justify-end gap-2">
                         <Button type="button" variant="ghost" size="sm" onClick={() => setEditing(null)}>
                           Cancel
                         </Button>
-                        <Button type="button" size="sm" disabled={busy === c.id || !editing.body.trim()} onClick={() => saveEdit(c)}>
+                        <Button type="button" size="sm" disabled={busy !== null || !editing.body.trim()} onClick={() => saveEdit(t, c)}>
                           Save
                         </Button>
                       </div>
@@ -415,6 +446,11 @@ export function CommentsRail(props: CommentsRailProps) {
               ))}
             </div>
             {more ? <p className="mt-2 text-xs text-muted-foreground">{more}</p> : null}
+            {failure ? (
+              <p className="mt-2 text-xs text-destructive" role="alert">
+                {failure}
+              </p>
+            ) : null}
             {active ? (
               <div className="mt-3 flex items-end gap-1" onClick={(e) => e.stopPropagation()}>
                 <AutoTextarea

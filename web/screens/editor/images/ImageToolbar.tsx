@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Editor } from '@tiptap/core';
 import { NodeSelection } from '@tiptap/pm/state';
 import { AlignCenter, AlignLeft, AlignRight, Copy, ImageUp, Lock, LockOpen } from 'lucide-react';
@@ -50,6 +50,8 @@ export function ImageToolbar({ editor, editable, onReplace, onCopy }: ImageToolb
   const [locked, setLocked] = useState(true);
   const [widthText, setWidthText] = useState('');
   const [heightText, setHeightText] = useState('');
+  // The field being typed in keeps what is typed until it is left, whatever transactions arrive.
+  const typingIn = useRef<'width' | 'height' | null>(null);
 
   const refresh = useCallback(() => {
     if (!editor || editor.isDestroyed) return setShown(null);
@@ -66,8 +68,8 @@ export function ImageToolbar({ editor, editable, onReplace, onCopy }: ImageToolb
       drawnHeight: Math.round(rect.height),
     };
     setShown(next);
-    setWidthText(String(next.drawnWidth));
-    setHeightText(String(next.drawnHeight));
+    if (typingIn.current !== 'width') setWidthText(String(next.drawnWidth));
+    if (typingIn.current !== 'height') setHeightText(String(next.drawnHeight));
   }, [editor]);
 
   useEffect(() => {
@@ -99,6 +101,12 @@ export function ImageToolbar({ editor, editable, onReplace, onCopy }: ImageToolb
       e.preventDefault();
       e.currentTarget.blur();
     }
+  };
+  const leave = (request: SizeRequest | null) => {
+    typingIn.current = null;
+    applySize(request);
+    // a size that changed nothing still shows the drawn one again
+    refresh();
   };
   const toggleLock = () => {
     const next = !locked;
@@ -143,7 +151,8 @@ export function ImageToolbar({ editor, editable, onReplace, onCopy }: ImageToolb
                 value={widthText}
                 onChange={(e) => setWidthText(e.target.value)}
                 onKeyDown={commitOnEnter}
-                onBlur={() => applySize(widthFieldSize(widthText, heightText, locked))}
+                onFocus={() => (typingIn.current = 'width')}
+                onBlur={() => leave(widthFieldSize(widthText, heightText, locked))}
                 className="h-7 w-16 rounded border border-input bg-background px-1.5 text-center text-xs tabular-nums focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-ring"
               />
             </ToolbarTip>
@@ -165,7 +174,8 @@ export function ImageToolbar({ editor, editable, onReplace, onCopy }: ImageToolb
                   value={heightText}
                   onChange={(e) => setHeightText(e.target.value)}
                   onKeyDown={commitOnEnter}
-                  onBlur={() => applySize(heightFieldSize(widthText, heightText, locked, fieldAspect(widthText, heightText)))}
+                  onFocus={() => (typingIn.current = 'height')}
+                  onBlur={() => leave(heightFieldSize(widthText, heightText, locked, fieldAspect(widthText, heightText)))}
                   className={cn(
                     'h-7 w-16 rounded border border-input bg-background px-1.5 text-center text-xs tabular-nums focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-ring',
                     locked && 'pointer-events-none opacity-50',

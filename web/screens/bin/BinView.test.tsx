@@ -1,0 +1,59 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { beforeEach, expect, it, vi } from 'vitest';
+import { ApiError } from '@/services/api';
+
+// Each request waits for the test to answer it.
+const pending: Array<{ path: string; method: string; answer: (value: unknown) => void; fail: (error: unknown) => void }> = [];
+vi.mock('@/services/api', async (original) => ({
+  ...(await original<typeof import('@/services/api')>()),
+  apiRequest: (path: string, opts: { method?: string } = {}) =>
+    new Promise((answer, fail) => pending.push({ path, method: opts.method ?? 'GET', answer, fail })),
+}));
+const { BinView } = await import('./BinView');
+
+const BIN = '/workspaces/w1/bin?limit=25';
+const doc = (id: string, title: string) => ({ id, title, deletedByName: 'Ada', deletedAt: '2026-12-01T10:00:00Z', purgesAt: '2026-12-31T10:00:00Z' });
+const full = { documents: [doc('d1', 'Tides'), doc('d2', 'Ferries')], total: 2, canRestore: true, canEmpty: true, retentionDays: 30 };
+
+async function answer(path: string, value: unknown, method = 'GET') {
+  const i = pending.findIndex((p) => p.path === path && p.method === method);
+  expect(i, `a ${method} ${path} waiting among ${pending.map((p) => p.path)}`).toBeGreaterThanOrEqual(0);
+  const [p] = pending.splice(i, 1);
+  await act(async () => (value instanceof Error ? p.fail(value) : p.answer(value)));
+}
+const restoreButtons = () => screen.getAllByRole('button', { name: 'Restore' }) as HTMLButtonElement[];
+
+beforeEach(() => {
+  pending.length = 0;
+});
+
+it('a bin that could not be read says so, offers a retry, and never claims to be empty', async () => {
+  render(<BinView workspaceId="w1" onChanged={vi.fn()} />);
+  await answer(BIN, new ApiError(503, { error: 'unavailable' }));
+  expect(screen.getByRole('alert').textContent).toBe('Could not open the bin.');
+  expect(screen.queryByText(/^Nothing deleted/)).toBeNull();
+
+  fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+  await answer(BIN, { documents: [], total: 0, canRestore: true, canEmpty: true, retentionDays: 14 });
+  expect(screen.queryByRole('alert')).toBeNull();
+  expect(screen.getByText('Nothing deleted. Documents stay here for 14 days before they are destroyed.')).toBeTruthy();
+});
+
+it('while one restore runs, every other Restore and the emptying wait disabled; a failure frees them again', async () => {
+  const onChanged = vi.fn();
+  render(<BinView workspaceId="w1" onChanged={onChanged} />);
+  await answer(BIN, full);
+  fireEvent.click(screen.getByRole('button', { name: 'Empty the bin' }));
+  await answer(BIN, full);
+
+  fireEvent.click(restoreButtons()[0]);
+  expect(restoreButtons().map((b) => b.disabled)).toEqual([true, true]);
+  expect((screen.getByRole('button', { name: 'Destroy them' }) as HTMLButtonElement).disabled).toBe(true);
+  fireEvent.click(restoreButtons()[1]);
+  expect(pending.filter((p) => p.method === 'POST').map((p) => p.path)).toEqual(['/documents/d1/restore']);
+
+  await answer('/documents/d1/restore', new ApiError(500, {}), 'POST');
+  expect(screen.getByRole('alert').textContent).toBe('Could not restore that document.');
+  expect(restoreButtons().map((b) => b.disabled)).toEqual([false, false]);
+  expect(onChanged).not.toHaveBeenCalled();
+});
