@@ -2,11 +2,12 @@
 
 #include <optional>
 
+#include "core/codec.hpp"
+
 namespace mirel {
 namespace {
 
 void write_json_string(std::string& out, std::string_view s) {
-  static constexpr char hex[] = "0123456789abcdef";
   out.push_back('"');
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
@@ -21,8 +22,7 @@ void write_json_string(std::string& out, std::string_view s) {
       default:
         if (c < 0x20) {
           out += "\\u00";
-          out.push_back(hex[c >> 4]);
-          out.push_back(hex[c & 15]);
+          out += hex_encode(std::string_view(&ch, 1));
         } else {
           out.push_back(ch);
         }

@@ -184,7 +184,7 @@ TEST(CatalogueDocument, EntriesBecomeFamilies) {
 }
 
 TEST(FontGroundwork, UnixSecondsNeverGoBelowZero) {
-  struct FixedClock : mirel::platform::Clock {
+  struct FixedClock : mirel::Clock {
     std::int64_t v;
     std::int64_t unix_seconds() override { return v; }
   } clock;
@@ -259,7 +259,7 @@ TEST_F(FontCacheDir, FallbackOwnedBySomeoneElseIsRefused) {
   EXPECT_FALSE(mirel::font_cache_dir_in(std::nullopt, dir_));
 }
 
-struct FakeClock : mirel::platform::Clock {
+struct FakeClock : mirel::Clock {
   std::int64_t now = 1700000000;
   std::int64_t unix_seconds() override { return now; }
 };
