@@ -1,3 +1,5 @@
+// The program: the shared state, the page's commands and the desktop services put together
+// behind the main window, and the event loop.
 #include <pthread.h>
 
 #include <cstdio>
