@@ -1,6 +1,10 @@
 #include "core/codec.hpp"
 
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
 #include <array>
+#include <stdexcept>
 #include <cstdint>
 
 namespace mirel {
@@ -152,6 +156,27 @@ std::string utf8_lossy(std::string_view s) {
       i += static_cast<std::size_t>(-len);
     }
   }
+  return out;
+}
+
+std::string hex_encode(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char ch : bytes) {
+    auto b = static_cast<unsigned char>(ch);
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+std::string random_hex(std::size_t bytes) {
+  std::string raw(bytes, '\0');
+  if (bytes > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1)
+    throw std::runtime_error("the system's random source failed");
+  std::string out = hex_encode(raw);
+  OPENSSL_cleanse(raw.data(), raw.size());
   return out;
 }
 

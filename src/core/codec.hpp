@@ -1,6 +1,6 @@
 #pragma once
-// The text codecs that exports and inlined font files share: strict Base64
-// and UTF-8 with invalid sequences replaced.
+// The text codecs the shell shares: strict Base64, lower-case hex and UTF-8
+// with invalid sequences replaced.
 #include <string>
 #include <string_view>
 
@@ -13,6 +13,11 @@ namespace mirel {
 Result<std::string> base64_decode(std::string_view text);
 // Standard alphabet with "=" padding, no line breaks.
 std::string base64_encode(std::string_view bytes);
+
+// Two lower-case hex digits per byte.
+std::string hex_encode(std::string_view bytes);
+// `bytes` bytes from the system's secure random source, hex-encoded.
+std::string random_hex(std::size_t bytes);
 
 bool is_valid_utf8(std::string_view bytes);
 // Each maximal invalid subsequence becomes U+FFFD.

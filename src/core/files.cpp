@@ -9,22 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+
+#include "core/codec.hpp"
 
 namespace mirel {
 namespace {
-
-std::string hex_suffix() {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string s(12, '0');
-  std::uint64_t v = rng();
-  for (char& c : s) {
-    c = digits[v & 15];
-    v >>= 4;
-  }
-  return s;
-}
 
 Error os_error(int err) { return fail(os_error_text(err)); }
 
@@ -93,7 +82,7 @@ Result<void> replace_file(const std::string& chosen, std::string_view bytes, boo
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = dir + "." + stem + "." + hex_suffix() + ".part";
+    temp = dir + "." + stem + "." + random_hex(6) + ".part";
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) return os_error(errno);
   }

@@ -143,35 +143,4 @@ std::string built_value(const std::optional<std::string>& executable_path) {
 
 void reset_log_file() { ::unlink(log_file_path().c_str()); }
 
-#ifdef MIREL_TEST_BUILD
-namespace {
-// The file named by MIREL_TEST_SEND_TRACE, opened once, or -1. A file and not
-// standard output: a line written there wakes no reader while keys are typed.
-int send_trace_fd() {
-  static const int fd = [] {
-    const char* file = std::getenv("MIREL_TEST_SEND_TRACE");
-    if (file == nullptr || *file == '\0') return -1;
-    int opened = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (opened < 0) std::fprintf(stderr, "[mirel] cannot write the send trace to %s\n", file);
-    return opened;
-  }();
-  return fd;
-}
-}  // namespace
-
-bool send_trace_on() { return send_trace_fd() >= 0; }
-
-void send_trace(std::string_view step, double ago_ms) {
-  int fd = send_trace_fd();
-  if (fd < 0) return;
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  double ms = std::chrono::duration<double, std::milli>(now).count() - ago_ms;
-  char line[128];
-  int n = std::snprintf(line, sizeof line, "send-trace %.*s %.3f\n", static_cast<int>(std::min<std::size_t>(step.size(), 64)),
-                        step.data(), ms);
-  // One write a line, appended: the lines of two threads stay apart.
-  if (n > 0) (void)!::write(fd, line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
-}
-#endif
-
 }  // namespace mirel

@@ -21,18 +21,4 @@ std::string built_value(const std::optional<std::string>& executable_path);
 // Deletes the previous run's log; failures are ignored.
 void reset_log_file();
 
-// Test builds, with MIREL_TEST_SEND_TRACE naming a file: one line appended to it,
-// "send-trace <step> <unix ms>", for each step of an ops frame through the
-// shell, so the typing benchmark can time them. Nothing otherwise. `ago_ms`
-// dates the step that long before now.
-#ifdef MIREL_TEST_BUILD
-bool send_trace_on();
-void send_trace(std::string_view step, double ago_ms = 0);
-#else
-constexpr bool send_trace_on() { return false; }
-inline void send_trace(std::string_view, double = 0) {}
-#endif
-// Whether a frame text is an envelope of editing steps.
-inline bool is_ops_frame(std::string_view text) { return text.starts_with(R"({"t":"ops")"); }
-
 }  // namespace mirel

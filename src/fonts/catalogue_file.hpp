@@ -1,6 +1,6 @@
 #pragma once
 // The catalogue cache file "catalogue.json": compact JSON written byte for
-// byte, read back by a strict one-pass reader.
+// byte, read back strictly with nlohmann's reader.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -6,7 +6,7 @@
 
 #include "fonts/internal.hpp"
 #include "core/files.hpp"
-#include "platform/folders.hpp"
+#include "core/folders.hpp"
 
 namespace mirel {
 namespace {
@@ -34,7 +34,7 @@ bool real_folder(const std::string& path) {
 }  // namespace
 
 std::uint64_t unix_now_secs(const FontService& fonts) {
-  platform::Clock& clock = fonts.clock ? *fonts.clock : platform::system_clock();
+  Clock& clock = fonts.clock ? *fonts.clock : system_clock();
   std::int64_t now = clock.unix_seconds();
   return now < 0 ? 0 : static_cast<std::uint64_t>(now);
 }
@@ -64,7 +64,7 @@ std::optional<std::string> font_cache_dir(const FontService& fonts) {
     if (!real_folder(*fonts.cache_folder)) return std::nullopt;
     return fonts.cache_folder;
   }
-  return font_cache_dir_in(platform::local_data_folder(), temp_folder());
+  return font_cache_dir_in(local_data_folder(), temp_folder());
 }
 
 }  // namespace mirel

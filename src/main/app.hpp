@@ -2,9 +2,9 @@
 // The application's shared state and the platform services its commands use.
 #include "fonts/fonts.hpp"
 #include "net/session.hpp"
-#include "platform/credentials.hpp"
-#include "platform/events.hpp"
-#include "platform/save_dialog.hpp"
+#include "main/credentials.hpp"
+#include "core/events.hpp"
+#include "save/save_dialog.hpp"
 #include "sync/sync_socket.hpp"
 
 namespace mirel {
@@ -13,9 +13,9 @@ struct App {
   Session session;
   SyncSocket sync;
   FontService fonts;
-  platform::AppEvents* events = nullptr;
-  platform::SaveDialog* save_dialog = nullptr;
-  platform::CredentialStore* credentials = nullptr;
+  AppEvents* events = nullptr;
+  SaveDialog* save_dialog = nullptr;
+  CredentialStore* credentials = nullptr;
 };
 
 }  // namespace mirel

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "core/codec.hpp"
 #include "core/log.hpp"
 #include "net/url.hpp"
 
@@ -66,14 +67,7 @@ std::string hmac_sha256_hex(std::string_view key, std::string_view message) {
   const void* key_bytes = key.empty() ? static_cast<const void*>(&kEmpty) : key.data();
   HMAC(EVP_sha256(), key_bytes, static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
        message.size(), digest, &size);
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0x0F];
-  }
-  return out;
+  return hex_encode(std::string_view(reinterpret_cast<const char*>(digest), size));
 }
 
 Result<Json> sign_envelope(Session& session, const std::string& session_id, const std::string& payload) {
@@ -83,14 +77,14 @@ Result<Json> sign_envelope(Session& session, const std::string& session_id, cons
   return Json(hmac_sha256_hex(**key, payload));
 }
 
-Result<Json> store_refresh_token(platform::CredentialStore* store, const std::string& account,
+Result<Json> store_refresh_token(CredentialStore* store, const std::string& account,
                                  const std::string& token) {
   if (!store) return no_store();
   if (auto r = store->set(kCredentialService, account, token); !r) return fail(r.error());
   return Json();
 }
 
-Result<Json> load_refresh_token(platform::CredentialStore* store, const std::string& account) {
+Result<Json> load_refresh_token(CredentialStore* store, const std::string& account) {
   if (!store) return no_store();
   auto r = store->get(kCredentialService, account);
   if (!r) return fail(r.error());
@@ -98,7 +92,7 @@ Result<Json> load_refresh_token(platform::CredentialStore* store, const std::str
   return Json(**r);
 }
 
-Result<Json> clear_refresh_token(platform::CredentialStore* store, const std::string& account) {
+Result<Json> clear_refresh_token(CredentialStore* store, const std::string& account) {
   if (!store) return no_store();
   if (auto r = store->remove(kCredentialService, account); !r) return fail(r.error());
   return Json();

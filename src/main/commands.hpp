@@ -7,7 +7,7 @@
 #include "core/json.hpp"
 #include "core/result.hpp"
 #include "net/session.hpp"
-#include "platform/credentials.hpp"
+#include "main/credentials.hpp"
 
 namespace mirel {
 
@@ -17,17 +17,14 @@ Result<Json> log_line(const std::string& line);
 Result<Json> set_base_url(Session& session, const std::string& url);
 Result<Json> clear_session(Session& session);
 Result<Json> sign_envelope(Session& session, const std::string& session_id, const std::string& payload);
-Result<Json> store_refresh_token(platform::CredentialStore* store, const std::string& account,
+Result<Json> store_refresh_token(CredentialStore* store, const std::string& account,
                                  const std::string& token);
-Result<Json> load_refresh_token(platform::CredentialStore* store, const std::string& account);
-Result<Json> clear_refresh_token(platform::CredentialStore* store, const std::string& account);
+Result<Json> load_refresh_token(CredentialStore* store, const std::string& account);
+Result<Json> clear_refresh_token(CredentialStore* store, const std::string& account);
 
 // HMAC-SHA-256 of `message` under the key's bytes, as 64 lower-case hex digits.
 std::string hmac_sha256_hex(std::string_view key, std::string_view message);
 
-// "scheme://host[:port]" of an absolute http(s) address, lower-cased; nothing
-// when `url` is not exactly such an origin.
-std::optional<std::string> origin_of(const std::string& url);
 // Whether `origin` may serve as the account API's base URL: https anywhere,
 // http only on this machine. The error says why not.
 Result<std::string> check_base_url(const std::string& url);

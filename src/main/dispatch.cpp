@@ -2,7 +2,6 @@
 
 #include <boost/asio/post.hpp>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -71,30 +70,6 @@ class Args {
   const Json& args_;
 };
 
-// An answer channel that answers once: later answers are dropped.
-class Once {
- public:
-  explicit Once(Reply reply) : state_(std::make_shared<State>(std::move(reply))) {}
-  void operator()(Result<JsonText> r) const {
-    if (state_->used.exchange(true)) return;
-    auto reply = std::move(state_->reply);
-    reply(std::move(r));
-  }
-  void operator()(Error e) const { (*this)(Result<JsonText>(std::move(e))); }
-  void operator()(Result<Json> r) const {
-    if (r) (*this)(Result<JsonText>(JsonText{write_json(r.value())}));
-    else (*this)(Result<JsonText>(fail(r.error())));
-  }
-
- private:
-  struct State {
-    explicit State(Reply r) : reply(std::move(r)) {}
-    std::atomic<bool> used{false};
-    Reply reply;
-  };
-  std::shared_ptr<State> state_;
-};
-
 Error internal_failure() {
   try {
     throw;
@@ -117,77 +92,77 @@ enum class Kind { Sync, Blocking, Async };
 struct Command {
   std::string_view name;
   Kind kind;
-  void (*handler)(App& app, const Args& a, const Once& answer);
+  void (*handler)(App& app, const Args& a, const ReplyOnce& answer);
 };
 
 constexpr Command kCommands[] = {
     {"log_line", Kind::Sync,
-     [](App&, const Args& a, const Once& answer) {
+     [](App&, const Args& a, const ReplyOnce& answer) {
        MIREL_ARG(line, a.text("line"));
        answer(log_line(*line));
      }},
     {"sign_envelope", Kind::Sync,
-     [](App& app, const Args& a, const Once& answer) {
+     [](App& app, const Args& a, const ReplyOnce& answer) {
        MIREL_ARG(id, a.text("sessionId"));
        MIREL_ARG(payload, a.text("payload"));
        answer(sign_envelope(app.session, *id, *payload));
      }},
     {"set_base_url", Kind::Sync,
-     [](App& app, const Args& a, const Once& answer) {
+     [](App& app, const Args& a, const ReplyOnce& answer) {
        MIREL_ARG(url, a.text("url"));
        answer(set_base_url(app.session, *url));
      }},
-    {"clear_session", Kind::Sync, [](App& app, const Args&, const Once& answer) { answer(clear_session(app.session)); }},
+    {"clear_session", Kind::Sync, [](App& app, const Args&, const ReplyOnce& answer) { answer(clear_session(app.session)); }},
     {"doc_send", Kind::Sync,
-     [](App& app, const Args& a, const Once& answer) {
+     [](App& app, const Args& a, const ReplyOnce& answer) {
        MIREL_ARG(text, a.text("text"));
        MIREL_ARG(generation, a.u64("generation"));
        answer(doc_send(app.sync, *text, *generation));
      }},
     {"doc_disconnect", Kind::Sync,
-     [](App& app, const Args& a, const Once& answer) {
+     [](App& app, const Args& a, const ReplyOnce& answer) {
        MIREL_ARG(generation, a.u64("generation"));
        doc_disconnect(app.sync, *generation);
        answer(Result<Json>(Json()));
      }},
     {"store_refresh_token", Kind::Sync,
-     [](App& app, const Args& a, const Once& answer) {
+     [](App& app, const Args& a, const ReplyOnce& answer) {
        MIREL_ARG(account, a.text("account"));
        MIREL_ARG(token, a.text("token"));
        answer(store_refresh_token(app.credentials, *account, *token));
      }},
     {"load_refresh_token", Kind::Sync,
-     [](App& app, const Args& a, const Once& answer) {
+     [](App& app, const Args& a, const ReplyOnce& answer) {
        MIREL_ARG(account, a.text("account"));
        answer(load_refresh_token(app.credentials, *account));
      }},
     {"clear_refresh_token", Kind::Sync,
-     [](App& app, const Args& a, const Once& answer) {
+     [](App& app, const Args& a, const ReplyOnce& answer) {
        MIREL_ARG(account, a.text("account"));
        answer(clear_refresh_token(app.credentials, *account));
      }},
     {"api_call", Kind::Blocking,
-     [](App& app, const Args& a, const Once& answer) {
+     [](App& app, const Args& a, const ReplyOnce& answer) {
        MIREL_ARG(method, a.text("method"));
        MIREL_ARG(path, a.text("path"));
        answer(api_call(app.session, *method, *path, a.optional_any("body")));
      }},
     {"save_export", Kind::Blocking,
-     [](App& app, const Args& a, const Once& answer) {
+     [](App& app, const Args& a, const ReplyOnce& answer) {
        MIREL_ARG(filename, a.text("filename"));
        MIREL_ARG(data, a.text("data"));
        if (!app.save_dialog) return answer(fail("no save dialog is available"));
        answer(save_export(*app.save_dialog, *filename, *data, export_folder_file()));
      }},
     {"font_css", Kind::Blocking,
-     [](App& app, const Args& a, const Once& answer) {
+     [](App& app, const Args& a, const ReplyOnce& answer) {
        MIREL_ARG(family, a.text("family"));
        answer(font_css(app.fonts, *family));
      }},
     // Already the cache file's text: handed on without being parsed and written again.
-    {"font_catalogue", Kind::Blocking, [](App& app, const Args&, const Once& answer) { answer(font_catalogue(app.fonts)); }},
+    {"font_catalogue", Kind::Blocking, [](App& app, const Args&, const ReplyOnce& answer) { answer(font_catalogue(app.fonts)); }},
     {"doc_connect", Kind::Async,
-     [](App& app, const Args& a, const Once& answer) {
+     [](App& app, const Args& a, const ReplyOnce& answer) {
        MIREL_ARG(url, a.text("url"));
        if (!app.events) return answer(fail("no event channel to the page is available"));
        MIREL_ARG(base, net::copy_field(app.session.base_url));
@@ -204,7 +179,7 @@ const Command* find_command(std::string_view name) {
 }
 
 // Runs a command's handler; anything it throws becomes its answer.
-void run(App& app, const Command& command, const Json& args, const Once& answer) {
+void run(App& app, const Command& command, const Json& args, const ReplyOnce& answer) {
   try {
     command.handler(app, Args(command.name, args), answer);
   } catch (...) {
@@ -217,7 +192,7 @@ void run(App& app, const Command& command, const Json& args, const Once& answer)
 bool invoke_handler(App& app, const std::string& name, const Json& args, Reply reply) {
   const Command* command = find_command(name);
   if (!command) return false;
-  Once answer(std::move(reply));
+  ReplyOnce answer(std::move(reply));
   try {
     switch (command->kind) {
       case Kind::Sync:

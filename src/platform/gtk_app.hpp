@@ -6,8 +6,8 @@
 
 #include "config/app_config.hpp"
 #include "core/result.hpp"
-#include "platform/command_hook.hpp"
-#include "platform/events.hpp"
+#include "main/command_hook.hpp"
+#include "core/events.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/save_dialog.hpp"
+#include "save/save_dialog.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/credentials.hpp"
+#include "main/credentials.hpp"
 
 namespace mirel::platform {
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "core/result.hpp"
-#include "platform/credentials.hpp"
-#include "platform/save_dialog.hpp"
+#include "main/credentials.hpp"
+#include "save/save_dialog.hpp"
 
 namespace mirel::platform {
 

@@ -9,8 +9,8 @@
 
 #include "config/app_config.hpp"
 #include "core/result.hpp"
-#include "platform/command_hook.hpp"
-#include "platform/events.hpp"
+#include "main/command_hook.hpp"
+#include "core/events.hpp"
 
 namespace mirel::platform {
 

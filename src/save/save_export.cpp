@@ -8,7 +8,7 @@
 #include "core/log.hpp"
 #include "core/codec.hpp"
 #include "core/files.hpp"
-#include "platform/folders.hpp"
+#include "core/folders.hpp"
 
 namespace mirel {
 
@@ -83,7 +83,7 @@ void remember_export_folder(const std::optional<std::string>& file, const std::s
 }  // namespace
 
 std::optional<std::string> export_folder_file() {
-  auto data = platform::local_data_folder();
+  auto data = local_data_folder();
   if (!data) return std::nullopt;
   return *data + "/export-folder";
 }
@@ -129,7 +129,7 @@ ExportFileType export_file_type(const std::string& filename) {
   return type;
 }
 
-Result<Json> save_export(platform::SaveDialog& dialog, const std::string& filename, const std::string& data,
+Result<Json> save_export(SaveDialog& dialog, const std::string& filename, const std::string& data,
                          const std::optional<std::string>& folder_file) {
   auto bytes = base64_decode(data);
   if (!bytes) return fail("could not decode the export: " + bytes.error());
@@ -140,7 +140,7 @@ Result<Json> save_export(platform::SaveDialog& dialog, const std::string& filena
   if (!turn.taken()) return fail("could not show the save dialog: another save dialog is open");
   std::string folder = export_start_folder(remembered_export_folder(folder_file),
                                            g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS), g_get_home_dir());
-  auto chosen = dialog.choose(platform::SaveRequest{name, folder, type.name, "*." + type.extension});
+  auto chosen = dialog.choose(SaveRequest{name, folder, type.name, "*." + type.extension});
   turn.release();
   if (!chosen) return fail("could not show the save dialog: " + chosen.error());
   if (!chosen.value()) return Json(nullptr);

@@ -5,14 +5,14 @@
 
 #include "core/json.hpp"
 #include "core/result.hpp"
-#include "platform/save_dialog.hpp"
+#include "save/save_dialog.hpp"
 
 namespace mirel {
 
 // Decodes `data`, asks where to save and writes the file (blocking).
 // Answers the chosen path, or null when the user cancelled. The folder of a
 // saved file is remembered in `folder_file` for the next dialog.
-Result<Json> save_export(platform::SaveDialog& dialog, const std::string& filename, const std::string& data,
+Result<Json> save_export(SaveDialog& dialog, const std::string& filename, const std::string& data,
                          const std::optional<std::string>& folder_file);
 
 // The longest name most file systems take.

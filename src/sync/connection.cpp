@@ -37,6 +37,10 @@ using beast::error_code;
 using PlainStream = websocket::stream<beast::tcp_stream>;
 using TlsStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
+#ifdef MIREL_TEST_BUILD
+std::atomic<TextWriteHook> text_write_hook{nullptr};
+#endif
+
 // Large enough for any document-session frame, including snapshots with images.
 constexpr std::size_t kReadMessageMax = 64u * 1024 * 1024;
 
@@ -65,7 +69,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
 
  public:
   Connection(net::any_io_executor strand, SocketAddress address, std::uint64_t generation,
-             std::shared_ptr<const std::atomic<std::uint64_t>> current, platform::AppEvents& events,
+             std::shared_ptr<const std::atomic<std::uint64_t>> current, AppEvents& events,
              std::function<void(Result<OutgoingSender>)> opened)
       : strand_(strand),
         resolver_(strand),
@@ -195,7 +199,9 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     auto self = this->shared_from_this();
     switch (current_.kind) {
       case OutgoingMessage::Kind::Text:
-        if (send_trace_on() && is_ops_frame(current_.text)) send_trace("ops-written");
+#ifdef MIREL_TEST_BUILD
+        if (auto hook = text_write_hook.load(std::memory_order_relaxed)) hook(current_.text);
+#endif
         ws_->text(true);
         ws_->async_write(net::buffer(current_.text), [self](error_code ec, std::size_t) { self->on_write(ec, false); });
         break;
@@ -282,7 +288,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   SocketAddress address_;
   std::uint64_t generation_;
   std::shared_ptr<const std::atomic<std::uint64_t>> counter_;
-  platform::AppEvents& events_;
+  AppEvents& events_;
   std::function<void(Result<OutgoingSender>)> opened_;
 
   std::optional<OutgoingReceiver> receiver_;
@@ -341,7 +347,7 @@ Result<SocketAddress> parse_socket_address(const std::string& url) {
 }
 
 void open_socket(const std::string& url, std::uint64_t generation,
-                 std::shared_ptr<const std::atomic<std::uint64_t>> current, platform::AppEvents& events,
+                 std::shared_ptr<const std::atomic<std::uint64_t>> current, AppEvents& events,
                  std::function<void(Result<OutgoingSender>)> opened) {
   Result<SocketAddress> address = parse_socket_address(url);
   if (!address) return opened(fail(address.error()));
@@ -355,5 +361,9 @@ void open_socket(const std::string& url, std::uint64_t generation,
     net::dispatch(strand, [c] { c->start(); });
   }
 }
+
+#ifdef MIREL_TEST_BUILD
+void set_text_write_hook(TextWriteHook hook) { text_write_hook.store(hook, std::memory_order_relaxed); }
+#endif
 
 }  // namespace mirel

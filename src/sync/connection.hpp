@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "platform/events.hpp"
+#include "core/events.hpp"
 #include "sync/outgoing.hpp"
 
 namespace mirel {
@@ -42,11 +42,18 @@ inline constexpr std::size_t kMaxPendingEventBytes = 64u * 1024 * 1024;
 // `current` is the socket's generation counter: the tasks stop once it has
 // moved past `generation`.
 void open_socket(const std::string& url, std::uint64_t generation,
-                 std::shared_ptr<const std::atomic<std::uint64_t>> current, platform::AppEvents& events,
+                 std::shared_ptr<const std::atomic<std::uint64_t>> current, AppEvents& events,
                  std::function<void(Result<OutgoingSender>)> opened);
 
 std::chrono::milliseconds keepalive_interval();
 // How long a close handshake may wait for the server's answer.
 std::chrono::milliseconds close_timeout();
+
+#ifdef MIREL_TEST_BUILD
+// Test builds: called on a connection's strand with each text frame as its
+// writing starts, for the benchmarks' marks; none by default.
+using TextWriteHook = void (*)(const std::string& text);
+void set_text_write_hook(TextWriteHook hook);
+#endif
 
 }  // namespace mirel

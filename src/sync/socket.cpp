@@ -45,7 +45,7 @@ Install install_socket(SyncSocket& state, const OutgoingSender& sender, std::uin
   return Install::Installed;
 }
 
-void doc_connect(SyncSocket& state, platform::AppEvents& events, std::string url, const std::string& base_url,
+void doc_connect(SyncSocket& state, AppEvents& events, std::string url, const std::string& base_url,
                  std::function<void(Result<Json>)> done) {
   std::uint64_t g = 0;
   std::optional<SocketSlot> previous;

@@ -66,7 +66,7 @@ TEST(CatalogueFile, ReaderAccepts) {
       {kExample, 123, {{"Inter", "sans-serif"}, {"Lora", "serif"}}},
       {R"({"families":[],"fetched_at":7})", 7, {}},
       {" \t\r\n{ \"fetched_at\" : 0 ,\n\"families\" : [ ] } \n", 0, {}},
-      {R"({"x":{"a":[1,{"b":null}],"c":"\u00e9\ud800"},"fetched_at":1,"x":-1.5e+3,"families":[{"category":"c","z":[[]],"family":"f"}],"y":true})",
+      {R"({"x":{"a":[1,{"b":null}],"c":"\u00e9\ud83d\ude00"},"fetched_at":1,"x":-1.5e+3,"families":[{"category":"c","z":[[]],"family":"f"}],"y":true})",
        1,
        {{"f", "c"}}},
       {R"([5,[["A","a"],{"family":"B","category":"b"}]])", 5, {{"A", "a"}, {"B", "b"}}},
@@ -135,6 +135,7 @@ TEST(CatalogueFile, ReaderRejects) {
       {R"({"fetched_at":1,"families":[["\ud800","c"]]})", ""},
       {R"({"fetched_at":1,"families":[["\udc00x","c"]]})", ""},
       {R"({"fetched\ud800":1,"fetched_at":1,"families":[]})", ""},
+      {R"({"x":"\ud800","fetched_at":1,"families":[]})", ""},
       {kExample.substr(0, 60), ""},
   };
   for (const auto& c : cases) {
@@ -184,7 +185,7 @@ TEST(CatalogueDocument, EntriesBecomeFamilies) {
 }
 
 TEST(FontGroundwork, UnixSecondsNeverGoBelowZero) {
-  struct FixedClock : mirel::platform::Clock {
+  struct FixedClock : mirel::Clock {
     std::int64_t v;
     std::int64_t unix_seconds() override { return v; }
   } clock;
@@ -259,7 +260,7 @@ TEST_F(FontCacheDir, FallbackOwnedBySomeoneElseIsRefused) {
   EXPECT_FALSE(mirel::font_cache_dir_in(std::nullopt, dir_));
 }
 
-struct FakeClock : mirel::platform::Clock {
+struct FakeClock : mirel::Clock {
   std::int64_t now = 1700000000;
   std::int64_t unix_seconds() override { return now; }
 };

@@ -236,9 +236,9 @@ TEST_F(SaveExportTest, BadBase64ShowsNoDialog) {
   EXPECT_TRUE(out_files().empty());
 }
 
-class BrokenDialog final : public mirel::platform::SaveDialog {
+class BrokenDialog final : public mirel::SaveDialog {
  public:
-  mirel::Result<std::optional<std::string>> choose(const mirel::platform::SaveRequest&) override {
+  mirel::Result<std::optional<std::string>> choose(const mirel::SaveRequest&) override {
     return mirel::fail("no display");
   }
 };
@@ -366,9 +366,9 @@ TEST_F(SaveExportTest, TheNextDialogOpensWhereTheLastExportWasSaved) {
 }
 
 // Holds its answer until released, as a user would with the dialog open.
-class WaitingDialog final : public mirel::platform::SaveDialog {
+class WaitingDialog final : public mirel::SaveDialog {
  public:
-  mirel::Result<std::optional<std::string>> choose(const mirel::platform::SaveRequest&) override {
+  mirel::Result<std::optional<std::string>> choose(const mirel::SaveRequest&) override {
     std::unique_lock<std::mutex> lock(mutex_);
     open_ = true;
     cv_.notify_all();

@@ -29,7 +29,7 @@ struct Event {
   std::string payload;
 };
 
-class RecordingEvents final : public mirel::platform::AppEvents {
+class RecordingEvents final : public mirel::AppEvents {
  public:
   bool emit(std::string_view event, const std::string& payload_json) override {
     {

@@ -21,7 +21,7 @@ void print_line(const std::string& line) {
   std::cout << line << '\n' << std::flush;
 }
 
-class StdoutEvents final : public mirel::platform::AppEvents {
+class StdoutEvents final : public mirel::AppEvents {
  public:
   bool emit(std::string_view event, const std::string& payload_json) override {
     mirel::Json payload = mirel::Json::parse(payload_json, nullptr, false);

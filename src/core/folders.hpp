@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-namespace mirel::platform {
+namespace mirel {
 
 // The application's local data folder, "<user data>/app.mirel.desktop",
 // or nothing when the user's data folder cannot be resolved.
@@ -10,4 +10,4 @@ std::optional<std::string> local_data_folder();
 // Path of the running executable, when it can be read.
 std::optional<std::string> executable_path();
 
-}  // namespace mirel::platform
+}  // namespace mirel

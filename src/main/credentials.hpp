@@ -4,7 +4,7 @@
 
 #include "core/result.hpp"
 
-namespace mirel::platform {
+namespace mirel {
 
 // Secrets kept by the desktop's credential store, named by service and account.
 class CredentialStore {
@@ -16,4 +16,4 @@ class CredentialStore {
   virtual Result<void> remove(const std::string& service, const std::string& account) = 0;
 };
 
-}  // namespace mirel::platform
+}  // namespace mirel

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace mirel::platform {
+namespace mirel {
 
 // App events from the shell to the page ("sync:open", "sync:message", ...).
 // `payload_json` is the payload as JSON text. Callable from any thread;
@@ -22,4 +22,4 @@ class AppEvents {
   }
 };
 
-}  // namespace mirel::platform
+}  // namespace mirel

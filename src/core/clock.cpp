@@ -1,8 +1,8 @@
 #include <chrono>
 
-#include "platform/clock.hpp"
+#include "core/clock.hpp"
 
-namespace mirel::platform {
+namespace mirel {
 namespace {
 class SystemClock final : public Clock {
  public:
@@ -18,4 +18,4 @@ Clock& system_clock() {
   return clock;
 }
 
-}  // namespace mirel::platform
+}  // namespace mirel

@@ -4,7 +4,7 @@
 
 #include "core/result.hpp"
 
-namespace mirel::platform {
+namespace mirel {
 
 struct SaveRequest {
   std::string suggested_name;
@@ -22,4 +22,4 @@ class SaveDialog {
   virtual Result<std::optional<std::string>> choose(const SaveRequest& request) = 0;
 };
 
-}  // namespace mirel::platform
+}  // namespace mirel

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace mirel::platform {
+namespace mirel {
 
 class Clock {
  public:
@@ -12,4 +12,4 @@ class Clock {
 // The system clock.
 Clock& system_clock();
 
-}  // namespace mirel::platform
+}  // namespace mirel

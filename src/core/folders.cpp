@@ -3,9 +3,9 @@
 
 #include <climits>
 
-#include "platform/folders.hpp"
+#include "core/folders.hpp"
 
-namespace mirel::platform {
+namespace mirel {
 
 std::optional<std::string> local_data_folder() {
   const char* base = g_get_user_data_dir();
@@ -20,4 +20,4 @@ std::optional<std::string> executable_path() {
   return std::string(buf, static_cast<std::size_t>(n));
 }
 
-}  // namespace mirel::platform
+}  // namespace mirel

@@ -1,3 +1,5 @@
+// The program: the shared state, the page's commands and the desktop services put together
+// behind the main window, and the event loop.
 #include <pthread.h>
 
 #include <cstdio>
@@ -14,7 +16,7 @@
 #include "main/assets.hpp"
 #include "core/log.hpp"
 #include "main/commands.hpp"
-#include "platform/folders.hpp"
+#include "core/folders.hpp"
 #include "platform/gtk_app.hpp"
 #include "platform/gtk_save_dialog.hpp"
 #include "platform/secret_store.hpp"
@@ -86,7 +88,7 @@ mirel::platform::GuiOptions parse_options([[maybe_unused]] int argc, [[maybe_unu
 int main(int argc, char** argv) {
   mirel::reset_log_file();
   mirel::append_log_line(
-      mirel::start_line(mirel::built_value(mirel::platform::executable_path()), MIREL_DEBUG_BUILD));
+      mirel::start_line(mirel::built_value(mirel::executable_path()), MIREL_DEBUG_BUILD));
 
   std::optional<std::string> font_origin;
   auto options = parse_options(argc, argv, font_origin);
