@@ -64,7 +64,7 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
     } catch (e) {
       return { doc: null, error: e instanceof Error ? e.message : String(e) };
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new snapshot comes with a new key
   }, [s.editorKey]);
 
   const [editor, setEditor] = useState<Editor | null>(null);
@@ -110,10 +110,11 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
     return () => {
       if (!e.isDestroyed) handOver.current = { focused: e.isFocused, anchor: e.state.selection.anchor, head: e.state.selection.head };
       if (handOver.current?.focused && !leaving.current) gapKeys.current = catchGapKeys();
+      // eslint-disable-next-line react-hooks/exhaustive-deps -- the page's latest session, as the editor's callbacks use
       sessionRef.current.attachEditor(null, '');
       e.destroy();
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one editor per key and document; the rest is read as it is built
   }, [editorKey, docId]);
 
   useEffect(() => {

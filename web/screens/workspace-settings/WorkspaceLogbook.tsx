@@ -52,7 +52,7 @@ export function WorkspaceLogbook({ workspaceId }: { workspaceId: string }) {
         setLoading(false);
       },
     );
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `path` is rebuilt each render from workspaceId, which is listed
   }, [workspaceId, fromDay, toDay, begin]);
 
   const older = useCallback(async () => {
@@ -74,7 +74,7 @@ export function WorkspaceLogbook({ workspaceId }: { workspaceId: string }) {
       moreRunning.current = false;
       setLoadingMore(false);
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `path` is rebuilt each render from workspaceId, which is listed
   }, [nextCursor, fromDay, toDay, workspaceId]);
 
   return (
