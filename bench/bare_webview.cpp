@@ -6,8 +6,8 @@
 // without a GPU render node), to tell that choice apart from the rest.
 #include <fcntl.h>
 #include <glib/gstdio.h>
-#include <unistd.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
   }();
   g_signal_connect_after(view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
                            char line[64];
-                           int n = std::snprintf(line, sizeof line, "send-trace view-drawn %.3f\n", g_get_real_time() / 1000.0);
+                           int n = std::snprintf(line, sizeof line, "send-trace view-drawn %.3f\n",
+                                                 g_get_real_time() / 1000.0);
                            if (trace >= 0 && n > 0) (void)!write(trace, line, static_cast<size_t>(n));
                            return FALSE;
                          }),

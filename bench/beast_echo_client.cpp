@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     }
     double secs = std::chrono::duration<double>(clock_type::now() - start).count();
     ws.close(websocket::close_code::normal);
-    std::printf("{\"p50\":%.4f,\"p95\":%.4f,\"msgs_per_s\":%.1f,\"mib_per_s\":%.2f}\n", at(0.5), at(0.95),
-                burst / secs, burst * size / secs / (1024.0 * 1024.0));
+    std::printf("{\"p50\":%.4f,\"p95\":%.4f,\"msgs_per_s\":%.1f,\"mib_per_s\":%.2f}\n", at(0.5), at(0.95), burst / secs,
+                burst * size / secs / (1024.0 * 1024.0));
   } catch (const std::exception& e) {
     std::cerr << "beast echo client: " << e.what() << '\n';
     return 1;

@@ -33,6 +33,7 @@ const times: number[] = [];
 let kept: unknown;
 const before = heap();
 for (let i = 0; i < 7; i++) {
+  // eslint-disable-next-line no-useless-assignment -- lets the last run's states go before the next is built
   kept = undefined;
   const t0 = performance.now();
   kept = replayStates(ops);

@@ -3,7 +3,6 @@ import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from 'tailwindcss';
 import autoprefixer from 'autoprefixer';
-import path from 'node:path';
 import zlib from 'node:zlib';
 import tailwindConfig from './tailwind.config';
 import { lateCompile } from './bundle/lateCompile';
@@ -24,7 +23,6 @@ function sizeReport(): Plugin {
         const packed = zlib.brotliCompressSync(raw, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } });
         rows.push(`${item.fileName} ${raw.length} bytes, ${packed.length} brotli`);
       }
-      // eslint-disable-next-line no-console
       console.log(`front-end sizes: ${rows.sort().join('; ')}`);
     },
   };

@@ -10,6 +10,7 @@ const xmlEscape = (s) =>
     .replace(/>/g, '&gt;')
     .replace(/"/g, '&quot;')
     // characters XML 1.0 cannot hold
+    // eslint-disable-next-line no-control-regex -- they are what is removed
     .replace(/[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g, '');
 
 const HEX = /^#?([0-9a-fA-F]{6})$/;

@@ -160,7 +160,7 @@ test('a second 401 after the renewal is answered, never renewed again', async ()
   assert.equal(api.requests.filter((r) => r.url === '/auth/refresh').length, 1);
   assert.equal(api.requests.length, 3);
   // The renewal's token stays held, and so does the old refresh token.
-  api.handler = (r) => ({ status: 200, body: {} });
+  api.handler = () => ({ status: 200, body: {} });
   await h.invoke('api_call', { method: 'GET', path: '/me' });
   assert.equal(api.requests.at(-1).headers.authorization, 'Bearer AT-2-secret');
 });
@@ -268,6 +268,7 @@ test('a path holding NUL, CR or LF is refused before any request, never cut shor
     assert.equal(a.err, 'Bad path', `path ${JSON.stringify(path)}`);
   }
   assert.equal(api.requests.length, 0);
+  // eslint-disable-next-line no-control-regex -- looking for raw control characters is the point
   assert.ok(logMessages(h).every((l) => !/[\u0000-\u001f]/.test(l)), 'the log holds no raw control character');
 });
 

@@ -8,7 +8,6 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
-import path from 'node:path';
 import { Harness } from './harness.mjs';
 import { startServer, logMessages } from './lib/loopback.mjs';
 import { startRawServer, until } from './lib/socket-servers.mjs';

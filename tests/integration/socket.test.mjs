@@ -107,7 +107,7 @@ test('server text frames reach the page unchanged and in order; binary, ping and
   ws.ping('hi');
   ws.pong('ho');
   for (const f of frames.slice(1)) ws.send(f);
-  await h.waitForEvents((ev) => named(h, 'sync:message').length >= frames.length);
+  await h.waitForEvents(() => named(h, 'sync:message').length >= frames.length);
   assert.deepEqual(h.events.map((e) => e.event), ['sync:open', ...frames.map(() => 'sync:message')]);
   assert.deepEqual(named(h, 'sync:message').map((e) => e.payload), frames);
   assert.equal(server.connections[0].closed, null);
@@ -237,7 +237,7 @@ test('a replaced socket whose server never answers the close is dropped after a 
   assert.equal(named(h, 'sync:closed').length, 0);
 });
 
-test('wss: SNI for host names, verification against the trusted roots and of the host name', async (t) => {
+test('wss: SNI for host names, verification against the trusted roots and of the host name', async () => {
   const pki = makeTestPki('socket');
   const other = makeTestPki('socket-other');
   cleanups.push(() => pki.remove(), () => other.remove());

@@ -18,6 +18,7 @@ test('log_line writes the page line with its prefix, one event per line', async 
       '[web] nul\\u0000 esc\\u001b[31m bell\\u0007 del\\u007f csi\\u009b2J é',
     ]);
     // nothing raw of any control character reaches the file
+    // eslint-disable-next-line no-control-regex -- looking for raw control characters is the point
     assert.doesNotMatch(h.logLines().join('\n'), /[\u0000-\u0009\u000b-\u001f\u007f-\u009f]/);
     assert.match(h.logLines()[1], /^\d+ \[web\] hello$/);
   } finally {

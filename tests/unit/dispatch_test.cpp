@@ -131,11 +131,11 @@ TEST_F(DispatchTest, SynchronousCommandsAnswerBeforeReturning) {
 }
 
 TEST_F(DispatchTest, SigningThroughTheDispatcher) {
-  ASSERT_TRUE(mirel::net::capture_credentials(app_.session, Json{{"sessionId", "s1"}, {"sessionKey", "Jefe"}}, app_.session.epoch.load()));
+  ASSERT_TRUE(mirel::net::capture_credentials(app_.session, Json{{"sessionId", "s1"}, {"sessionKey", "Jefe"}},
+                                              app_.session.epoch.load()));
   Answers answers;
-  ASSERT_TRUE(mirel::invoke_handler(app_, "sign_envelope",
-                                    {{"sessionId", "s1"}, {"payload", "what do ya want for nothing?"}},
-                                    answers.reply()));
+  ASSERT_TRUE(mirel::invoke_handler(
+      app_, "sign_envelope", {{"sessionId", "s1"}, {"payload", "what do ya want for nothing?"}}, answers.reply()));
   EXPECT_EQ(answers.now(),
             std::vector<std::string>{"\"5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843\""});
 }

@@ -48,9 +48,9 @@ TEST(CatalogueFile, EscapesOnlyWhatJsonNeeds) {
 TEST(CatalogueFile, ReadsBackWhatItWrites) {
   std::string all_controls;
   for (int c = 0; c < 0x20; ++c) all_controls.push_back(static_cast<char>(c));
-  CachedCatalogue cat{18446744073709551615u,
-                      {{"", ""}, {all_controls, "\"\\/"}, {"\xf0\x9f\x98\x80 Emoji", "display"}, {"Dup", "serif"},
-                       {"Dup", "serif"}}};
+  CachedCatalogue cat{
+      18446744073709551615u,
+      {{"", ""}, {all_controls, "\"\\/"}, {"\xf0\x9f\x98\x80 Emoji", "display"}, {"Dup", "serif"}, {"Dup", "serif"}}};
   auto back = mirel::read_cached_catalogue(mirel::catalogue_file_text(cat));
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->fetched_at, cat.fetched_at);
@@ -149,7 +149,8 @@ TEST(CatalogueFile, ReaderRejects) {
 
 TEST(CatalogueFile, DeepNestingInSkippedValuesNeedsNoRecursion) {
   const std::size_t depth = 1000000;
-  std::string deep = R"({"x":)" + std::string(depth, '[') + std::string(depth, ']') + R"(,"fetched_at":9,"families":[]})";
+  std::string deep =
+      R"({"x":)" + std::string(depth, '[') + std::string(depth, ']') + R"(,"fetched_at":9,"families":[]})";
   auto ok = mirel::read_cached_catalogue(deep);
   ASSERT_TRUE(ok) << ok.error();
   EXPECT_EQ(ok->fetched_at, 9u);
@@ -179,8 +180,8 @@ TEST(CatalogueDocument, EntriesBecomeFamilies) {
     {"family":"","category":"c"},
     {"family":"A","category":"serif"}
   ])");
-  std::vector<FontFamily> want{{"A", "serif"},      {"B", "sans-serif"}, {"C", "sans-serif"}, {"D", "sans-serif"},
-                               {"E", ""},           {"", "c"},           {"A", "serif"}};
+  std::vector<FontFamily> want{{"A", "serif"}, {"B", "sans-serif"}, {"C", "sans-serif"}, {"D", "sans-serif"},
+                               {"E", ""},      {"", "c"},           {"A", "serif"}};
   EXPECT_EQ(mirel::font_families_from_json(list), want);
 }
 

@@ -48,8 +48,8 @@ TEST_F(LogTest, LinesAreTimeSpaceMessageNewline) {
     ASSERT_TRUE(std::regex_match(l, m, line)) << l;
     messages.push_back(m[2]);
   }
-  EXPECT_EQ(messages, (std::vector<std::string>{"--- mirel started (v0.1.0, built 123, debug=false) ---", "",
-                                               "[web] ", "[web] hello"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"--- mirel started (v0.1.0, built 123, debug=false) ---", "", "[web] ",
+                                                "[web] hello"}));
   EXPECT_EQ(contents().back(), '\n');
 }
 
@@ -81,7 +81,8 @@ TEST(LogText, EscapesControlCharactersAndHidesSecrets) {
       {"a\nb\r\nc", "a\\nb\\r\\nc"},
       {"[net] POST /invitations/tok123/accept -> 200", "[net] POST /invitations/\xE2\x80\xA6/accept -> 200"},
       {"[net] GET /public/shares/abc", "[net] GET /public/shares/\xE2\x80\xA6"},
-      {"[sync] connecting to ws://h/sync?session=s%201&x=1", "[sync] connecting to ws://h/sync?session=\xE2\x80\xA6&x=1"},
+      {"[sync] connecting to ws://h/sync?session=s%201&x=1",
+       "[sync] connecting to ws://h/sync?session=\xE2\x80\xA6&x=1"},
       {"[net] captured a signing key for session abc", "[net] captured a signing key for session \xE2\x80\xA6"},
       {"[net] GET /me", "[net] GET /me"},
       // every other control character, C0, DEL and C1, as \u00XX

@@ -13,10 +13,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/log.hpp"
-#include "platform/test_doubles.hpp"
 #include "core/codec.hpp"
 #include "core/files.hpp"
+#include "core/log.hpp"
+#include "platform/test_doubles.hpp"
 #include "save/save_export.hpp"
 
 namespace fs = std::filesystem;
@@ -88,9 +88,12 @@ TEST(Base64, EncodeRoundTripsEveryLength) {
 
 TEST(Utf8Lossy, ReplacesEachInvalidSubsequence) {
   EXPECT_EQ(mirel::utf8_lossy("caf\xc3\xa9"), "caf\xc3\xa9");
+  // a literal is split where a hex escape ends
+  // clang-format off
   EXPECT_EQ(mirel::utf8_lossy("a\xff" "b"), "a\xef\xbf\xbd" "b");
   // a truncated three-byte sequence is one replacement
   EXPECT_EQ(mirel::utf8_lossy("a\xe2\x82" "b"), "a\xef\xbf\xbd" "b");
+  // clang-format on
   // encoded surrogates are invalid byte by byte after the lead
   EXPECT_EQ(mirel::utf8_lossy("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
   EXPECT_TRUE(mirel::is_valid_utf8("\xf0\x9f\x98\x80"));
@@ -106,7 +109,10 @@ TEST(ExportFileType, NamedAfterTheUpperCasedExtension) {
       {"Mixed.Docx", "DOCX", "Docx"},
       {"README", "BIN", "bin"},
       {"trailing.", "", ""},
+      // a literal is split where a hex escape ends
+      // clang-format off
       {"x.stra\xc3\x9f" "e", "STRASSE", "stra\xc3\x9f" "e"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     auto t = mirel::export_file_type(c.filename);
@@ -124,16 +130,22 @@ TEST(SuggestedExportName, LastComponentWithoutControlCharacters) {
       {"../../.bashrc", ".bashrc"},
       {"/etc/passwd", "passwd"},
       {"C:\\Users\\x\\evil.docx", "evil.docx"},
+      // a literal is split where a hex escape ends
+      // clang-format off
       {"re\x01port\n.do\x7f" "cx", "report.docx"},
       {"a\xc2\x85" "b.docx", "ab.docx"},
+      // clang-format on
       {"", "export"},
       {"folder/", "export"},
       {"\n\t", "export"},
       {"..", "export"},
       // bidirectional controls, zero-width characters, line and paragraph separators
       {"invoice\xe2\x80\xaexcod.exe", "invoicexcod.exe"},
+      // a literal is split where a hex escape ends
+      // clang-format off
       {"a\xe2\x80\x8b" "b\xe2\x80\x8c" "c\xe2\x80\x8d" "d\xe2\x81\xa0" "e\xef\xbb\xbf" "f.txt", "abcdef.txt"},
       {"l\xe2\x80\xa8" "p\xe2\x80\xa9" "r\xe2\x80\x8f" "i\xe2\x81\xa6" "j\xe2\x81\xa9" "k\xd8\x9c.md", "lprijk.md"},
+      // clang-format on
       {"\xe2\x80\xae\xe2\x80\x8b", "export"},
   };
   for (const auto& c : cases) EXPECT_EQ(mirel::suggested_export_name(c.in), c.out) << testing::PrintToString(c.in);
@@ -147,8 +159,11 @@ TEST(SuggestedExportName, LongNamesAreCutBetweenCharactersKeepingTheExtension) {
       {std::string(255, 'a'), std::string(255, 'a')},
       {std::string(300, 'a') + ".docx", std::string(250, 'a') + ".docx"},
       // 126 two-byte characters and "x" + ".docx": cut inside no character
+      // one case to a line
+      // clang-format off
       {"x" + [&] { std::string s; for (int i = 0; i < 200; ++i) s += e_acute; return s; }() + ".docx",
        "x" + [&] { std::string s; for (int i = 0; i < 124; ++i) s += e_acute; return s; }() + ".docx"},
+      // clang-format on
       // an "extension" too long to be one is cut like the rest
       {"a." + std::string(300, 'b'), "a." + std::string(253, 'b')},
   };

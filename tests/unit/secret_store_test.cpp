@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -38,8 +38,9 @@ class SecretStoreTest : public ::testing::Test {
     std::string config = dir_ + "/bus.conf";
     std::ofstream(config) << "<busconfig><type>session</type><listen>unix:dir=" << dir_
                           << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                          << (answering ? "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                        : "<allow send_destination=\"*\"/>")
+                          << (answering
+                                  ? "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                  : "<allow send_destination=\"*\"/>")
                           << "<allow own=\"*\"/></policy></busconfig>";
     int out[2];
     if (pipe(out) != 0) return false;
@@ -48,8 +49,8 @@ class SecretStoreTest : public ::testing::Test {
       dup2(out[1], 1);
       close(out[0]);
       if (int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, 2);
-      execl("/usr/bin/dbus-daemon", "dbus-daemon", ("--config-file=" + config).c_str(), "--nofork",
-            "--print-address=1", static_cast<char*>(nullptr));
+      execl("/usr/bin/dbus-daemon", "dbus-daemon", ("--config-file=" + config).c_str(), "--nofork", "--print-address=1",
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);

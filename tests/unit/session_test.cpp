@@ -87,7 +87,8 @@ TEST_F(SessionTest, StoresAKeyOnlyForTextIdAndKey) {
 
 TEST_F(SessionTest, HoldsAtMostSixteenKeys) {
   Session s;
-  for (int i = 0; i < 17; ++i) ASSERT_TRUE(net::capture_credentials(s, key_answer("id" + std::to_string(i), "k"), s.epoch.load()));
+  for (int i = 0; i < 17; ++i)
+    ASSERT_TRUE(net::capture_credentials(s, key_answer("id" + std::to_string(i), "k"), s.epoch.load()));
   auto held = keys(s);
   EXPECT_EQ(held.size(), 16u);
   EXPECT_EQ(held.count("id16"), 1u);
@@ -99,7 +100,8 @@ TEST_F(SessionTest, HoldsAtMostSixteenKeys) {
 
 TEST_F(SessionTest, ReplacingAKeyInAFullMapStillEvictsFirst) {
   Session s;
-  for (int i = 0; i < 16; ++i) ASSERT_TRUE(net::capture_credentials(s, key_answer("id" + std::to_string(i), "old"), s.epoch.load()));
+  for (int i = 0; i < 16; ++i)
+    ASSERT_TRUE(net::capture_credentials(s, key_answer("id" + std::to_string(i), "old"), s.epoch.load()));
   // The id whose entry the map yields first loses nothing else; any other id
   // costs one neighbour.
   std::string first = keys(s).begin()->first;
@@ -111,7 +113,8 @@ TEST_F(SessionTest, ReplacingAKeyInAFullMapStillEvictsFirst) {
   EXPECT_EQ(held.count(first), 0u);
 
   Session t;
-  for (int i = 0; i < 16; ++i) ASSERT_TRUE(net::capture_credentials(t, key_answer("id" + std::to_string(i), "old"), t.epoch.load()));
+  for (int i = 0; i < 16; ++i)
+    ASSERT_TRUE(net::capture_credentials(t, key_answer("id" + std::to_string(i), "old"), t.epoch.load()));
   first = keys(t).begin()->first;
   ASSERT_TRUE(net::capture_credentials(t, key_answer(first, "new"), t.epoch.load()));
   held = keys(t);
@@ -129,7 +132,8 @@ TEST_F(SessionTest, PoisonedAccessTokenStopsTheCaptureThere) {
   EXPECT_EQ(refresh(s), std::nullopt);
   EXPECT_TRUE(keys(s).empty());
   // An answer without an access token never takes that lock.
-  ASSERT_TRUE(net::capture_credentials(s, Json{{"refreshToken", "r"}, {"sessionId", "s"}, {"sessionKey", "k"}}, s.epoch.load()));
+  ASSERT_TRUE(net::capture_credentials(s, Json{{"refreshToken", "r"}, {"sessionId", "s"}, {"sessionKey", "k"}},
+                                       s.epoch.load()));
   EXPECT_EQ(refresh(s), "r");
   EXPECT_EQ(keys(s).size(), 1u);
 }
@@ -137,8 +141,8 @@ TEST_F(SessionTest, PoisonedAccessTokenStopsTheCaptureThere) {
 TEST_F(SessionTest, PoisonedKeysFailAfterTheTokensAreStored) {
   Session s;
   s.signing_keys.poison_for_test();
-  auto r = net::capture_credentials(s, Json{{"accessToken", "a"}, {"refreshToken", "r"}, {"sessionId", "s"},
-                                            {"sessionKey", "k"}}, s.epoch.load());
+  auto r = net::capture_credentials(
+      s, Json{{"accessToken", "a"}, {"refreshToken", "r"}, {"sessionId", "s"}, {"sessionKey", "k"}}, s.epoch.load());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "session state poisoned");
   EXPECT_EQ(access(s), "a");

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <functional>
-#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/log.hpp"
@@ -60,7 +60,8 @@ class RecordingEvents final : public mirel::AppEvents {
   }
   // A busy page: messages are recorded but taken only on release_held().
   bool emit_tracked(std::string_view event, const std::string& payload_json, std::function<void()> taken) override {
-    if (!hold_messages || event != "sync:message") return AppEvents::emit_tracked(event, payload_json, std::move(taken));
+    if (!hold_messages || event != "sync:message")
+      return AppEvents::emit_tracked(event, payload_json, std::move(taken));
     {
       std::lock_guard<std::mutex> l(m_);
       held_.push_back(std::move(taken));
@@ -205,15 +206,16 @@ TEST_F(SyncConnectTest, OpeningHandshakeCarriesNothingOfOurOwn) {
   EXPECT_EQ(req.rfind("GET /docs/socket?session=s3cret&x=1 HTTP/1.1\r\n", 0), 0u) << req;
   EXPECT_NE(req.find("Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"), std::string::npos) << req;
   EXPECT_NE(req.find("Sec-WebSocket-Version: 13\r\n"), std::string::npos) << req;
-  for (const char* absent : {"Origin:", "Cookie:", "User-Agent:", "Sec-WebSocket-Protocol:", "Sec-WebSocket-Extensions:"})
+  for (const char* absent :
+       {"Origin:", "Cookie:", "User-Agent:", "Sec-WebSocket-Protocol:", "Sec-WebSocket-Extensions:"})
     EXPECT_EQ(req.find(absent), std::string::npos) << absent << " in " << req;
 }
 
 TEST_F(SyncConnectTest, EachSendIsOneMaskedFinalTextFrame) {
   TestServer server;
   std::uint64_t g = connect_ok(server.url());
-  const std::vector<std::string> texts = {"{\"t\":\"ops\",\"env\":{\"q\":\"\\\"\"}}", "", std::string(3 * 1024 * 1024, 'a'),
-                                          "line\nbreak \xC3\xA9"};
+  const std::vector<std::string> texts = {"{\"t\":\"ops\",\"env\":{\"q\":\"\\\"\"}}", "",
+                                          std::string(3 * 1024 * 1024, 'a'), "line\nbreak \xC3\xA9"};
   for (auto& t : texts) ASSERT_TRUE(mirel::doc_send(state_, t, g));
   ASSERT_TRUE(server.wait_frames(0, texts.size()));
   auto frames = server.snapshot(0).frames;

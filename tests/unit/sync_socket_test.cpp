@@ -66,7 +66,8 @@ TEST_F(SyncSlotTest, SendQueuesTextUnchangedInOrder) {
   mirel::SyncSocket state;
   std::optional<mirel::OutgoingReceiver> rx;
   std::uint64_t g = install(state, rx);
-  const std::vector<std::string> texts = {"{\"t\":\"ops\",\"q\":\"a\\\"b\"}", "", "line\nbreak", std::string(200000, 'z')};
+  const std::vector<std::string> texts = {"{\"t\":\"ops\",\"q\":\"a\\\"b\"}", "", "line\nbreak",
+                                          std::string(200000, 'z')};
   for (auto& t : texts) {
     auto r = mirel::doc_send(state, t, g);
     ASSERT_TRUE(r) << r.error();

@@ -241,8 +241,10 @@ class TestServer {
     }
     // Taken before the answer goes out: the client cannot have opened earlier.
     auto opened = std::chrono::steady_clock::now();
-    write_all(fd, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                  "Sec-WebSocket-Accept: " + accept_key(key) + "\r\n\r\n");
+    write_all(fd,
+              "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Accept: " +
+                  accept_key(key) + "\r\n\r\n");
     {
       std::lock_guard<std::mutex> l(m_);
       peer->opened = opened;

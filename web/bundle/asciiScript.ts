@@ -8,6 +8,7 @@
 import type { Plugin } from 'vite';
 
 export function escapeNonAscii(code: string): string {
+  // eslint-disable-next-line no-control-regex -- the ASCII range starts at NUL
   return code.replace(/[^\x00-\x7f]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
 }
 
@@ -19,6 +20,7 @@ export function asciiScript(): Plugin {
     apply: 'build',
     enforce: 'post',
     renderChunk(code, chunk) {
+      // eslint-disable-next-line no-control-regex -- the ASCII range starts at NUL
       if (!chunk.isEntry || !/[^\x00-\x7f]/.test(code)) return null;
       return { code: escapeNonAscii(code), map: null };
     },

@@ -1,5 +1,5 @@
 import { getSchema, mergeAttributes } from '@tiptap/core';
-import type { AnyExtension, JSONContent } from '@tiptap/core';
+import type { AnyExtension, Attributes, GlobalAttributes, JSONContent } from '@tiptap/core';
 import Document from '@tiptap/extension-document';
 import Paragraph from '@tiptap/extension-paragraph';
 import Text from '@tiptap/extension-text';
@@ -28,15 +28,13 @@ import FontFamily from '@tiptap/extension-font-family';
 import Color from '@tiptap/extension-color';
 import Highlight from '@tiptap/extension-highlight';
 import Link from '@tiptap/extension-link';
-import type { Node as PMNode } from '@tiptap/pm/model';
+import type { DOMOutputSpec, Node as PMNode } from '@tiptap/pm/model';
 import { comment } from './comment';
 import { fontSize } from './fontSize';
 import { image } from './image';
 import { indent } from './indent';
 import { safeAlignment, safeColour, safeFontFamily } from './safeStyle';
 import { boundSchema, checkDocumentJSON, contentLimits, isSpan } from './bounds';
-
-type GlobalAttributes = { types: string[]; attributes: Record<string, any> }[];
 
 // The standard extensions write stored values into style as they are; this keeps
 // their parsing and replaces what they render with the allow-listed value.
@@ -75,11 +73,11 @@ const SafeColor = Color.extend({
 
 const SafeHighlight = Highlight.extend({
   addAttributes() {
-    const parent = (this.parent?.() ?? {}) as Record<string, any>;
+    const parent = (this.parent?.() ?? {}) as Attributes;
     const spec = parent.color;
     return {
       ...parent,
-      color: { ...spec, renderHTML: (attrs: Record<string, unknown>) => spec.renderHTML({ ...attrs, color: safeColour(attrs.color) }) },
+      color: { ...spec, renderHTML: (attrs: Record<string, unknown>) => spec.renderHTML!({ ...attrs, color: safeColour(attrs.color) }) },
     };
   },
 });
@@ -149,7 +147,7 @@ const SafeTable = Table.extend({
   renderHTML({ node, HTMLAttributes }) {
     const { colgroup, style } = safeColumnGroup(node, this.options.cellMinWidth);
     const table = ['table', mergeAttributes(this.options.HTMLAttributes, HTMLAttributes, { style }), colgroup, ['tbody', 0]];
-    return (this.options.renderWrapper ? ['div', { class: 'tableWrapper' }, table] : table) as any;
+    return (this.options.renderWrapper ? ['div', { class: 'tableWrapper' }, table] : table) as DOMOutputSpec;
   },
 });
 
@@ -160,7 +158,7 @@ const linkRel = 'noopener noreferrer nofollow';
 // The brief's text uses it too.
 export const SafeLink = Link.extend({
   addAttributes() {
-    const parent = (this.parent?.() ?? {}) as Record<string, any>;
+    const parent = (this.parent?.() ?? {}) as Attributes;
     return {
       ...parent,
       target: { default: linkTarget, parseHTML: () => linkTarget, renderHTML: () => ({ target: linkTarget }) },
@@ -175,7 +173,7 @@ const maxListStart = 1_000_000;
 
 const SafeOrderedList = OrderedList.extend({
   addAttributes() {
-    const parent = (this.parent?.() ?? {}) as Record<string, any>;
+    const parent = (this.parent?.() ?? {}) as Attributes;
     return {
       ...parent,
       start: {

@@ -1,4 +1,4 @@
-import { Extension } from '@tiptap/core';
+import { Extension, type CommandProps } from '@tiptap/core';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -48,10 +48,10 @@ export const indent = Extension.create({
     const shift =
       (delta: number) =>
       () =>
-      ({ state, tr, dispatch }: { state: any; tr: any; dispatch: any }) => {
+      ({ state, tr, dispatch }: CommandProps) => {
         const { from, to } = state.selection;
         let changed = false;
-        state.doc.nodesBetween(from, to, (node: any, pos: number) => {
+        state.doc.nodesBetween(from, to, (node, pos) => {
           if (!indentTypes.includes(node.type.name)) return true;
           const current = Number(node.attrs.indent) || 0;
           const next = clampIndent(current + delta);
@@ -67,6 +67,6 @@ export const indent = Extension.create({
     return {
       indentBlock: shift(1),
       outdentBlock: shift(-1),
-    } as any;
+    };
   },
 });

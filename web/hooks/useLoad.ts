@@ -33,6 +33,7 @@ export function useLoad<T>(load: () => Promise<T>, deps: DependencyList, { poll 
         if (isLatest()) setState((s) => (quiet ? s : { ...s, error, loading: false }));
       }
     },
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller's deps name what `load` reads
     [begin, ...deps],
   );
 

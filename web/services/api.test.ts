@@ -89,7 +89,7 @@ describe('browser requests', () => {
     stubFetch(200, 'not json');
     expect(await apiRequest('/a')).toEqual({});
     stubFetch(502, '<html>bad gateway</html>');
-    const error = await apiRequest('/a').catch((e) => e);
+    const error = (await apiRequest('/a').catch((e) => e)) as ApiError;
     expect(error).toBeInstanceOf(ApiError);
     expect(error.status).toBe(502);
     expect(error.body).toEqual({});

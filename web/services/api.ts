@@ -54,7 +54,7 @@ export function shellFailure(reason: unknown): Error {
   return new Error(String(reason));
 }
 
-export async function apiRequest<T = any>(path: string, options: ApiOptions = {}): Promise<T> {
+export async function apiRequest<T = unknown>(path: string, options: ApiOptions = {}): Promise<T> {
   const method = options.method ?? 'GET';
   const hasBody = 'body' in options && options.body !== undefined;
   const bridge = getBridge();

@@ -151,7 +151,7 @@ function planWithoutRefused(state: EditorState, refused: number, next: { version
     return text ? { kind: 'unsent', text } : { kind: 'none' };
   }
   const refusedText = unsentTextOf(split.lost);
-  let nextDoc: PMNode | null = null;
+  let nextDoc: PMNode | null;
   try {
     nextDoc = schema.nodeFromJSON(next.doc);
   } catch {

@@ -89,7 +89,7 @@ export interface SessionEditor {
   state: EditorState;
   schema: Schema;
   view: { dispatch: (tr: Transaction) => void };
-  storage: Record<string, any>;
+  storage: Record<string, unknown>;
   isDestroyed?: boolean;
   isEditable?: boolean;
 }
@@ -113,7 +113,7 @@ interface BeforeTransaction {
 }
 
 export interface SessionDeps {
-  apiRequest: (path: string, options?: { method?: string; body?: unknown }) => Promise<any>;
+  apiRequest: (path: string, options?: { method?: string; body?: unknown }) => Promise<unknown>;
   openTransport: (sessionId: string, callbacks: TransportCallbacks) => SyncTransport;
   signPayload: (sessionId: string, payload: string) => Promise<string | null | undefined>;
   envelopeSigningText: (envelope: Envelope) => string;
@@ -419,9 +419,9 @@ export class DocumentSession {
     if (this.current.status !== 'reconnecting') this.setStatus('connecting');
     this.deps
       .apiRequest(`/docs/${encodeURIComponent(this.docId)}/session`, { method: 'POST' })
-      .then((reply: SessionReply) => {
+      .then((reply) => {
         if (generation !== this.openGeneration || this.disposed) return;
-        this.onReply(reply);
+        this.onReply(reply as SessionReply);
       })
       .catch((e: unknown) => {
         if (generation !== this.openGeneration || this.disposed) return;
@@ -525,7 +525,7 @@ export class DocumentSession {
     if (!confirmed) return false;
     const base = getVersion(state);
     const steps = unconfirmedSteps(state);
-    const tracker = trackerOf(editor as any);
+    const tracker = trackerOf(editor);
     const carried = (n: number) => this.deps.webLog(`[sync] carried ${n} unconfirmed steps into the new session`);
     if (target.version === base && confirmed.eq(next)) {
       // the lost envelope never arrived: its steps go out again with their own typing record
@@ -652,7 +652,7 @@ export class DocumentSession {
     const editor = carry?.from ?? this.usableEditor() ?? this.lastEditor;
     if (!editor) return texts;
     const state = carry?.state ?? editor.state;
-    let steps = unconfirmedSteps(state);
+    const steps = unconfirmedSteps(state);
     const push = (text: string, why: UnsentCause, extra: Pick<KeptText, 'heldIf' | 'continues'> = {}) => {
       if (text) texts.push({ text, cause: why, ...(extra.heldIf ? { heldIf: extra.heldIf } : {}), ...(extra.continues ? { continues: true } : {}) });
     };
@@ -740,7 +740,7 @@ export class DocumentSession {
 
   private snapshotCarry(carry: Carry) {
     carry.state = carry.from.state;
-    const stretches = trackerOf(carry.from as any)?.stretches() ?? [];
+    const stretches = trackerOf(carry.from)?.stretches() ?? [];
     // the envelope whose answer never came holds the first unconfirmed steps
     const lost = carry.uncertain > 0 && carry.uncertainWindow ? [{ ...carry.uncertainWindow, steps: carry.uncertain }] : [];
     carry.windows = [...lost, ...stretches];
@@ -772,7 +772,7 @@ export class DocumentSession {
       const tr = editor.state.tr;
       for (const json of plan.steps) tr.step(Step.fromJSON(editor.schema, json));
       tr.setMeta('addToHistory', false);
-      const tracker = trackerOf(editor as any);
+      const tracker = trackerOf(editor);
       const stretches = carriedStretches(windows, plan.steps.length);
       if (tracker && stretches.length) {
         tracker.carryIn(stretches);
@@ -984,7 +984,7 @@ export class DocumentSession {
     if (reason === 'stale_version') {
       // The steps stay in the editor and go out again once the remote steps have come in,
       // with the typing record they were sent with.
-      if (window && !orphaned) trackerOf(this.usableEditor() as any)?.restore(window);
+      if (window && !orphaned) trackerOf(this.usableEditor())?.restore(window);
       this.staleRejects++;
       this.refreshStatus();
       if (this.staleRejects >= staleRetryLimit) {
@@ -1094,7 +1094,7 @@ export class DocumentSession {
     if (this.socketOpen) {
       this.send({ t: 'hb', seq: this.counter.seq });
       while (this.integrity.length) this.send({ t: 'integrity', events: this.integrity.splice(0, integrityPerFrame) });
-      trackerOf(this.usableEditor() as any)?.flush();
+      trackerOf(this.usableEditor())?.flush();
     }
     const socket = this.socketOpen ? 'open' : 'closed';
     if (now > this.leaseDeadline) {
@@ -1128,7 +1128,7 @@ export class DocumentSession {
     const sendable = sendableSteps(next ?? editor.state);
     if (!sendable || !sendable.steps.length) return;
     const all = sendable.steps as Step[];
-    const tracker = trackerOf(editor as any);
+    const tracker = trackerOf(editor);
     // one source per envelope: the first stretch goes out alone, cut at the envelope limit
     const count = Math.min(maxStepsPerEnvelope, tracker ? tracker.firstStretch(all.length) : all.length);
     const steps = all.slice(0, count);

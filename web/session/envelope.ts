@@ -46,7 +46,7 @@ export interface SigningDeps {
 }
 
 export async function signEnvelope(envelope: Envelope, sessionId: string, deps: SigningDeps): Promise<Envelope> {
-  let sig: string | null | undefined = null;
+  let sig: string | null | undefined;
   try {
     sig = await deps.signPayload(sessionId, deps.envelopeSigningText(envelope));
   } catch {

@@ -314,6 +314,6 @@ export const provenance = Extension.create<ProvenanceOptions, ProvenanceStorage>
   },
 });
 
-export function trackerOf(editor: { storage: Record<string, any> } | null | undefined): ProvenanceTracker | null {
+export function trackerOf(editor: { storage: Record<string, unknown> } | null | undefined): ProvenanceTracker | null {
   return (editor?.storage?.provenance as ProvenanceStorage | undefined)?.tracker ?? null;
 }

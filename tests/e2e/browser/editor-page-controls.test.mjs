@@ -4,9 +4,7 @@
 // the brief reads as the rich text it was written in.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { buildDir, screenshot } from '../lib/browser.mjs';
+import { screenshot } from '../lib/browser.mjs';
 import { DOCS, openEditorPage, saved, serverDoc, until } from '../lib/editor-page.mjs';
 import { useRig } from '../lib/hooks.mjs';
 
@@ -14,28 +12,9 @@ let rig;
 useRig((r) => (rig = r));
 
 const wide = { width: 1440, height: 900 };
-const SOON = 'Not available in this version yet';
 
 const inText = (page) => page.evaluate(() => !!document.activeElement?.classList.contains('ProseMirror'));
 const selected = (page) => page.evaluate(() => window.getSelection()?.toString() ?? '');
-
-// Points at a control's holder and reads the page's tooltip that shows, then moves away.
-async function tipOf(page, holder) {
-  await holder.hover();
-  const tip = page.getByRole('tooltip');
-  await tip.waitFor();
-  const text = (await tip.textContent()).trim();
-  await page.mouse.move(700, 860);
-  await page.mouse.move(720, 880);
-  await tip.waitFor({ state: 'detached' });
-  return text;
-}
-
-async function headerShot(page, name) {
-  const dir = path.join(buildDir(), 'screenshots');
-  fs.mkdirSync(dir, { recursive: true });
-  await page.screenshot({ path: path.join(dir, `${name}.png`), clip: { x: 0, y: 0, width: wide.width, height: 150 } });
-}
 
 test('the controls of what this version does not have are disabled with the not-available tip', async () => {
   const { page } = await openEditorPage(rig, { doc: DOCS.spring, viewport: wide });

@@ -9,8 +9,6 @@ const WIDE = { width: 1440, height: 900 };
 let rig;
 useRig((r) => (rig = r));
 
-const alertText = (page) => page.getByRole('alert').textContent();
-
 async function signInForm(page, email, password) {
   await page.getByLabel('Email').fill(email);
   await page.getByLabel('Password').fill(password);

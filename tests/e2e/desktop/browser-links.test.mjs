@@ -29,9 +29,8 @@ const opened = path.join(desk, 'opened.txt');
 const opens = () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
 after(() => fs.rmSync(desk, { recursive: true, force: true }));
 
-let api;
 let app;
-useDesktop((d) => ({ api, app } = d), {
+useDesktop((d) => ({ app } = d), {
   prepare: async (fake) => {
     const dataDir = path.join(desk, 'data');
     const configDir = path.join(desk, 'config');

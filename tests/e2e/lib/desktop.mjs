@@ -382,7 +382,7 @@ export async function startDesktop({
   } catch (e) {
     const out = app.output();
     await app.close();
-    throw new Error(`${e.message}\n${out}`);
+    throw new Error(`${e.message}\n${out}`, { cause: e });
   }
   return app;
 }

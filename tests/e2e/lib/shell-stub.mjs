@@ -73,6 +73,7 @@ export class ShellStub {
   async apiCall({ method, path: p, body }) {
     if (typeof p !== 'string' || !p.startsWith('/')) throw new Error('invalid path: it must begin with "/"');
     // the shell's address parser refuses control characters in a path, NUL among them
+    // eslint-disable-next-line no-control-regex -- the shell refuses these characters in a path
     if (/[\u0000-\u001f\u007f]/.test(p)) throw new Error('Bad path');
     const headers = { 'content-type': 'application/json', 'x-mirel-client': 'desktop' };
     if (this.accessToken) headers.authorization = `Bearer ${this.accessToken}`;

@@ -38,8 +38,12 @@ int main(int argc, char** argv) {
       std::size_t at = s.empty() ? 0 : rng() % (s.size() + 1);
       switch (rng() % 4) {
         case 0: s.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
-        case 1: if (at < s.size()) s.erase(at, 1 + rng() % 4); break;
-        case 2: if (at < s.size()) s[at] = static_cast<char>(rng()); break;
+        case 1:
+          if (at < s.size()) s.erase(at, 1 + rng() % 4);
+          break;
+        case 2:
+          if (at < s.size()) s[at] = static_cast<char>(rng());
+          break;
         default: s.insert(at, s.substr(at, rng() % 16)); break;
       }
     }

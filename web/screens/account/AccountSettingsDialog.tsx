@@ -82,7 +82,7 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
     void load().then((ok) => {
       if (!ok) setError('We could not load your account settings. Please try again in a moment.');
     });
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per opening
   }, [open]);
 
   useEffect(() => () => clearTimeout(savedTimer.current), []);

@@ -16,7 +16,6 @@ import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import { NotificationBell } from '../notifications/NotificationBell';
 import { NotificationInbox } from '../notifications/NotificationInbox';
 import type { NotificationsApi } from '../notifications/useNotifications';
-import { Soon } from './Soon';
 import type { Me, MainView } from './types';
 
 export const DOWNLOAD_URL = 'https://mirel.app/download/windows';

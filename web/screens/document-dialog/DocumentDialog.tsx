@@ -59,13 +59,13 @@ const FALLBACK_LANGUAGES: Language[] = [{ code: defaultLanguage, name: 'English 
 const HEX_COLOUR = /^#[0-9a-fA-F]{6}$/;
 const labelColour = (c: unknown) => (typeof c === 'string' && HEX_COLOUR.test(c) ? c : '#6b7280');
 
-function listOf<T>(value: unknown, key: string, ok: (item: any) => boolean): T[] | null {
+function listOf<T>(value: unknown, key: string, ok: (item: Record<string, unknown>) => boolean): T[] | null {
   const list = value && typeof value === 'object' ? (value as Record<string, unknown>)[key] : undefined;
   return Array.isArray(list) ? (list.filter((x) => x && typeof x === 'object' && ok(x)) as T[]) : null;
 }
-const isLanguage = (l: any) => typeof l.code === 'string' && typeof l.name === 'string';
-const isLabel = (l: any) => typeof l.id === 'string' && typeof l.name === 'string';
-const isMember = (m: any) => typeof m.userId === 'string' && typeof m.name === 'string';
+const isLanguage = (l: Record<string, unknown>) => typeof l.code === 'string' && typeof l.name === 'string';
+const isLabel = (l: Record<string, unknown>) => typeof l.id === 'string' && typeof l.name === 'string';
+const isMember = (m: Record<string, unknown>) => typeof m.userId === 'string' && typeof m.name === 'string';
 
 export function DocumentDialog({ workspaceId, currentUserId, viewerRole, document, open, onOpenChange, onCreated }: DocumentDialogProps) {
   const creating = !document;
@@ -117,7 +117,7 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
       () => undefined,
     );
     // Reopened for the same document, the dialog starts from what is stored.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per opening; the document and user are read as they are then
   }, [open, workspaceId, docId]);
 
   const set = <K extends keyof DialogFields>(key: K, value: DialogFields[K]) => {

@@ -129,9 +129,10 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
 
   const comments = useComments(docId, editor, s.commentsNonce, available.comments);
   const { hide: hideHistory } = history;
+  const { start: openComposer } = comments;
   const startComment = useCallback(() => {
-    if (comments.start()) hideHistory();
-  }, [comments.start, hideHistory]);
+    if (openComposer()) hideHistory();
+  }, [openComposer, hideHistory]);
   startCommentRef.current = startComment;
   const checker = useCheckerCard(editor, live, push);
   const link = useLinkDialog(editor);

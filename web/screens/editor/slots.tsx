@@ -1,6 +1,5 @@
 // What the editor page hosts from other features: each keeps the interface
 // the page uses, and its import here points at the feature's module.
-import type { Editor } from '@tiptap/core';
 import type { JSONContent } from '@tiptap/core';
 import { EditorContent, useEditor } from '@tiptap/react';
 import { summaryToDoc } from '@/contract';

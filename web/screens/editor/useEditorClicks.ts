@@ -34,7 +34,5 @@ export function useEditorClicks(editor: Editor | null, { onThread, onChecker }: 
     };
     dom.addEventListener('click', onClick);
     return () => dom.removeEventListener('click', onClick);
-    // the handlers are state setters, the same for the page's life
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [editor]);
+  }, [editor, onThread, onChecker]);
 }

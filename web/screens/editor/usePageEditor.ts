@@ -42,7 +42,7 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
     } catch (e) {
       return { doc: null, error: e instanceof Error ? e.message : String(e) };
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new snapshot comes with a new key
   }, [s.editorKey]);
 
   const [editor, setEditor] = useState<Editor | null>(null);
@@ -91,10 +91,11 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
     setEditor(e);
     if (content.doc) sessionRef.current.attachEditor(e as unknown as SessionEditor, editorKey);
     return () => {
+      // eslint-disable-next-line react-hooks/exhaustive-deps -- the page's latest session, as the editor's callbacks use
       sessionRef.current.attachEditor(null, '');
       e.destroy();
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one editor per document; a new one only when one could not take a document in place
   }, [docId, generation]);
 
   // before the page is drawn for the new document, and with no moment without an editor
@@ -109,7 +110,7 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
       return;
     }
     if (content.doc) session.attachEditor(editor as unknown as SessionEditor, editorKey);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new key brings its document; the rest is read as it is then
   }, [editor, editorKey]);
 
   // a document this writer cannot type in now takes no keys meant for it: the page has them back

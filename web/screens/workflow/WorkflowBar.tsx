@@ -73,7 +73,7 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
     busy && acting === to ? <Loader2 className="animate-spin" aria-hidden /> : <Icon aria-hidden />;
   const empty = wordCount <= 0;
 
-  let body: JSX.Element | null = null;
+  let body: JSX.Element | null;
   switch (view.kind) {
     case 'markApproved':
       body = (

@@ -57,7 +57,7 @@ export function WorkspaceLogbook({ workspaceId }: { workspaceId: string }) {
         setLoading(false);
       },
     );
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `path` is rebuilt each render from workspaceId, which is listed; `attempt` is a retry
   }, [workspaceId, fromDay, toDay, begin, attempt]);
 
   const older = useCallback(async () => {
@@ -79,7 +79,7 @@ export function WorkspaceLogbook({ workspaceId }: { workspaceId: string }) {
       moreRunning.current = false;
       setLoadingMore(false);
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `path` is rebuilt each render from workspaceId, which is listed
   }, [nextCursor, fromDay, toDay, workspaceId]);
 
   return (

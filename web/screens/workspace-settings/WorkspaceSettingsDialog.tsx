@@ -99,7 +99,7 @@ export function WorkspaceSettingsDialog({
     setInviteRole(firstInviteRole(role));
     resume();
     quietReload();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per opening, from what the dialog is given then
   }, [open, workspaceId, workspaceName]);
 
   useEffect(() => {

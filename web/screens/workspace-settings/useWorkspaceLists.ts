@@ -31,14 +31,14 @@ export interface WorkspaceLists {
 
 const EMPTY: WorkspaceLists = { labels: [], members: [], invitations: [] };
 
-function items<T>(answer: unknown, key: string, ok: (x: any) => boolean): T[] {
+function items<T>(answer: unknown, key: string, ok: (x: Record<string, unknown>) => boolean): T[] {
   const list = answer && typeof answer === 'object' ? (answer as Record<string, unknown>)[key] : undefined;
   return Array.isArray(list) ? (list.filter((x) => x && typeof x === 'object' && ok(x)) as T[]) : [];
 }
 
-const isLabel = (l: any) => typeof l.id === 'string' && typeof l.name === 'string';
-const isMember = (m: any) => typeof m.userId === 'string' && typeof m.name === 'string';
-const isInvitation = (i: any) => typeof i.id === 'string' && typeof i.email === 'string' && typeof i.role === 'string';
+const isLabel = (l: Record<string, unknown>) => typeof l.id === 'string' && typeof l.name === 'string';
+const isMember = (m: Record<string, unknown>) => typeof m.userId === 'string' && typeof m.name === 'string';
+const isInvitation = (i: Record<string, unknown>) => typeof i.id === 'string' && typeof i.email === 'string' && typeof i.role === 'string';
 
 /**
  * The workspace's labels, members and (for those who may invite) invitations,
