@@ -29,7 +29,6 @@ constexpr Capability kCapabilities[] = {{"main", kMainCommands}};
 
 }  // namespace
 
-
 Icon window_icon() { return Icon{16, 16, kIconRgba}; }
 
 std::span<const Capability> capabilities() { return kCapabilities; }

@@ -4,8 +4,8 @@
 #include <openssl/rand.h>
 
 #include <array>
-#include <stdexcept>
 #include <cstdint>
+#include <stdexcept>
 
 namespace mirel {
 namespace {

@@ -70,7 +70,9 @@ long escape_at(std::string_view s, std::size_t at) {
   return v;
 }
 
-void write_leaf(std::string& out, const Json& leaf) { out += leaf.dump(-1, ' ', false, Json::error_handler_t::replace); }
+void write_leaf(std::string& out, const Json& leaf) {
+  out += leaf.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 }  // namespace
 

@@ -71,9 +71,7 @@ std::string log_message_text(std::string_view message) {
   // One event is one line, and no line carries a control sequence to a
   // terminal that shows the log: every C0 and C1 control and DEL is escaped.
   static constexpr char kHex[] = "0123456789abcdef";
-  auto escaped = [](unsigned code) {
-    return std::string("\\u00") + kHex[code >> 4] + kHex[code & 15];
-  };
+  auto escaped = [](unsigned code) { return std::string("\\u00") + kHex[code >> 4] + kHex[code & 15]; };
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {

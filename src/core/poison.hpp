@@ -24,8 +24,7 @@ class PoisonLock {
 
    private:
     friend class PoisonLock;
-    explicit Guard(PoisonLock* owner)
-        : owner_(owner), lock_(owner->mutex_), exceptions_(std::uncaught_exceptions()) {}
+    explicit Guard(PoisonLock* owner) : owner_(owner), lock_(owner->mutex_), exceptions_(std::uncaught_exceptions()) {}
     PoisonLock* owner_;
     std::unique_lock<std::mutex> lock_;
     int exceptions_;

@@ -159,14 +159,9 @@ class CatalogueReader {
     }
     Slot at = slot();
     switch (at) {
-      case Slot::Skipped:
-        skip_ = 1;
-        return true;
-      case Slot::TooMany:
-        return too_many();
-      case Slot::Catalogue:
-        levels_.push_back({Kind::Catalogue, array});
-        return true;
+      case Slot::Skipped: skip_ = 1; return true;
+      case Slot::TooMany: return too_many();
+      case Slot::Catalogue: levels_.push_back({Kind::Catalogue, array}); return true;
       case Slot::FamilyRecord:
         catalogue_.families.emplace_back();
         levels_.push_back({Kind::Family, array});
@@ -175,8 +170,7 @@ class CatalogueReader {
         if (!array) return wrong_type(at, "map");
         levels_.push_back({Kind::Families});
         return true;
-      default:
-        return wrong_type(at, array ? "sequence" : "map");
+      default: return wrong_type(at, array ? "sequence" : "map");
     }
   }
 

@@ -1,7 +1,7 @@
-#include "fonts/http.hpp"
-#include "fonts/internal.hpp"
 #include "core/codec.hpp"
 #include "core/files.hpp"
+#include "fonts/http.hpp"
+#include "fonts/internal.hpp"
 
 namespace mirel {
 namespace {
@@ -39,8 +39,8 @@ void memory_store(FontService& fonts, const std::string& family, const std::stri
 bool valid_family_name(std::string_view family) {
   if (family.empty() || family.size() > 100) return false;
   for (char c : family) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
-              c == '_';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_';
     if (!ok) return false;
   }
   return true;

@@ -183,7 +183,7 @@ std::optional<std::string> declared_family(std::string_view value) {
 // The descriptors a face needs, other than its family and sources, and the
 // characters their values are written with.
 constexpr std::array<std::string_view, 5> kPlainDescriptors = {"font-style", "font-weight", "font-stretch",
-                                                                "font-display", "unicode-range"};
+                                                               "font-display", "unicode-range"};
 
 std::optional<std::string> face(std::string_view body, std::string_view family, std::string_view file_prefix) {
   bool has_family = false;

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "core/clock.hpp"
 #include "core/json.hpp"
 #include "core/poison.hpp"
 #include "core/result.hpp"
-#include "core/clock.hpp"
 
 namespace mirel {
 
@@ -20,8 +20,8 @@ struct FontService {
   std::chrono::milliseconds timeout{20000};
   // One deadline for a whole font_css call: the stylesheet and all of its files.
   std::chrono::milliseconds css_deadline{60000};
-  Clock* clock = nullptr;          // the system clock when unset
-  std::optional<std::string> cache_folder;   // tests: in place of the local data folder
+  Clock* clock = nullptr;                   // the system clock when unset
+  std::optional<std::string> cache_folder;  // tests: in place of the local data folder
   // Family name to the CSS answered for it, for the rest of the process.
   PoisonLock<std::map<std::string, std::string>> css_memory;
 };

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "fonts/internal.hpp"
 #include "core/files.hpp"
 #include "core/folders.hpp"
+#include "fonts/internal.hpp"
 
 namespace mirel {
 namespace {

@@ -41,8 +41,7 @@ class FontHttpClient {
   // status is a response. Reading stops once the body passes `max_body`.
   // Up to ten redirects are followed while they stay on the host (and port)
   // of `url` and never go from https to http; any other is an error.
-  Result<HttpResponse> get(const std::string& url,
-                           std::size_t max_body = std::numeric_limits<std::size_t>::max());
+  Result<HttpResponse> get(const std::string& url, std::size_t max_body = std::numeric_limits<std::size_t>::max());
 
  private:
   struct Impl;

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json.hpp"
 #include "fonts/catalogue_file.hpp"
 #include "fonts/fonts.hpp"
-#include "core/json.hpp"
 
 namespace mirel {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The application's shared state and the platform services its commands use.
-#include "fonts/fonts.hpp"
-#include "net/session.hpp"
-#include "main/credentials.hpp"
 #include "core/events.hpp"
+#include "fonts/fonts.hpp"
+#include "main/credentials.hpp"
+#include "net/session.hpp"
 #include "save/save_dialog.hpp"
 #include "sync/sync_socket.hpp"
 

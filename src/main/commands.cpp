@@ -77,8 +77,7 @@ Result<Json> sign_envelope(Session& session, const std::string& session_id, cons
   return Json(hmac_sha256_hex(**key, payload));
 }
 
-Result<Json> store_refresh_token(CredentialStore* store, const std::string& account,
-                                 const std::string& token) {
+Result<Json> store_refresh_token(CredentialStore* store, const std::string& account, const std::string& token) {
   if (!store) return no_store();
   if (auto r = store->set(kCredentialService, account, token); !r) return fail(r.error());
   return Json();

@@ -6,8 +6,8 @@
 
 #include "core/json.hpp"
 #include "core/result.hpp"
-#include "net/session.hpp"
 #include "main/credentials.hpp"
+#include "net/session.hpp"
 
 namespace mirel {
 
@@ -17,8 +17,7 @@ Result<Json> log_line(const std::string& line);
 Result<Json> set_base_url(Session& session, const std::string& url);
 Result<Json> clear_session(Session& session);
 Result<Json> sign_envelope(Session& session, const std::string& session_id, const std::string& payload);
-Result<Json> store_refresh_token(CredentialStore* store, const std::string& account,
-                                 const std::string& token);
+Result<Json> store_refresh_token(CredentialStore* store, const std::string& account, const std::string& token);
 Result<Json> load_refresh_token(CredentialStore* store, const std::string& account);
 Result<Json> clear_refresh_token(CredentialStore* store, const std::string& account);
 

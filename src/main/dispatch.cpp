@@ -10,9 +10,9 @@
 #include <string_view>
 #include <utility>
 
+#include "core/runtime.hpp"
 #include "fonts/fonts.hpp"
 #include "main/commands.hpp"
-#include "core/runtime.hpp"
 #include "net/api.hpp"
 #include "save/save_export.hpp"
 #include "sync/socket.hpp"
@@ -37,7 +37,8 @@ class Args {
     const Json* v = find(key);
     if (!v) return missing(key);
     if (v->is_number_unsigned()) return v->get<std::uint64_t>();
-    if (v->is_number_integer() && v->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v->get<std::int64_t>());
+    if (v->is_number_integer() && v->get<std::int64_t>() >= 0)
+      return static_cast<std::uint64_t>(v->get<std::int64_t>());
     if (v->is_number_float()) {
       // A JSON number written with a fraction or exponent still counts when it is whole.
       double d = v->get<double>();
@@ -80,8 +81,8 @@ Error internal_failure() {
   }
 }
 
-#define MIREL_ARG(var, expr)          \
-  auto var = (expr);                  \
+#define MIREL_ARG(var, expr) \
+  auto var = (expr);         \
   if (!var) return answer(fail(var.error()));
 
 // Where a command runs: at once on the calling (main) thread, on a thread of
@@ -112,7 +113,8 @@ constexpr Command kCommands[] = {
        MIREL_ARG(url, a.text("url"));
        answer(set_base_url(app.session, *url));
      }},
-    {"clear_session", Kind::Sync, [](App& app, const Args&, const ReplyOnce& answer) { answer(clear_session(app.session)); }},
+    {"clear_session", Kind::Sync,
+     [](App& app, const Args&, const ReplyOnce& answer) { answer(clear_session(app.session)); }},
     {"doc_send", Kind::Sync,
      [](App& app, const Args& a, const ReplyOnce& answer) {
        MIREL_ARG(text, a.text("text"));
@@ -160,7 +162,8 @@ constexpr Command kCommands[] = {
        answer(font_css(app.fonts, *family));
      }},
     // Already the cache file's text: handed on without being parsed and written again.
-    {"font_catalogue", Kind::Blocking, [](App& app, const Args&, const ReplyOnce& answer) { answer(font_catalogue(app.fonts)); }},
+    {"font_catalogue", Kind::Blocking,
+     [](App& app, const Args&, const ReplyOnce& answer) { answer(font_catalogue(app.fonts)); }},
     {"doc_connect", Kind::Async,
      [](App& app, const Args& a, const ReplyOnce& answer) {
        MIREL_ARG(url, a.text("url"));
@@ -195,12 +198,8 @@ bool invoke_handler(App& app, const std::string& name, const Json& args, Reply r
   ReplyOnce answer(std::move(reply));
   try {
     switch (command->kind) {
-      case Kind::Sync:
-        run(app, *command, args, answer);
-        break;
-      case Kind::Blocking:
-        run_blocking([&app, command, args, answer] { run(app, *command, args, answer); });
-        break;
+      case Kind::Sync: run(app, *command, args, answer); break;
+      case Kind::Blocking: run_blocking([&app, command, args, answer] { run(app, *command, args, answer); }); break;
       case Kind::Async:
         boost::asio::post(runtime(), [&app, command, args, answer] { run(app, *command, args, answer); });
         break;

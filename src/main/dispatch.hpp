@@ -2,9 +2,9 @@
 #include <functional>
 #include <string>
 
-#include "main/app.hpp"
 #include "core/json.hpp"
 #include "core/result.hpp"
+#include "main/app.hpp"
 #include "main/command_hook.hpp"
 
 namespace mirel {

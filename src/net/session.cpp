@@ -45,7 +45,6 @@ Result<void> store_token(PoisonLock<std::optional<std::string>>& field, const st
   return {};
 }
 
-
 }  // namespace
 
 bool has_control_character(std::string_view text) {

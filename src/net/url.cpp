@@ -42,8 +42,7 @@ std::optional<UrlParts> parse_url(const std::string& url) {
   p.host = ascii_lower(*host);
   p.port = *port;
   p.explicit_port = part(u.get(), CURLUPART_PORT).has_value();
-  p.has_user = part(u.get(), CURLUPART_USER) || part(u.get(), CURLUPART_PASSWORD) ||
-               part(u.get(), CURLUPART_OPTIONS);
+  p.has_user = part(u.get(), CURLUPART_USER) || part(u.get(), CURLUPART_PASSWORD) || part(u.get(), CURLUPART_OPTIONS);
   p.path = part(u.get(), CURLUPART_PATH).value_or("/");
   p.has_query = part(u.get(), CURLUPART_QUERY).has_value();
   p.has_fragment = part(u.get(), CURLUPART_FRAGMENT).has_value();

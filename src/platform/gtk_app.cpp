@@ -28,7 +28,8 @@ class GtkMainWindow final : public DesktopWindow {
 
   Result<void> build(CommandHook commands, const GuiOptions& options) {
     const config::WindowConfig& config = context_.windows.front();
-    auto made = make_app_web_view(std::move(commands), context_, WebViewOptions{options.automation, options.report_load, options.api_origin});
+    auto made = make_app_web_view(std::move(commands), context_,
+                                  WebViewOptions{options.automation, options.report_load, options.api_origin});
     if (!made) return fail(made.error());
     web_ = std::move(made.value());
 
@@ -37,8 +38,8 @@ class GtkMainWindow final : public DesktopWindow {
     gtk_window_set_role(GTK_WINDOW(window_), std::string(config.label).c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(config.width), static_cast<int>(config.height));
     const config::Icon& icon = context_.icon;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                 icon.height, icon.width * 4, nullptr, nullptr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
+                                                 icon.width * 4, nullptr, nullptr);
     gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
     g_object_unref(pixbuf);
     g_set_prgname(std::string(config::kPackageName).c_str());

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "config/app_config.hpp"
+#include "core/events.hpp"
 #include "core/result.hpp"
 #include "main/command_hook.hpp"
-#include "core/events.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 

@@ -78,7 +78,8 @@ class GtkSaveDialog final : public SaveDialog {
 
   Answer choose(const SaveRequest& request) override {
     // The dialog lives on the main thread; waiting there would never end.
-    if (g_main_context_is_owner(g_main_context_default())) return fail("the save dialog was asked for on the main thread");
+    if (g_main_context_is_owner(g_main_context_default()))
+      return fail("the save dialog was asked for on the main thread");
     auto* job = new DialogJob{&parent_, request, {}};
     std::future<Answer> answer = job->answer.get_future();
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, show_dialog, job, nullptr);

@@ -44,14 +44,12 @@ bool is_browser_shortcut(const KeyPress& key) {
     case kBrowserRefresh:
     case kBrowserReload:
     case kZoomIn:
-    case kZoomOut:
-      return true;
+    case kZoomOut: return true;
     case kLeft:
     case kRight:
       // Alt+arrow is history; Ctrl/Shift+arrow move and extend the caret.
       return key.alt && !key.ctrl && !key.shift;
-    default:
-      break;
+    default: break;
   }
   if (!key.ctrl || key.alt) return false;
   switch (key.keyval) {
@@ -67,14 +65,12 @@ bool is_browser_shortcut(const KeyPress& key) {
     case kKpAdd:
     case kKpSubtract:
     case kKpZero:
-    case kKpInsert:
-      return true;
+    case kKpInsert: return true;
     case kI:  // Ctrl+I is italic; with Shift the inspector
     case kJ:
     case kC:  // Ctrl+C copies; with Shift the element picker
       return key.shift;
-    default:
-      return false;
+    default: return false;
   }
 }
 

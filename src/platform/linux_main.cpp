@@ -11,12 +11,12 @@
 #include <string>
 
 #include "config/app_config.hpp"
-#include "main/dispatch.hpp"
+#include "core/folders.hpp"
+#include "core/log.hpp"
 #include "main/app.hpp"
 #include "main/assets.hpp"
-#include "core/log.hpp"
 #include "main/commands.hpp"
-#include "core/folders.hpp"
+#include "main/dispatch.hpp"
 #include "platform/gtk_app.hpp"
 #include "platform/gtk_save_dialog.hpp"
 #include "platform/secret_store.hpp"
@@ -59,7 +59,8 @@ mirel::config::AppContext assemble_context() {
   if (rc != 0) stop(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
   pthread_setname_np(thread, "mirel-context");
   pthread_join(thread, nullptr);
-  if (!job.context) stop("failed to build the application context: " + (job.error.empty() ? "unknown error" : job.error));
+  if (!job.context)
+    stop("failed to build the application context: " + (job.error.empty() ? "unknown error" : job.error));
   return std::move(*job.context);
 }
 
@@ -76,8 +77,7 @@ mirel::platform::GuiOptions parse_options([[maybe_unused]] int argc, [[maybe_unu
       auto origin = mirel::check_base_url(argv[++i]);
       if (!origin) stop("failed to start Mirel: --api-origin: " + origin.error());
       options.api_origin = *origin;
-    }
-    else if (arg == "--font-origin" && i + 1 < argc) font_origin = argv[++i];
+    } else if (arg == "--font-origin" && i + 1 < argc) font_origin = argv[++i];
   }
 #endif
   return options;
@@ -87,8 +87,7 @@ mirel::platform::GuiOptions parse_options([[maybe_unused]] int argc, [[maybe_unu
 
 int main(int argc, char** argv) {
   mirel::reset_log_file();
-  mirel::append_log_line(
-      mirel::start_line(mirel::built_value(mirel::executable_path()), MIREL_DEBUG_BUILD));
+  mirel::append_log_line(mirel::start_line(mirel::built_value(mirel::executable_path()), MIREL_DEBUG_BUILD));
 
   std::optional<std::string> font_origin;
   auto options = parse_options(argc, argv, font_origin);
@@ -99,7 +98,8 @@ int main(int argc, char** argv) {
     stop(std::string("failed to start Mirel: ") + e.what());
   }
   if (!options.api_origin.empty()) {
-    if (auto set = mirel::set_base_url(app->session, options.api_origin); !set) stop("failed to start Mirel: " + set.error());
+    if (auto set = mirel::set_base_url(app->session, options.api_origin); !set)
+      stop("failed to start Mirel: " + set.error());
   }
   // test builds only: the web-font service of a loopback test server
   if (font_origin) {

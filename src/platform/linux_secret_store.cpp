@@ -30,7 +30,14 @@ const SecretSchema* schema() {
                                      {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                      {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
                                  },
-                                 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
   return &s;
 }
 
@@ -79,9 +86,9 @@ class Watchdog {
 
 bool bus_answers_yes(GDBusConnection* bus, const char* method, GVariant* args, const char* name, bool list) {
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", method, args, nullptr,
-                                                G_DBUS_CALL_FLAGS_NONE, kProbeLimitMs, nullptr, &error);
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+                                  args, nullptr, G_DBUS_CALL_FLAGS_NONE, kProbeLimitMs, nullptr, &error);
   if (!reply) {
     if (error) g_error_free(error);
     return false;
@@ -115,13 +122,15 @@ Result<void> probe_bus() {
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &error);
   g_free(address);
-  if (!bus) return fail("the secret service is not available: cannot reach the D-Bus session bus: " + take_message(error));
+  if (!bus)
+    return fail("the secret service is not available: cannot reach the D-Bus session bus: " + take_message(error));
   bool present = bus_answers_yes(bus, "NameHasOwner", g_variant_new("(s)", kSecretsName), kSecretsName, false) ||
                  bus_answers_yes(bus, "ListActivatableNames", nullptr, kSecretsName, true);
   g_dbus_connection_close_sync(bus, nullptr, nullptr);
   g_object_unref(bus);
   if (!present)
-    return fail("the secret service is not available: nothing on the D-Bus session bus provides org.freedesktop.secrets");
+    return fail(
+        "the secret service is not available: nothing on the D-Bus session bus provides org.freedesktop.secrets");
   return {};
 }
 
@@ -133,11 +142,12 @@ Result<void> check_service() {
   if (!have_address) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat st {};
-    have_address = runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
-                   S_ISSOCK(st.st_mode);
+    have_address =
+        runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
   }
   if (!have_address)
-    return fail("the secret service is not available: there is no D-Bus session bus (DBUS_SESSION_BUS_ADDRESS is not set)");
+    return fail(
+        "the secret service is not available: there is no D-Bus session bus (DBUS_SESSION_BUS_ADDRESS is not set)");
   // Connecting waits for the bus's greeting with no limit of ours; a bus
   // that never answers is left to its own thread.
   auto outcome = std::make_shared<std::promise<Result<void>>>();
@@ -163,10 +173,9 @@ class LibsecretStore final : public CredentialStore {
     Watchdog watchdog;
     GError* error = nullptr;
     std::string label = service + " (" + account + ")";
-    gboolean stored =
-        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
-                                   watchdog.cancellable(), &error, "service", service.c_str(), "account",
-                                   account.c_str(), nullptr);
+    gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
+                                                 watchdog.cancellable(), &error, "service", service.c_str(), "account",
+                                                 account.c_str(), nullptr);
     if (!stored) return operation_failed(watchdog, error);
     return {};
   }
@@ -175,8 +184,8 @@ class LibsecretStore final : public CredentialStore {
     if (auto ok = check_service(); !ok) return fail(ok.error());
     Watchdog watchdog;
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), watchdog.cancellable(), &error, "service",
-                                                service.c_str(), "account", account.c_str(), nullptr);
+    gchar* secret = secret_password_lookup_sync(schema(), watchdog.cancellable(), &error, "service", service.c_str(),
+                                                "account", account.c_str(), nullptr);
     if (error) {
       if (secret) secret_password_free(secret);
       return operation_failed(watchdog, error);

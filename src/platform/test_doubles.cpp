@@ -1,7 +1,5 @@
 #include "platform/test_doubles.hpp"
 
-
-
 namespace mirel::platform {
 
 Result<std::optional<std::string>> FixedSaveDialog::choose(const SaveRequest& request) {
@@ -22,8 +20,7 @@ Result<void> MemoryCredentialStore::set(const std::string& service, const std::s
   return {};
 }
 
-Result<std::optional<std::string>> MemoryCredentialStore::get(const std::string& service,
-                                                              const std::string& account) {
+Result<std::optional<std::string>> MemoryCredentialStore::get(const std::string& service, const std::string& account) {
   std::lock_guard<std::mutex> l(mutex_);
   auto it = entries_.find({service, account});
   if (it == entries_.end()) return std::optional<std::string>();

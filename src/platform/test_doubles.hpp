@@ -36,5 +36,4 @@ class MemoryCredentialStore final : public CredentialStore {
   std::map<std::pair<std::string, std::string>, std::string> entries_;
 };
 
-
 }  // namespace mirel::platform

@@ -38,8 +38,8 @@ void send_trace(std::string_view step, double ago_ms = 0) {
   auto now = std::chrono::system_clock::now().time_since_epoch();
   double ms = std::chrono::duration<double, std::milli>(now).count() - ago_ms;
   char line[128];
-  int n = std::snprintf(line, sizeof line, "send-trace %.*s %.3f\n", static_cast<int>(std::min<std::size_t>(step.size(), 64)),
-                        step.data(), ms);
+  int n = std::snprintf(line, sizeof line, "send-trace %.*s %.3f\n",
+                        static_cast<int>(std::min<std::size_t>(step.size(), 64)), step.data(), ms);
   // One write a line, appended: the lines of two threads stay apart.
   if (n > 0) (void)!::write(fd, line, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)));
 }

@@ -182,9 +182,8 @@ Result<void> WebKitBridge::build() {
                        options_.api_origin.empty() ? "null" : Json(options_.api_origin).dump());
   std::string allow = std::string(config::kAssetScheme) + "://" + std::string(config::kAssetHost) + "/*";
   const char* allow_list[] = {allow.c_str(), nullptr};
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(ucm_, script);
   webkit_user_script_unref(script);
   return {};
@@ -217,9 +216,7 @@ void WebKitBridge::handle_message(JSCValue* value, WebKitScriptMessageReply* rep
   }
   const std::string& name = message->command;
   switch (message->kind) {
-    case BridgeKind::Invoke:
-      try {
-        commands_(name, message->args, answer);
+    case BridgeKind::Invoke: try { commands_(name, message->args, answer);
       } catch (const std::exception& e) {
         answer(fail(e.what()));
       }
@@ -232,9 +229,7 @@ void WebKitBridge::handle_message(JSCValue* value, WebKitScriptMessageReply* rep
       break;
     }
     case BridgeKind::Loaded:
-    case BridgeKind::Painted:
-      report_load(*message, answer);
-      break;
+    case BridgeKind::Painted: report_load(*message, answer); break;
   }
 }
 

@@ -27,8 +27,8 @@ class AssetCache {
     auto data = decompress(asset);
     if (!data) return fail(data.error());
     auto* owned = new std::string(std::move(data.value()));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
     bytes_.emplace(&asset, bytes);
     return g_bytes_ref(bytes);
   }
@@ -93,7 +93,10 @@ void serve(WebKitURISchemeRequest* request, const config::AppContext& context) {
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   g_object_unref(stream);
-  webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : status == 404 ? "Not Found" : "Internal Server Error");
+  webkit_uri_scheme_response_set_status(response, status,
+                                        status == 200   ? "OK"
+                                        : status == 404 ? "Not Found"
+                                                        : "Internal Server Error");
   // Once headers are set WebKit ignores the separate content type: carry it here.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type.c_str());

@@ -52,8 +52,7 @@ class WebView final : public AppWebView {
  private:
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data);
-  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                  gpointer);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer);
   static void on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer);
   static void on_close(WebKitWebView*, gpointer data);
   static void on_destroy(GtkWidget*, gpointer data);
@@ -81,10 +80,9 @@ WebKitWebsiteDataManager* make_data_manager() {
   auto data = local_data_folder();
   if (!data) return webkit_website_data_manager_new_ephemeral();
   std::string base = *data + "/webview";
-  g_autofree char* cache = g_build_filename(g_get_user_cache_dir(), std::string(config::kIdentifier).c_str(),
-                                            "webview", nullptr);
-  return webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory", cache,
-                                         nullptr);
+  g_autofree char* cache =
+      g_build_filename(g_get_user_cache_dir(), std::string(config::kIdentifier).c_str(), "webview", nullptr);
+  return webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory", cache, nullptr);
 }
 
 Result<void> WebView::build() {
@@ -103,7 +101,8 @@ Result<void> WebView::build() {
 #ifdef MIREL_TEST_BUILD
   commands_ = traced_commands(std::move(commands_));
 #endif
-  auto bridge = make_page_bridge(std::move(commands_), context_, BridgeOptions{options_.report_load, options_.api_origin});
+  auto bridge =
+      make_page_bridge(std::move(commands_), context_, BridgeOptions{options_.report_load, options_.api_origin});
   if (!bridge) {
     g_object_unref(web_context);
     return fail(bridge.error());
@@ -159,8 +158,7 @@ bool WebView::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecision
     // Nothing is ever downloaded into the app's window.
     if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
       webkit_policy_decision_ignore(decision);
-    else
-      webkit_policy_decision_use(decision);
+    else webkit_policy_decision_use(decision);
     return true;
   }
   WebKitNavigationAction* action =
@@ -189,8 +187,7 @@ GtkWidget* WebView::on_create(WebKitWebView*, WebKitNavigationAction* action, gp
   return nullptr;
 }
 
-gboolean WebView::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                  gpointer) {
+gboolean WebView::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
   return guarded("the context menu", gboolean(TRUE), [&] { return trim_context_menu(menu); });
 }
 
@@ -220,8 +217,7 @@ gboolean WebView::trim_context_menu(WebKitContextMenu* menu) {
 #endif
         webkit_context_menu_remove(menu, item);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   g_list_free(items);

@@ -5,10 +5,10 @@
 
 #include <atomic>
 
-#include "core/log.hpp"
 #include "core/codec.hpp"
 #include "core/files.hpp"
 #include "core/folders.hpp"
+#include "core/log.hpp"
 
 namespace mirel {
 
@@ -21,8 +21,7 @@ char32_t code_point_at(const std::string& s, std::size_t i, std::size_t& length)
   if (c < 0x80) return length = 1, c;
   if (c < 0xe0) return length = 2, static_cast<char32_t>((c & 0x1f) << 6 | (b(1) & 0x3f));
   if (c < 0xf0) return length = 3, static_cast<char32_t>((c & 0x0f) << 12 | (b(1) & 0x3f) << 6 | (b(2) & 0x3f));
-  return length = 4,
-         static_cast<char32_t>((c & 0x07) << 18 | (b(1) & 0x3f) << 12 | (b(2) & 0x3f) << 6 | (b(3) & 0x3f));
+  return length = 4, static_cast<char32_t>((c & 0x07) << 18 | (b(1) & 0x3f) << 12 | (b(2) & 0x3f) << 6 | (b(3) & 0x3f));
 }
 
 // Characters that hide or reorder what the dialog shows of a name: controls,

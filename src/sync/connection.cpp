@@ -187,9 +187,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   // --- writer: the outgoing queue onto the connection, one message at a time ---
 
   void wait_for_message() {
-    receiver_->wait([self = this->shared_from_this()] {
-      net::post(self->strand_, [self] { self->on_message_ready(); });
-    });
+    receiver_->wait(
+        [self = this->shared_from_this()] { net::post(self->strand_, [self] { self->on_message_ready(); }); });
   }
 
   void on_message_ready() {
@@ -272,7 +271,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     // losing a message in a failing write (before the page hears of it).
     receiver_->close();
     if (counter_->load() != generation_) {
-      append_log_line("[sync] socket " + std::to_string(generation_) + " closed after being replaced; not reporting it");
+      append_log_line("[sync] socket " + std::to_string(generation_) +
+                      " closed after being replaced; not reporting it");
     } else {
       append_log_line("[sync] socket closed");
       events_.emit("sync:closed", "null");
@@ -312,9 +312,7 @@ std::chrono::milliseconds open_timeout() {
   return env_millis("MIREL_TEST_CONNECT_TIMEOUT_MS", std::chrono::seconds(30));
 }
 
-std::chrono::milliseconds close_timeout() {
-  return env_millis("MIREL_TEST_CLOSE_TIMEOUT_MS", std::chrono::seconds(5));
-}
+std::chrono::milliseconds close_timeout() { return env_millis("MIREL_TEST_CLOSE_TIMEOUT_MS", std::chrono::seconds(5)); }
 
 Result<SocketAddress> parse_socket_address(const std::string& url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
@@ -337,7 +335,8 @@ Result<SocketAddress> parse_socket_address(const std::string& url) {
     a.port = port;
     a.host_header += ":" + port;
   }
-  a.has_user = !curl_part(handle.get(), CURLUPART_USER).empty() || !curl_part(handle.get(), CURLUPART_PASSWORD).empty() ||
+  a.has_user = !curl_part(handle.get(), CURLUPART_USER).empty() ||
+               !curl_part(handle.get(), CURLUPART_PASSWORD).empty() ||
                !curl_part(handle.get(), CURLUPART_OPTIONS).empty();
   a.target = curl_part(handle.get(), CURLUPART_PATH);
   if (a.target.empty()) a.target = "/";
@@ -354,10 +353,12 @@ void open_socket(const std::string& url, std::uint64_t generation,
   auto strand = net::make_strand(runtime().get_executor());
   // Everything a connection does, from its first step on, runs on its strand.
   if (address->tls) {
-    auto c = std::make_shared<Connection<TlsStream>>(strand, std::move(*address), generation, current, events, std::move(opened));
+    auto c = std::make_shared<Connection<TlsStream>>(strand, std::move(*address), generation, current, events,
+                                                     std::move(opened));
     net::dispatch(strand, [c] { c->start(); });
   } else {
-    auto c = std::make_shared<Connection<PlainStream>>(strand, std::move(*address), generation, current, events, std::move(opened));
+    auto c = std::make_shared<Connection<PlainStream>>(strand, std::move(*address), generation, current, events,
+                                                       std::move(opened));
     net::dispatch(strand, [c] { c->start(); });
   }
 }

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "core/result.hpp"
 #include "core/events.hpp"
+#include "core/result.hpp"
 #include "sync/outgoing.hpp"
 
 namespace mirel {

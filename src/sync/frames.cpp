@@ -1,7 +1,7 @@
 #include "sync/frames.hpp"
 
-#include "core/json.hpp"
 #include "core/codec.hpp"
+#include "core/json.hpp"
 
 namespace mirel {
 

@@ -65,32 +65,33 @@ void doc_connect(SyncSocket& state, AppEvents& events, std::string url, const st
     return;
   }
 
-  open_socket(url, g, state.generation, events, [&state, &events, g, done = std::move(done)](Result<OutgoingSender> opened) {
-    if (!opened) {
-      append_log_line("[sync] connect FAILED: " + opened.error());
-      done(fail("sync connect failed: " + opened.error()));
-      return;
-    }
-    append_log_line("[sync] connected");
-    OutgoingSender sender = std::move(opened.value());
-    Install installed = install_socket(state, sender, g);
-    if (installed == Install::Poisoned) {
-      // Nothing can be installed: close the new socket rather than leave it
-      // running unreachable behind a reported success.
-      sender.send(OutgoingMessage::close());
-      done(fail("sync state poisoned"));
-      return;
-    }
-    if (installed == Install::Superseded) {
-      append_log_line("[sync] socket " + std::to_string(g) + " was superseded while connecting");
-      sender.send(OutgoingMessage::close());
-      done(Json(g));
-      return;
-    }
-    // The socket is installed and working; an undelivered event does not undo that.
-    if (!events.emit("sync:open", "null")) append_log_line("[sync] could not deliver sync:open");
-    done(Json(g));
-  });
+  open_socket(url, g, state.generation, events,
+              [&state, &events, g, done = std::move(done)](Result<OutgoingSender> opened) {
+                if (!opened) {
+                  append_log_line("[sync] connect FAILED: " + opened.error());
+                  done(fail("sync connect failed: " + opened.error()));
+                  return;
+                }
+                append_log_line("[sync] connected");
+                OutgoingSender sender = std::move(opened.value());
+                Install installed = install_socket(state, sender, g);
+                if (installed == Install::Poisoned) {
+                  // Nothing can be installed: close the new socket rather than leave it
+                  // running unreachable behind a reported success.
+                  sender.send(OutgoingMessage::close());
+                  done(fail("sync state poisoned"));
+                  return;
+                }
+                if (installed == Install::Superseded) {
+                  append_log_line("[sync] socket " + std::to_string(g) + " was superseded while connecting");
+                  sender.send(OutgoingMessage::close());
+                  done(Json(g));
+                  return;
+                }
+                // The socket is installed and working; an undelivered event does not undo that.
+                if (!events.emit("sync:open", "null")) append_log_line("[sync] could not deliver sync:open");
+                done(Json(g));
+              });
 }
 
 Result<Json> doc_send(SyncSocket& state, const std::string& text, std::uint64_t generation) {

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "core/events.hpp"
 #include "core/json.hpp"
 #include "core/result.hpp"
-#include "core/events.hpp"
 #include "sync/sync_socket.hpp"
 
 namespace mirel {

@@ -54,7 +54,8 @@ TEST(BridgeMessage, AnythingButTheBridgesOwnMessageIsRefusedWithATextAndNeverThr
 }
 
 TEST(BridgeMessage, TheBridgesMessagesAreReadWithTheirArguments) {
-  auto invoke = read_bridge_message(with_nonce(R"(,"k":"invoke","c":"api_call","a":{"method":"GET","path":"/me"})"), kNonce);
+  auto invoke =
+      read_bridge_message(with_nonce(R"(,"k":"invoke","c":"api_call","a":{"method":"GET","path":"/me"})"), kNonce);
   ASSERT_TRUE(invoke) << invoke.error();
   EXPECT_EQ(invoke->kind, BridgeKind::Invoke);
   EXPECT_EQ(invoke->command, "api_call");

@@ -329,7 +329,8 @@ TEST_F(FontCommands, CatalogueFallsBackToAStaleFileOrFails) {
 
 // A cached answer as font_css writes it.
 std::string cached_face(const std::string& family) {
-  return "@font-face {\n  font-family: '" + family + "';\n  src: url(data:font/woff2;base64,QUI=) format('woff2');\n}\n";
+  return "@font-face {\n  font-family: '" + family +
+         "';\n  src: url(data:font/woff2;base64,QUI=) format('woff2');\n}\n";
 }
 
 TEST_F(FontCommands, CssIsAnsweredFromMemoryThenFile) {
@@ -396,16 +397,18 @@ TEST(FontCss, BadFamilyTouchesNothing) {
 
 TEST(FontFaces, OnlyTheFamilysFacesWithTheDescriptorsAFaceNeeds) {
   const std::string p = "https://f.example/";
-  const std::string face = "@font-face {\n  font-family: 'Lora';\n  font-style: italic;\n  font-weight: 400;\n"
-                           "  font-display: swap;\n  unicode-range: U+0000-00FF, U+0131;\n  src: url(" +
-                           p + "l.woff2) format('woff2');\n}\n";
+  const std::string face =
+      "@font-face {\n  font-family: 'Lora';\n  font-style: italic;\n  font-weight: 400;\n"
+      "  font-display: swap;\n  unicode-range: U+0000-00FF, U+0131;\n  src: url(" +
+      p + "l.woff2) format('woff2');\n}\n";
   struct Case {
     std::string name, in, out;
   } cases[] = {
       {"the service's own shape is kept as it is", face, face},
       {"what the faces hold is rebuilt",
        "/* latin */\n@FONT-FACE{font-family:Lora;FONT-STYLE:italic;font-weight:400;font-display:swap;"
-       "unicode-range:U+0000-00FF, U+0131;src:url('" + p + "l.woff2') format(\"woff2\")}",
+       "unicode-range:U+0000-00FF, U+0131;src:url('" +
+           p + "l.woff2') format(\"woff2\")}",
        face},
       {"a rule for the page is dropped, the face kept",
        "body::after{content:'x';position:fixed;inset:0}\n" + face + "html{display:none}", face},
@@ -413,25 +416,32 @@ TEST(FontFaces, OnlyTheFamilysFacesWithTheDescriptorsAFaceNeeds) {
        "@import url(https://evil.example/x.css);\n@media all{" + face + "}\n@charset \"utf-8\";\n" + face, face},
       {"descriptors a face does not need are dropped",
        "@font-face{font-family:'Lora';size-adjust:900%;ascent-override:5000%;font-feature-settings:'x';"
-       "color:red;src:url(" + p + "a.woff2)}",
+       "color:red;src:url(" +
+           p + "a.woff2)}",
        "@font-face {\n  font-family: 'Lora';\n  src: url(" + p + "a.woff2);\n}\n"},
       {"values with anything else are dropped",
        "@font-face{font-family:'Lora';font-style:italic}body{x:y;font-weight:400</*x*/style>;"
-       "font-display:swap\\;;src:url(" + p + "a.woff2)}",
+       "font-display:swap\\;;src:url(" +
+           p + "a.woff2)}",
        ""},
       {"a value that would end the rule is dropped",
        "@font-face{font-family:'Lora';font-weight:400}*{color:red;src:url(" + p + "a.woff2)}", ""},
       {"sources elsewhere, local ones and other functions are dropped",
        "@font-face{font-family:'Lora';src:local('Arial'), url(https://evil.example/a.woff2), "
-       "url(" + p + "ok.woff2) format('woff2'), url(" + p + "b.woff2) expression(alert(1)), "
-       "url(javascript:x), url(" + p + "a\\b.woff2)}",
+       "url(" +
+           p + "ok.woff2) format('woff2'), url(" + p +
+           "b.woff2) expression(alert(1)), "
+           "url(javascript:x), url(" +
+           p + "a\\b.woff2)}",
        "@font-face {\n  font-family: 'Lora';\n  src: url(" + p + "ok.woff2) format('woff2');\n}\n"},
       {"a face for another family could restyle the app: dropped",
        "@font-face{font-family:'Inter';src:url(" + p + "i.woff2)}" + face, face},
       {"the family is one of the spellings that share its cache file",
-       "@font-face{font-family:\"LORA\";src:url(" + p + "a.woff2)}@font-face{font-family:'Lo-ra';src:url(" + p + "b.woff2)}",
+       "@font-face{font-family:\"LORA\";src:url(" + p + "a.woff2)}@font-face{font-family:'Lo-ra';src:url(" + p +
+           "b.woff2)}",
        "@font-face {\n  font-family: 'LORA';\n  src: url(" + p + "a.woff2);\n}\n"},
-      {"a family name the shell would refuse is no face", "@font-face{font-family:'Lora\\'';src:url(" + p + "a.woff2)}", ""},
+      {"a family name the shell would refuse is no face", "@font-face{font-family:'Lora\\'';src:url(" + p + "a.woff2)}",
+       ""},
       {"a face without family or sources is dropped",
        "@font-face{src:url(" + p + "a.woff2)}@font-face{font-family:'Lora'}", ""},
       {"nested blocks are not faces", "@font-face{font-family:'Lora';x{src:url(" + p + "a.woff2)}}", ""},
@@ -439,7 +449,8 @@ TEST(FontFaces, OnlyTheFamilysFacesWithTheDescriptorsAFaceNeeds) {
       {"inlined files are kept", "@font-face{font-family:'Lora';src:url(data:font/woff2;base64,QUI=) format('woff2')}",
        "@font-face {\n  font-family: 'Lora';\n  src: url(data:font/woff2;base64,QUI=) format('woff2');\n}\n"},
       {"a data URL of another type is not", "@font-face{font-family:'Lora';src:url(data:text/css;base64,QUI=)}", ""},
-      {"a quote that never ends takes the rest with it", face + "@font-face{font-family:'Lora;src:url(" + p + "a.woff2)}", face},
+      {"a quote that never ends takes the rest with it",
+       face + "@font-face{font-family:'Lora;src:url(" + p + "a.woff2)}", face},
       {"nothing at all", "", ""},
   };
   for (const auto& c : cases) {

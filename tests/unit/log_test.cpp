@@ -88,7 +88,9 @@ TEST(LogText, EscapesControlCharactersAndHidesSecrets) {
       // every other control character, C0, DEL and C1, as \u00XX
       {"[web] \x1b[2J\x1b]0;title\x07", "[web] \\u001b[2J\\u001b]0;title\\u0007"},
       {"tab\tbs\bdel\x7f", "tab\\u0009bs\\u0008del\\u007f"},
-      {"csi \xc2\x9b" "31m nel \xc2\x85 nbsp \xc2\xa0 \xe2\x80\x9b", "csi \\u009b31m nel \\u0085 nbsp \xc2\xa0 \xe2\x80\x9b"},
+      {"csi \xc2\x9b"
+       "31m nel \xc2\x85 nbsp \xc2\xa0 \xe2\x80\x9b",
+       "csi \\u009b31m nel \\u0085 nbsp \xc2\xa0 \xe2\x80\x9b"},
       // user parts of addresses are credentials
       {"[sync] connecting to ws://user:pass@127.0.0.1:9401/sync?session=abc",
        "[sync] connecting to ws://\xE2\x80\xA6@127.0.0.1:9401/sync?session=\xE2\x80\xA6"},

@@ -49,7 +49,8 @@ TEST(ReplyOnce, ThreadsRacingToAnswerGiveOneAnswer) {
   {
     ReplyOnce once([&](Result<JsonText>) { calls++; }, "unanswered");
     std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i) threads.emplace_back([once, i] { once(Result<JsonText>(JsonText{std::to_string(i)})); });
+    for (int i = 0; i < 8; ++i)
+      threads.emplace_back([once, i] { once(Result<JsonText>(JsonText{std::to_string(i)})); });
     for (auto& t : threads) t.join();
   }
   EXPECT_EQ(calls.load(), 1);

@@ -8,10 +8,10 @@
 
 #include <condition_variable>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "core/codec.hpp"
 #include "core/files.hpp"
