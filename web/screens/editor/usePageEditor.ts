@@ -1,7 +1,8 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { MutableRefObject } from 'react';
 import { Editor } from '@tiptap/react';
-import { readDocument } from '@/editor/extensions';
+import { EditorState } from '@tiptap/pm/state';
+import { checkStoredDocument, readDocument } from '@/editor/extensions';
 import { spareSelectionWalk } from '@/editor/reactSelection';
 import { trackerOf } from '@/session/provenance';
 import type { IntegrityFlag } from '@/session/noPaste';
@@ -12,6 +13,11 @@ import { pageExtensions } from './pageExtensions';
 import { warmTypingOnce } from './warmTyping';
 
 const emptyContent = { type: 'doc', content: [{ type: 'paragraph' }] };
+
+// how long a text waits for the socket to say who holds the document
+const holderWaitMs = 1000;
+
+const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 interface GapKeys {
   keys: Array<{ key: string; code: string }>;
@@ -57,15 +63,31 @@ export interface PageEditorOptions {
 export function usePageEditor({ docId, clientID, session: s, sessionRef, editable, desktop, onPasteBlocked, onComment }: PageEditorOptions) {
   const reply = s.session;
   const source = s.resync ?? (reply ? { version: reply.version, doc: reply.doc } : null);
+  // measured before any editor is built; read into the editor's own schema once it is
   const content = useMemo(() => {
-    if (!source) return { doc: null, error: null as string | null };
+    if (!source) return { doc: null as unknown, error: null as string | null };
     try {
-      return { doc: readDocument(source.doc).toJSON(), error: null };
+      checkStoredDocument(source.doc);
+      return { doc: source.doc, error: null };
     } catch (e) {
-      return { doc: null, error: e instanceof Error ? e.message : String(e) };
+      return { doc: null, error: errorText(e) };
     }
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [s.editorKey]);
+  // the document fitted the bounds but not the editor's schema
+  const [readError, setReadError] = useState<{ key: string; error: string } | null>(null);
+  const loadError = readError?.key === s.editorKey ? readError.error : null;
+  // A text made editable once it is laid out is laid out again whole: while the socket
+  // has not yet said whether this page holds the document, its text waits a moment.
+  const [waited, setWaited] = useState('');
+  const holderPending =
+    !!content.doc && !editable && !!reply?.canEdit && !s.locked && !s.holderHeard && waited !== s.editorKey;
+  useEffect(() => {
+    if (!holderPending) return;
+    const key = s.editorKey;
+    const timer = setTimeout(() => setWaited(key), holderWaitMs);
+    return () => clearTimeout(timer);
+  }, [holderPending, s.editorKey]);
 
   const [editor, setEditor] = useState<Editor | null>(null);
   const editableRef = useRef(editable);
@@ -85,6 +107,10 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
     [],
   );
 
+  // The editor is built empty and shown, and the document is put in afterwards as its
+  // first state: built with the document, the editor would draw the whole text
+  // again once for its node views and once more as it is shown.
+  const loaded = useRef<Editor | null>(null);
   useEffect(() => {
     const e = new Editor({
       extensions: pageExtensions({
@@ -96,8 +122,8 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
         onComment: () => onCommentRef.current(),
         checkDocId: desktop ? docId : undefined,
       }),
-      content: content.doc ?? emptyContent,
-      editable: !!content.doc && editableRef.current,
+      content: emptyContent,
+      editable: false,
       editorProps: { attributes: { class: 'editable', spellcheck: 'false' } },
       onSelectionUpdate: ({ editor: current }) => {
         if (current.isEditable) sessionRef.current.sendAwareness(current.state.selection.anchor, current.state.selection.head);
@@ -106,8 +132,8 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
     sendOnChange(e, (next) => sessionRef.current.flush(next));
     spareSelectionWalk(e.view.dom);
     setEditor(e);
-    if (content.doc) sessionRef.current.attachEditor(e as unknown as SessionEditor, editorKey);
     return () => {
+      loaded.current = null;
       if (!e.isDestroyed) handOver.current = { focused: e.isFocused, anchor: e.state.selection.anchor, head: e.state.selection.head };
       if (handOver.current?.focused && !leaving.current) gapKeys.current = catchGapKeys();
       sessionRef.current.attachEditor(null, '');
@@ -117,12 +143,27 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
   }, [editorKey, docId]);
 
   useEffect(() => {
+    if (!editor || editor.isDestroyed || loaded.current === editor) return;
+    if (content.doc && holderPending) return;
+    loaded.current = editor;
+    if (content.doc) {
+      try {
+        const doc = readDocument(content.doc, editor.schema);
+        if (editableRef.current) editor.setEditable(true, false);
+        editor.view.updateState(EditorState.create({ schema: editor.schema, doc, plugins: editor.state.plugins }));
+        // a state of no change, so that whatever reads the editor reads the document
+        editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false));
+        sessionRef.current.attachEditor(editor as unknown as SessionEditor, editorKey);
+      } catch (e) {
+        setReadError({ key: editorKey, error: errorText(e) });
+      }
+    }
     const from = handOver.current;
     handOver.current = null;
     const gap = gapKeys.current;
     gapKeys.current = null;
     gap?.stop();
-    if (!editor || editor.isDestroyed || !from) return;
+    if (!from) return;
     const size = editor.state.doc.content.size;
     const clamp = (n: number) => Math.max(0, Math.min(n, size));
     try {
@@ -141,14 +182,15 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
         tracker?.keyUp(k);
       }
     }
-  }, [editor]);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editor, holderPending]);
 
-  const live = editable && !!content.doc;
+  const live = editable && !!content.doc && !loadError;
   useEffect(() => {
     if (editor && !editor.isDestroyed && editor.isEditable !== live) editor.setEditable(live);
     // a writer who can type here soon will: the typing code gets ready meanwhile
     if (live) warmTypingOnce();
   }, [editor, live]);
 
-  return { editor, live, contentError: content.error };
+  return { editor, live, contentError: content.error ?? loadError };
 }
