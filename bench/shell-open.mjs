@@ -14,7 +14,7 @@ import path from 'node:path';
 import { build, stop } from 'esbuild';
 import { ensureFakeApi } from '../tests/e2e/lib/browser.mjs';
 import { startDesktop, signInThroughShell, waitFor } from '../tests/e2e/lib/desktop.mjs';
-import { DOC_EMPTY, buildDir, docFromText, largeText, median, quick, ratio, root, sleep, wallTick } from './lib.mjs';
+import { DOC_EMPTY, buildDir, docFromText, frameWatch as watch, largeText, median, quick, ratio, root, sleep, wallTick } from './lib.mjs';
 
 const RUNS = quick ? 1 : 3;
 const binary = process.env.MIREL_APP ? path.resolve(process.env.MIREL_APP) : path.join(buildDir(), 'mirel');
@@ -86,29 +86,6 @@ import { documentExtensions } from '@/editor';
     fs.rmSync(dir, { recursive: true, force: true });
   }
 }
-
-// Put in the page before the click: a timer every 10 ms notes the longest gap
-// between two of its runs, and each frame looks for `ready`; the first frame
-// that finds it posts a message, which runs once that frame is drawn.
-const watch = (ready) => `
-  const w = (window.__open = { start: performance.timeOrigin + performance.now(), stall: 0 });
-  let last = performance.now();
-  const tick = setInterval(() => {
-    const t = performance.now();
-    w.stall = Math.max(w.stall, t - last);
-    last = t;
-  }, 10);
-  const look = () => {
-    if (!(${ready})()) return requestAnimationFrame(look);
-    const c = new MessageChannel();
-    c.port1.onmessage = () => {
-      w.done = performance.timeOrigin + performance.now();
-      setTimeout(() => clearInterval(tick), 500);
-    };
-    c.port2.postMessage(null);
-  };
-  requestAnimationFrame(look);
-  return true;`;
 
 const editorReady = (blocks) => `() => {
   const e = document.querySelector('[data-editor-page] .ProseMirror[contenteditable="true"]');

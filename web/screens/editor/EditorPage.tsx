@@ -124,6 +124,14 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
 
   // after a dialog of the header, the writer goes on in the text
   const refocus = () => editor && !editor.isDestroyed && editor.commands.focus();
+  // a preview that ends, by Escape, a second click or a restore, gives the text back its caret and focus
+  const previewing = !!preview;
+  const wasPreviewing = useRef(false);
+  useEffect(() => {
+    if (wasPreviewing.current && !previewing) refocus();
+    wasPreviewing.current = previewing;
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [previewing]);
   const focusText = (e: Event) => {
     e.preventDefault();
     refocus();
@@ -313,7 +321,9 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           <main ref={setScroller} className="np-sheet-scroller scroll-slim relative min-w-0 flex-1 overflow-y-auto px-4 sm:px-6" data-scroller>
             <div className={cn('flex gap-6', !history.shown && 'lg:pr-80')}>
               <div className={cn('np-page', !live && !preview && 'opacity-90')} data-editable={live ? 'true' : 'false'}>
-                {preview ? <VersionPreview docId={docId} doc={preview.doc} /> : <EditorContent editor={editor} />}
+                {preview ? <VersionPreview docId={docId} doc={preview.doc} /> : null}
+                {/* kept while a version is shown: taken down and put back, the whole text would be drawn twice */}
+                <EditorContent editor={editor} style={preview ? { display: 'none' } : undefined} />
               </div>
             </div>
             {/* Placed against the scroller, outside the page's flex row: inside it, the rail
