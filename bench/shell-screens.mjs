@@ -150,7 +150,7 @@ async function brief() {
   try {
     await app.waitForScript("return !!document.querySelector('tr[data-doc-id]')", { timeout: 60000, message: 'the list' });
     await sleep(1500);
-    // the baseline first: the dialog keeps the focus within it
+    // a plain contenteditable over the list, with no dialog open
     await app.execute(`const d = document.createElement('div');
       d.contentEditable = 'true';
       d.className = 'np-brief-input';
@@ -160,17 +160,29 @@ async function brief() {
       document.body.append(d);`);
     await app.click(await app.find('[data-plain]'));
     await sleep(300);
-    const plain = await typeInto(app, text);
+    const bare = await typeInto(app, text);
     await app.execute("document.querySelector('[data-plain]').remove()");
     await mark(app, 'button', 'New document', 'new');
     await app.click(await app.find('[data-bench="new"]'));
-    await app.waitForScript("return !!document.querySelector('.np-brief-input[contenteditable=\"true\"]')", { timeout: 30000, message: 'the brief editor' });
+    await app.waitForScript("return !!document.querySelector('.np-brief-input[contenteditable]')", { timeout: 30000, message: 'the brief editor' });
     await sleep(1000);
+    // the baseline in the same dialog, beside the brief: the dialog keeps the focus within it
+    await app.execute(`const box = document.createElement('div');
+      box.className = 'rounded-md border border-input';
+      box.dataset.plain = '';
+      box.innerHTML = '<div class="np-brief-input" contenteditable="true"><p><br></p></div>';
+      document.querySelector('[data-testid="brief-editor"]').before(box);`);
+    await app.click(await app.find('[data-plain] [contenteditable]'));
+    await sleep(300);
+    const plain = await typeInto(app, text);
+    await app.execute("document.querySelector('[data-plain]').remove()");
+    await sleep(300);
+    if (process.env.EXP_CSS) await app.execute(`const st = document.createElement('style'); st.textContent = ${JSON.stringify(process.env.EXP_CSS)}; document.head.append(st);`);
     await app.click(await app.find('.np-brief-input'));
     await sleep(300);
     const page = await typeInto(app, text);
     const typed = await app.execute("return document.querySelector('.np-brief-input').textContent");
-    return { page, plain, equal: typed === text };
+    return { page, plain, bare, equal: typed === text };
   } finally {
     await app.close();
   }
@@ -211,7 +223,8 @@ const fmt = (xs) => `${median(xs).toFixed(0)} ms (${Math.min(...xs).toFixed(0)}�
 try {
   await ctl('reset', {});
   console.log(`screens at real size in the desktop shell, ${RUNS} runs each (median, min–max)${process.env.MIREL_APP ? `, program ${binary}` : ''}`);
-  const v = await versions();
+  const v = process.env.BENCH_ONLY && process.env.BENCH_ONLY !== "versions" ? null : await versions();
+  if (v) {
   const base = median(v.plain.map((r) => r.ms));
   const baseAll = median(v.plainAll.map((r) => r.ms));
   console.log(`  version history of #3, ${v.total} versions, ${v.rows} rows drawn (those in view); baselines, same view: as many plain rows as the panel draws ${fmt(v.plain.map((r) => r.ms))}, ` +
@@ -221,13 +234,20 @@ try {
     console.log(`    ${label}: ${fmt(m)}; ratio to the rows drawn ${ratio(median(m), base)}, to a row for every version ${ratio(median(m), baseAll)} (targets: within 3× and under 1000 ms); longest stall ${fmt(rs.map((r) => r.stall))}`);
   }
   console.log(`    the newest row marked Current: ${v.reach?.current ? 'yes' : 'NO'}; the oldest version (0) reached by scrolling: ${v.reach?.first ? 'yes' : 'NO'}`);
-  const b = await brief();
+  }
+  const only = process.env.BENCH_ONLY;
+  const b = only && only !== 'brief' ? null : await brief();
+  if (b) {
   console.log(`  the brief editor of the New document dialog, keys at 20 a second, keydown -> key on screen`);
-  console.log(`    brief editor: ${summary(b.page)}; plain contenteditable, same view: ${summary(b.plain)}`);
-  console.log(`    ratio brief / plain: p50 ${ratio(percentile(b.page, 50), percentile(b.plain, 50))}, p95 ${ratio(percentile(b.page, 95), percentile(b.plain, 95))} (target: p95 within 2×); text as typed: ${b.equal ? 'yes' : 'NO'}`);
-  const r = await replay();
+  console.log(`    brief editor: ${summary(b.page)}; plain contenteditable in the same dialog: ${summary(b.plain)}`);
+  console.log(`    a plain contenteditable over the list, no dialog open: ${summary(b.bare)}; ratio brief / that: p50 ${ratio(percentile(b.page, 50), percentile(b.bare, 50))}, p95 ${ratio(percentile(b.page, 95), percentile(b.bare, 95))}`);
+  console.log(`    ratio brief / plain in the same dialog: p50 ${ratio(percentile(b.page, 50), percentile(b.plain, 50))}, p95 ${ratio(percentile(b.page, 95), percentile(b.plain, 95))} (target: p95 within 2×); text as typed: ${b.equal ? 'yes' : 'NO'}`);
+  }
+  const r = only && only !== 'replay' ? null : await replay();
+  if (r) {
   const nominal = 1000 / 12;
   console.log(`  the replay of #3 at 10x: ${median(r.rates).toFixed(1)} steps a second (${Math.min(...r.rates).toFixed(1)}–${Math.max(...r.rates).toFixed(1)}); nominal ${nominal.toFixed(1)}; ratio ${ratio(median(r.rates), nominal)} (target: at least 0.90×)`);
+  }
 } finally {
   await fake.close();
   fs.rmSync(traceDir, { recursive: true, force: true });
