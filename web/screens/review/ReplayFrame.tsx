@@ -84,7 +84,7 @@ export function ReplayFrame({ doc, docId, shareToken, className, follow = false 
       if (at !== dom) root.insertBefore(dom, at ?? null);
     });
     while (root.childNodes.length > children.length) root.lastChild!.remove();
-    if (follow && changed.first instanceof Element) changed.first.scrollIntoView({ block: 'nearest' });
+    if (follow && changed.first instanceof Element) changed.first.scrollIntoView?.({ block: 'nearest' });
   }, [doc, docId, shareToken, follow]);
   return <div ref={ref} className={cn('ProseMirror np-replay', className)} aria-label="Document as it stood at this point" data-testid="replay-frame" onClick={openClickedLink} />;
 }
