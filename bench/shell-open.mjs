@@ -107,7 +107,8 @@ async function openApp() {
 const row = `tr[data-doc-id="${DOC_EMPTY}"] [data-testid="doc-title"]`;
 
 async function toList(app) {
-  await app.execute("if (location.pathname !== '/') history.pushState(null, '', '/'); dispatchEvent(new PopStateEvent('popstate'));");
+  const back = await app.execute("return !!document.querySelector('[data-editor-page] button[aria-label=\"Documents\"]')");
+  if (back) await app.click(await app.find('[data-editor-page] button[aria-label="Documents"]'));
   await app.waitForScript(`return !!document.querySelector('${row}')`, { timeout: 60000, message: 'the list' });
   await sleep(1500);
 }
@@ -176,9 +177,9 @@ try {
       await app.close();
     }
   }
-  // a table eleven columns of 100 wide: more columns than a table may have
+  // a table of 30,000 cells two columns wide each: more columns than a table may have
   await ctl('reset', {});
-  const wide = { type: 'table', content: Array.from({ length: 50 }, () => ({ type: 'tableRow', content: Array.from({ length: 11 }, () => ({ type: 'tableCell', attrs: { colspan: 100 }, content: [{ type: 'paragraph', content: [{ type: 'text', text: 'cell' }] }] })) })) };
+  const wide = { type: 'table', content: Array.from({ length: 60 }, () => ({ type: 'tableRow', content: Array.from({ length: 501 }, () => ({ type: 'tableCell', attrs: { colspan: 2 }, content: [{ type: 'paragraph', content: [{ type: 'text', text: 'cell' }] }] })) })) };
   await ctl(`doc/${DOC_EMPTY}`, { doc: { type: 'doc', content: [wide] } });
   const app = await openApp();
   try {
