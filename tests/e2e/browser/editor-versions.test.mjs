@@ -63,9 +63,9 @@ test('previewing a version read-only, and back to the draft', async () => {
   await preview.waitFor({ state: 'detached' });
   assert.match(await page.locator('.ProseMirror').textContent(), /First line\.Second line\./);
   // the text has the focus back, with its caret where it was
-  assert.equal(await page.evaluate(() => !!document.activeElement?.closest('.ProseMirror')), true);
+  await until(() => page.evaluate(() => !!document.activeElement?.closest('.ProseMirror[contenteditable="true"]')), 'the focus in the text');
   await page.keyboard.type('Z');
-  assert.equal(await page.locator('.ProseMirror').textContent(), 'First line.Second line.Z');
+  await until(async () => (await page.locator('.ProseMirror').textContent()) === 'First line.Second line.Z', 'the key at the caret');
 });
 
 test('a history of thousands of versions draws the rows in view and reaches every one', async () => {
