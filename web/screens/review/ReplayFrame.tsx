@@ -33,6 +33,15 @@ export function openClickedLink(event: React.MouseEvent): void {
   if (href) openExternal(href);
 }
 
+// Scrolls the box, and nothing around it, just far enough to show the block.
+function keepInView(block: Element, box: Element | null) {
+  if (!box) return;
+  const b = block.getBoundingClientRect();
+  const view = box.getBoundingClientRect();
+  if (b.top < view.top) box.scrollTop -= view.top - b.top;
+  else if (b.bottom > view.bottom) box.scrollTop += Math.min(b.bottom - view.bottom, b.top - view.top);
+}
+
 export interface ReplayFrameProps {
   doc: PMNode;
   docId?: string;
@@ -84,7 +93,7 @@ export function ReplayFrame({ doc, docId, shareToken, className, follow = false 
       if (at !== dom) root.insertBefore(dom, at ?? null);
     });
     while (root.childNodes.length > children.length) root.lastChild!.remove();
-    if (follow && changed.first instanceof Element) changed.first.scrollIntoView?.({ block: 'nearest' });
+    if (follow && changed.first instanceof Element) keepInView(changed.first, root.closest('[data-replay-box]'));
   }, [doc, docId, shareToken, follow]);
   return <div ref={ref} className={cn('ProseMirror np-replay', className)} aria-label="Document as it stood at this point" data-testid="replay-frame" onClick={openClickedLink} />;
 }

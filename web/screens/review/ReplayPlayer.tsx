@@ -155,7 +155,8 @@ export function ReplayPlayer({ ops, names, only, docId, shareToken }: ReplayPlay
         ) : null}
       </div>
 
-      <div className={cn('min-h-[20rem] rounded-lg border bg-card p-5', playing && 'ring-1 ring-primary/30')}>
+      {/* scrolls on its own, so that following the text while playing never moves the controls away */}
+      <div className={cn('max-h-[70vh] min-h-[20rem] overflow-y-auto rounded-lg border bg-card p-5', playing && 'ring-1 ring-primary/30')} data-replay-box>
         {isBlank(state) ? (
           <p className="text-sm text-muted-foreground">(empty)</p>
         ) : (
