@@ -60,6 +60,10 @@ function useSessionWiring(s: DocumentSessionApi, onWorkspace: (id: string) => vo
   }, [s.signInExpired, onSignInExpired]);
 }
 
+// The live text under a preview: out of sight and of the tab order, but still laid out
+// at its width, so that going back draws it without laying the whole text out again.
+const previewHidden: React.CSSProperties = { position: 'absolute', left: 0, right: 0, height: 0, overflow: 'hidden', visibility: 'hidden' };
+
 export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: EditorPageProps) {
   const [clientID] = useState(randomClientID);
   const editorRef = useRef<SessionEditor | null>(null);
@@ -320,10 +324,10 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           ) : null}
           <main ref={setScroller} className="np-sheet-scroller scroll-slim relative min-w-0 flex-1 overflow-y-auto px-4 sm:px-6" data-scroller>
             <div className={cn('flex gap-6', !history.shown && 'lg:pr-80')}>
-              <div className={cn('np-page', !live && !preview && 'opacity-90')} data-editable={live ? 'true' : 'false'}>
+              <div className={cn('np-page relative', !live && !preview && 'opacity-90')} data-editable={live ? 'true' : 'false'}>
                 {preview ? <VersionPreview docId={docId} doc={preview.doc} /> : null}
                 {/* kept while a version is shown: taken down and put back, the whole text would be drawn twice */}
-                <EditorContent editor={editor} style={preview ? { display: 'none' } : undefined} />
+                <EditorContent editor={editor} style={preview ? previewHidden : undefined} />
               </div>
             </div>
             {/* Placed against the scroller, outside the page's flex row: inside it, the rail
