@@ -112,6 +112,8 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
   // again once for its node views and once more as it is shown.
   const loaded = useRef<Editor | null>(null);
   useEffect(() => {
+    // nothing to build before the session's answer: the editor it needs is made for it
+    if (!source) return;
     const e = new Editor({
       extensions: pageExtensions({
         docId,

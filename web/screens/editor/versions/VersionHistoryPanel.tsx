@@ -156,7 +156,8 @@ function VersionRows({ versions, current, previewVersion, canEdit, restoring, sc
   useLayoutEffect(() => {
     if (!scroller) return;
     const measure = () => {
-      const offset = list.current ? list.current.offsetTop : 0;
+      // where the list starts within the scrolled content
+      const offset = list.current ? list.current.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop : 0;
       const next = { top: scroller.scrollTop - offset, height: scroller.clientHeight };
       setView((v) => (v.top === next.top && v.height === next.height ? v : next));
     };
