@@ -110,6 +110,11 @@ async function toList(app) {
   const back = await app.execute("return !!document.querySelector('[data-editor-page] button[aria-label=\"Documents\"]')");
   if (back) await app.click(await app.find('[data-editor-page] button[aria-label="Documents"]'));
   await app.waitForScript(`return !!document.querySelector('${row}')`, { timeout: 60000, message: 'the list' });
+  // the page that left the document has let it go, so the next open is a first open again
+  await waitFor(async () => {
+    const holder = (await ctl(`doc/${DOC_EMPTY}`)).holder;
+    return !holder || holder.state === 'released' || holder.state === 'disconnected';
+  }, { timeout: 30000, interval: 200, message: 'the document let go' });
   await sleep(1500);
 }
 
