@@ -202,14 +202,22 @@ async function replay() {
     await app.click(await app.find('[data-bench="fast"]'));
     await sleep(1000);
     const rates = [];
+    // the player's Play / Pause button, pressed until the player says it plays (or not)
+    const playing = async (on) => {
+      await waitFor(async () => {
+        if ((await app.execute("return document.querySelector('[data-testid=\"replay\"]').dataset.playing")) === String(on)) return true;
+        await app.click(await app.find(`button[aria-label="${on ? 'Play' : 'Pause'}"]`)).catch(() => {});
+        return false;
+      }, { timeout: 20000, interval: 300, message: on ? 'the replay playing' : 'the replay paused' });
+    };
     for (let i = 0; i < RUNS; i++) {
-      await app.click(await app.find('button[aria-label="Play"]'));
+      await playing(true);
       await sleep(500);
       const read = () => app.execute("return { at: performance.timeOrigin + performance.now(), p: Number(document.querySelector('[data-testid=\"replay\"]').dataset.position) }");
       const a = await read();
       await sleep(quick ? 2000 : 4000);
       const b = await read();
-      await app.click(await app.find('button[aria-label="Pause"]'));
+      await playing(false);
       await sleep(500);
       rates.push(((b.p - a.p) * 1000) / (b.at - a.at));
     }
