@@ -1,5 +1,5 @@
 // The baseline for the benchmarks: a bare WebKitGTK window. With no argument
-// it shows a one-line page and reports its DOMContentLoaded and its first
+// it shows a page of one input field and reports its DOMContentLoaded and its first
 // drawn frame the way the app does; given an address it shows that page
 // (a baseline editor on a loopback server) and prints what it posts to "bench".
 // With --app-rendering first it renders the way the app does (no compositing
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
   } else {
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><p>Hello from a bare web view.</p>", nullptr);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><label>Name <input autofocus></label>", nullptr);
   }
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(view);

@@ -411,3 +411,27 @@ export async function serveBaselines({ keys, doc }) {
     },
   };
 }
+
+// Put in a page before a click or key: a timer every 10 ms notes the longest gap
+// between two of its runs (the page's longest stall), and each frame looks for
+// `ready` (a function's source); the first frame that finds it posts a message,
+// which runs once that frame is drawn, and stamps \`window.__open.done\` (wall clock).
+export const frameWatch = (ready) => `
+  const w = (window.__open = { start: performance.timeOrigin + performance.now(), stall: 0 });
+  let last = performance.now();
+  const tick = setInterval(() => {
+    const t = performance.now();
+    w.stall = Math.max(w.stall, t - last);
+    last = t;
+  }, 10);
+  const look = () => {
+    if (!(${ready})()) return requestAnimationFrame(look);
+    const c = new MessageChannel();
+    c.port1.onmessage = () => {
+      w.done = performance.timeOrigin + performance.now();
+      setTimeout(() => clearInterval(tick), 500);
+    };
+    c.port2.postMessage(null);
+  };
+  requestAnimationFrame(look);
+  return true;`;

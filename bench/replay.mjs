@@ -49,20 +49,29 @@ try {
   await page.getByRole('option', { name: '10x' }).click();
   await page.evaluate(() => {
     window.__stepTimes = [];
+    window.__stepAt = [];
     const replay = document.querySelector('[data-testid="replay"]');
-    new MutationObserver(() => window.__stepTimes.push(performance.now())).observe(replay, { attributes: true, attributeFilter: ['data-position'] });
+    new MutationObserver(() => {
+      window.__stepTimes.push(performance.now());
+      window.__stepAt.push(Number(replay.dataset.position));
+    }).observe(replay, { attributes: true, attributeFilter: ['data-position'] });
   });
   // plays `steps` steps from where the player stands: intervals and work per step
   const play = async () => {
-    await page.evaluate(() => (window.__stepTimes = []));
+    await page.evaluate(() => {
+      window.__stepTimes = [];
+      window.__stepAt = [];
+    });
     const taskBefore = await metric('TaskDuration');
     await page.getByRole('button', { name: 'Play', exact: true }).click();
-    await page.waitForFunction((n) => window.__stepTimes.length >= n, steps, { timeout: 120000 });
+    // a late frame moves several steps at once: `steps` steps played, however many frames drew them
+    await page.waitForFunction((n) => window.__stepAt.length > 1 && window.__stepAt.at(-1) - window.__stepAt[0] >= n, steps, { timeout: 120000 });
     const taskAfter = await metric('TaskDuration');
     await page.getByRole('button', { name: 'Pause', exact: true }).click();
-    const stamps = await page.evaluate(() => window.__stepTimes);
+    const [stamps, at] = await page.evaluate(() => [window.__stepTimes, window.__stepAt]);
     const intervals = stamps.slice(1).map((t, i) => t - stamps[i]);
-    return { intervals, work: ((taskAfter - taskBefore) * 1000) / stamps.length };
+    const played = at.at(-1) - at[0];
+    return { intervals, rate: (played * 1000) / (stamps.at(-1) - stamps[0]), work: ((taskAfter - taskBefore) * 1000) / played };
   };
   const early = await play();
   const heapPlaying = await metric('JSHeapUsedSize');
@@ -76,7 +85,8 @@ try {
   const heapAll = await metric('JSHeapUsedSize');
   for (let i = 0; i < steps + 20; i++) await page.keyboard.press('ArrowLeft');
   const late = await play();
-  const line = (r) => `interval p50 ${percentile(r.intervals, 50).toFixed(1)} ms, p95 ${percentile(r.intervals, 95).toFixed(1)} ms; main-thread work ${r.work.toFixed(2)} ms per step`;
+  const line = (r) =>
+    `${r.rate.toFixed(1)} steps a second against the ${(1000 / 12).toFixed(1)} asked (${(r.rate / (1000 / 12)).toFixed(2)}×); between drawn frames p50 ${percentile(r.intervals, 50).toFixed(1)} ms, p95 ${percentile(r.intervals, 95).toFixed(1)} ms; main-thread work ${r.work.toFixed(2)} ms per step`;
 
   console.log(`replay in Chromium (${steps} steps at 10x, 12 ms per step asked)`);
   console.log(`  first frame after opening the tab: ${firstFrame.toFixed(0)} ms`);

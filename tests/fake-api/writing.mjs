@@ -159,7 +159,13 @@ export function seedWriting(store) {
   if (!cached || cached.start !== start) cached = { start, ...generate(start, authors) };
   d.baseDoc = emptyDocument;
   d.node = readDocument(cached.doc);
-  d.envelopes = cached.ops.map((o, i) => ({ at: o.at, sessionId: null, userId: o.userId, seq: null, v: i, version: i + 1, steps: o.steps, meta: o.meta, chars: o.chars }));
+  // an envelope's version is the document's version once its steps are in, as for every other envelope
+  let version = 0;
+  d.envelopes = cached.ops.map((o) => {
+    const v = version;
+    version += o.steps.length;
+    return { at: o.at, sessionId: null, userId: o.userId, seq: null, v, version, steps: o.steps, meta: o.meta, chars: o.chars };
+  });
   d.steps = cached.ops.flatMap((o) => o.steps);
   d.version = d.steps.length;
   d.integrity = cached.flags.map((f) => ({ ...f }));

@@ -7,7 +7,10 @@ import { createRequestGate } from '@/hooks/latest';
 import { documentPath, documentRouteOf, invitationTokenOf, isSignupAddress, shareTokenOf } from './routing';
 import { screens } from './screens';
 import type { Me } from '@/screens/screen-types';
-import { getToken, setToken } from '@/services/token';
+import { setToken } from '@/services/token';
+import { mayBeSignedIn } from './whoIsSignedIn';
+
+export { askWhoIsSignedIn } from './whoIsSignedIn';
 
 export interface AppProps {
   boot: BootAddress;
@@ -15,22 +18,6 @@ export interface AppProps {
   desktop: boolean;
   // GET /me as sent just before the root first renders (askWhoIsSignedIn); the first check takes its answer.
   firstCheck?: Promise<Me>;
-}
-
-// Whether anybody can be signed in at start: always on the desktop, where the
-// shell holds the session; in the browser only with a stored token.
-function mayBeSignedIn(desktop: boolean): boolean {
-  return desktop || !!getToken();
-}
-
-// Sends the start's GET /me before the root renders, so that its answer travels
-// while the root renders for the first time; nothing is sent when nobody can be signed in.
-export function askWhoIsSignedIn(desktop: boolean): Promise<Me> | undefined {
-  if (!mayBeSignedIn(desktop)) return undefined;
-  const asked = apiRequest<Me>('/me');
-  // Its failure is read by the root once it mounts, not reported as unhandled meanwhile.
-  asked.catch(() => {});
-  return asked;
 }
 
 interface ReviewTarget {

@@ -1,15 +1,11 @@
 // First: takes the boot address and draws the boot screen before the rest of the script is evaluated.
 import { bootAddress } from './firstPaint';
+// Then: the log and the start's GET /me, before the screens' code.
+import { desktop, firstCheck } from './start';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../styles/main.css';
-import { App, askWhoIsSignedIn } from './App';
-import { isDesktop } from '@/services/bridge';
-import { startWebLog } from '@/services/log';
-
-const desktop = isDesktop();
-startWebLog();
-const firstCheck = askWhoIsSignedIn(desktop);
+import { App } from './App';
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

@@ -28,7 +28,7 @@ import FontFamily from '@tiptap/extension-font-family';
 import Color from '@tiptap/extension-color';
 import Highlight from '@tiptap/extension-highlight';
 import Link from '@tiptap/extension-link';
-import type { DOMOutputSpec, Node as PMNode } from '@tiptap/pm/model';
+import type { DOMOutputSpec, Node as PMNode, Schema } from '@tiptap/pm/model';
 import { comment } from './comment';
 import { fontSize } from './fontSize';
 import { image } from './image';
@@ -237,15 +237,25 @@ export class DocumentContentError extends Error {
   }
 }
 
-// The editor would otherwise drop what it cannot read, or fall back to an empty
-// document; a document that does not fit is refused instead, whole.
-export function readDocument(json: unknown): PMNode {
+// A stored document measured against what the page can hold, before anything is built of it.
+export function checkStoredDocument(json: unknown): void {
   try {
     if (!json || typeof json !== 'object' || (json as { type?: unknown }).type !== 'doc') {
       throw new Error('not a document');
     }
     checkDocumentJSON(json);
-    const node = documentSchema.nodeFromJSON(json);
+  } catch (e) {
+    throw new DocumentContentError(e);
+  }
+}
+
+// The editor would otherwise drop what it cannot read, or fall back to an empty
+// document; a document that does not fit is refused instead, whole. `schema` is
+// the editor's own when the node goes straight into one.
+export function readDocument(json: unknown, schema: Schema = documentSchema): PMNode {
+  checkStoredDocument(json);
+  try {
+    const node = schema.nodeFromJSON(json);
     node.check();
     return node;
   } catch (e) {

@@ -1,4 +1,4 @@
-export { documentExtensions, documentSchema, emptyDocument, readDocument, DocumentContentError } from './extensions';
+export { checkStoredDocument, documentExtensions, documentSchema, emptyDocument, readDocument, DocumentContentError } from './extensions';
 export { fontSize } from './fontSize';
 export { indent } from './indent';
 export { image } from './image';

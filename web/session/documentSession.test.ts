@@ -106,6 +106,24 @@ describe('envelopes', () => {
     expect(server.text()).toBe('x'.repeat(300));
   });
 
+  it('keeps other writers\' steps that come while its editor is still being built, and applies them once it is', async () => {
+    const server = new MemoryServer();
+    const a = await connected(server, 'a');
+    const b = startClient(server, 'b', {}, { buildAfterMs: 400 });
+    clients.push(b);
+    await settle(100);
+    expect(b.editor).toBeNull();
+    a.type('abc');
+    await settle(100);
+    expect(b.editor).toBeNull();
+    await settle(400);
+    expect(b.editor!.getText()).toBe('abc');
+    b.type('!');
+    await settle();
+    expect(server.text()).toBe('abc!');
+    expect(a.editor!.getText()).toBe('abc!');
+  });
+
   it('brings other writers\' steps in and keeps both texts', async () => {
     const server = new MemoryServer();
     const a = await connected(server, 'a');

@@ -69,6 +69,8 @@ export interface SessionView {
   commentsNonce: number;
   holder: Holder | null;
   youHold: boolean;
+  // a holder frame has said who holds the document: until then an editor that may become editable waits for it
+  holderHeard: boolean;
   cooldownUntil: number | null;
   takeoverResult: TakeoverResult | null;
   holderLost: HolderLost | null;
@@ -141,6 +143,8 @@ const participantsLimit = 500;
 const warmSendingAfterMs = 300;
 
 type RemoteOps = ServerFrameOf<'remote_ops'>;
+// remote changes kept for an editor that is still being built
+const maxHeldRemote = 10_000;
 
 // A frame is read only whole: text that is not JSON, a kind this page does not know or
 // a field of the wrong shape leaves the frame unheard, as though it never came.
@@ -170,6 +174,7 @@ function initialView(): SessionView {
     commentsNonce: 0,
     holder: null,
     youHold: false,
+    holderHeard: false,
     cooldownUntil: null,
     takeoverResult: null,
     holderLost: null,
@@ -295,6 +300,8 @@ export class DocumentSession {
   private carry: Carry | null = null;
   // other authors' steps that arrive while the editor is being rebuilt
   private heldRemote: RemoteOps[] = [];
+  // held while the current session's first editor has not taken its text, more than can be kept
+  private heldOverflow = false;
   private lastUnreadable = '';
   private disposed = false;
   // editing moved to another window of this writer: what is unconfirmed waits for it to come back
@@ -488,6 +495,11 @@ export class DocumentSession {
       this.carry = from
         ? { key: editorKey, from, state: null, windows: null, uncertainWindow: uncertain > 0 ? uncertainWindow : null, uncertain, refused: 0, refusedReason: '', target }
         : null;
+      // what an earlier session held for an editor never built is in this session's snapshot
+      if (!this.carry) {
+        this.heldRemote = [];
+        this.heldOverflow = false;
+      }
     }
     this.set({
       session: reply,
@@ -732,8 +744,15 @@ export class DocumentSession {
     if (carry && carry.key === key) {
       this.carry = null;
       this.settleCarry(editor, carry);
-      for (const frame of this.heldRemote.splice(0)) this.onRemoteOps(frame);
     }
+    const overflowed = this.heldOverflow;
+    this.heldOverflow = false;
+    if (overflowed) {
+      // more came than were kept: the editor starts again from the server's copy
+      this.heldRemote = [];
+      queueMicrotask(() => this.resync());
+    }
+    for (const frame of this.heldRemote.splice(0)) this.onRemoteOps(frame);
     this.refreshStatus();
     queueMicrotask(() => this.flush());
   }
@@ -758,6 +777,16 @@ export class DocumentSession {
     if (plan.refusedText) this.addUnsent(plan.refusedText, { kind: 'refused', reason: carry.refusedReason });
     if (plan.kind === 'unsent') this.addUnsent(plan.text, carry.refused ? { kind: 'refused', reason: carry.refusedReason } : { kind: 'changed' });
     this.replayCarry(editor, plan, carry.windows ?? []);
+  }
+
+  // The current session's editor is still being built: no editor has taken this session's text.
+  private awaitingEditor(): boolean {
+    return !!this.reply && !this.editor && this.attachedKey !== this.current.editorKey;
+  }
+
+  private holdForEditor(frame: RemoteOps) {
+    if (this.heldRemote.length >= maxHeldRemote) this.heldOverflow = true;
+    else this.heldRemote.push(frame);
   }
 
   private usableEditor(): SessionEditor | null {
@@ -861,6 +890,7 @@ export class DocumentSession {
         break;
       case 'remote_ops':
         if (this.carry) this.heldRemote.push(frame);
+        else if (this.awaitingEditor()) this.holdForEditor(frame);
         else this.onRemoteOps(frame);
         break;
       case 'revoke':
@@ -910,7 +940,7 @@ export class DocumentSession {
     const { holder, youHold } = frame;
     this.holdsHere = youHold;
     if (youHold) this.movedAway = false;
-    this.set({ holder, youHold, cooldownUntil: frame.cooldownUntil ?? null });
+    this.set({ holder, youHold, holderHeard: true, cooldownUntil: frame.cooldownUntil ?? null });
     this.refreshUnsavedHere();
     if (youHold) {
       queueMicrotask(() => this.flush());

@@ -1,6 +1,6 @@
 import type { Editor } from '@tiptap/core';
 import { EditorState, Selection, TextSelection } from '@tiptap/pm/state';
-import type { Node as PMNode } from '@tiptap/pm/model';
+import { Node as PMNode } from '@tiptap/pm/model';
 import { confirmedDocOf, confirmedPositionOf } from './carryOver';
 import { pluginsWithFreshCollab } from './collab';
 import type { CollabStorage } from './collab';
@@ -27,7 +27,8 @@ export function takeDocument(editor: Editor, json: unknown, version: number, cli
   const old = editor.state;
   let doc: PMNode;
   try {
-    doc = editor.schema.nodeFromJSON(json);
+    // a node already read into this editor's schema is taken as it is
+    doc = json instanceof PMNode && json.type.schema === editor.schema ? json : editor.schema.nodeFromJSON(json);
   } catch {
     return false;
   }

@@ -62,6 +62,35 @@ test('previewing a version read-only, and back to the draft', async () => {
   await page.keyboard.press('Escape');
   await preview.waitFor({ state: 'detached' });
   assert.match(await page.locator('.ProseMirror').textContent(), /First line\.Second line\./);
+  // the text has the focus back, with its caret where it was
+  await until(() => page.evaluate(() => !!document.activeElement?.closest('.ProseMirror[contenteditable="true"]')), 'the focus in the text');
+  await page.keyboard.type('Z');
+  await until(async () => (await page.locator('.ProseMirror').textContent()) === 'First line.Second line.Z', 'the key at the caret');
+});
+
+test('a history of thousands of versions draws the rows in view and reaches every one', async () => {
+  const interview = '30000000-0000-4000-8000-000000000003';
+  const { page } = await openEditorPage(rig, { doc: interview, email: 'editor@demo.mirel.test', editable: false, viewport: wide });
+  const panel = await openHistory(page);
+  const token = await rig.signIn('editor@demo.mirel.test');
+  const { body } = await rig.api(`/docs/${interview}/versions`, { headers: { authorization: `Bearer ${token}` } });
+  assert.ok(body.versions.length > 10000);
+  // the newest is the current one
+  assert.equal(body.versions[0].version, body.current);
+  const top = panel.locator('[data-version]').first();
+  assert.equal(await top.getAttribute('data-version'), String(body.current));
+  assert.equal(await top.getByText('Current').count(), 1);
+  assert.ok((await panel.locator('[data-version]').count()) < 100, 'only the rows in view are drawn');
+  // the oldest, by scrolling to the end
+  await panel.locator('.overflow-y-auto').evaluate((box) => (box.scrollTop = box.scrollHeight));
+  await panel.locator('[data-version="0"]').waitFor();
+  // a row far down previews its own version
+  const row = panel.locator('[data-version]').last();
+  const version = Number(await row.getAttribute('data-version'));
+  await row.getByRole('button').first().click();
+  await page.locator('[data-version-preview]').waitFor();
+  assert.equal(await panel.locator('[data-preview-note]').textContent(), `Showing version ${version}. Nothing has changed yet - restore it, or press Escape to go back to the current draft.`);
+  await screenshot(page, 'version-history-long');
 });
 
 test('restoring records a new version, and the editor carries on from it', async () => {

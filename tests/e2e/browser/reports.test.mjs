@@ -91,6 +91,8 @@ describe('reports', () => {
     const labels = await chart.getByTestId('chart-label').allTextContents();
     assert.deepEqual(labels.flatMap((t, i) => (t ? [i] : [])), [0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 29]);
     assert.equal(labels[29], label(dayOf(now)));
+    // wider than its place, the chart opens at the newest day
+    assert.equal(await chart.evaluate((box) => box.scrollWidth > box.clientWidth && box.scrollLeft + box.clientWidth >= box.scrollWidth - 1), true);
     // Bars: heights against the greatest value, a stub for zero, a hover title each.
     const bars = await chart.locator('path[data-series]').evaluateAll((els) =>
       els.map((e) => ({ value: Number(e.dataset.value), h: e.getBBox().height, fill: e.getAttribute('class'), title: e.querySelector('title').textContent })),

@@ -80,6 +80,18 @@ describe('review page', () => {
     assert.match(await page.getByTestId('replay-info').textContent(), /(Wade Writer|Eddie Editor|Wren Writer).+keys, .+ chars/);
     await screenshot(page, 'review-replay-midway');
 
+    // near the finished text the frame scrolls itself to the changed block, and the controls stay in view
+    await page.getByRole('slider').focus();
+    await page.keyboard.press('End');
+    for (let i = 0; i < 200; i++) await page.keyboard.press('ArrowLeft');
+    await page.getByRole('button', { name: 'Play', exact: true }).click();
+    await until(async () => (await position(page)) > total - 150, 'playing near the end');
+    assert.equal(await page.locator('[data-replay-box]').evaluate((box) => box.scrollHeight > box.clientHeight && box.scrollTop > 0), true, 'the frame follows the text');
+    const pause = await page.getByRole('button', { name: 'Pause', exact: true }).boundingBox();
+    assert.ok(pause && pause.y >= 0 && pause.y + pause.height <= page.viewportSize().height, 'the controls stay in view');
+    await page.getByRole('button', { name: 'Pause', exact: true }).click();
+    await until(async () => (await replay.getAttribute('data-playing')) === 'false', 'paused near the end');
+
     await page.getByRole('tab', { name: 'Integrity' }).click();
     const cards = page.getByTestId('integrity-card');
     await until(async () => (await cards.count()) === 3, 'one card per author');

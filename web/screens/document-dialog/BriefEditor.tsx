@@ -1,5 +1,6 @@
-import { useEffect, useMemo, useRef } from 'react';
-import { EditorContent, useEditor, type Editor } from '@tiptap/react';
+import { useCallback, useEffect, useMemo, useRef } from 'react';
+import { flushSync } from 'react-dom';
+import { EditorContent, useEditor, useEditorState, type Editor } from '@tiptap/react';
 import Placeholder from '@tiptap/extension-placeholder';
 import { Bold, Italic, List, ListOrdered, Strikethrough, Underline } from 'lucide-react';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
@@ -34,28 +35,62 @@ const TOOLS: Array<Tool | 'divider'> = [
   { label: 'Numbered list', icon: <ListOrdered />, active: (e) => e.isActive('orderedList'), run: (e) => e.chain().focus().toggleOrderedList().run() },
 ];
 
+// The dialog reads the brief when it is saved: the text goes to it once typing pauses
+// and whenever the editor loses the focus, not at every key, so a key redraws the
+// brief alone.
+const sendAfterMs = 300;
+const inactive = TOOLS.map(() => false);
+
 export function BriefEditor({ value, onChange, placeholder = BRIEF_PLACEHOLDER, id }: BriefEditorProps) {
-  const target = useMemo(() => briefContent(summaryToDoc(value) as JSONContent), [value]);
+  // the last document this editor gave the dialog: given back as the value, it is already shown
+  const sent = useRef<unknown>(undefined);
+  const target = useMemo(() => (value !== undefined && value === sent.current ? null : briefContent(summaryToDoc(value) as JSONContent)), [value]);
   const onChangeRef = useRef(onChange);
   onChangeRef.current = onChange;
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const waiting = useRef<Editor | null>(null);
+  const send = useCallback((now: boolean) => {
+    if (timer.current) clearTimeout(timer.current);
+    timer.current = null;
+    const e = waiting.current;
+    waiting.current = null;
+    if (!e || e.isDestroyed) return;
+    const doc = e.getJSON() as Record<string, unknown>;
+    sent.current = doc;
+    if (now) flushSync(() => onChangeRef.current(doc));
+    else onChangeRef.current(doc);
+  }, []);
   const editor = useEditor(
     {
       extensions: [...briefExtensions, Placeholder.configure({ placeholder })],
-      content: target,
+      content: target ?? undefined,
       editorProps: { attributes: { class: 'np-brief-input', 'aria-label': 'Brief', ...(id ? { id } : {}) } },
-      onUpdate: ({ editor: e }) => onChangeRef.current(e.getJSON() as Record<string, unknown>),
+      // the toolbar follows the text through its own reading of the state
+      shouldRerenderOnTransaction: false,
+      onUpdate: ({ editor: e }) => {
+        waiting.current = e;
+        if (timer.current) clearTimeout(timer.current);
+        timer.current = setTimeout(() => send(false), sendAfterMs);
+      },
+      onBlur: () => send(true),
     },
     [placeholder],
   );
+  // what is still waiting when the editor goes is given to the dialog first
+  useEffect(() => () => send(false), [editor, send]);
+  const active = useEditorState({
+    editor,
+    selector: ({ editor: e }) => (e ? TOOLS.map((tool) => tool !== 'divider' && tool.active(e)) : inactive),
+  }) ?? inactive;
 
   // A value from outside (the dialog opening) is loaded; the editor's own changes come back equal.
   useEffect(() => {
-    if (!editor || editor.isDestroyed) return;
+    if (!editor || editor.isDestroyed || !target) return;
     if (JSON.stringify(editor.getJSON()) !== JSON.stringify(target)) editor.commands.setContent(target, false);
   }, [editor, target]);
 
   return (
-    <div className="rounded-md border border-input shadow-sm focus-within:ring-1 focus-within:ring-ring" data-testid="brief-editor">
+    <div className="rounded-md border border-input focus-within:border-ring" data-testid="brief-editor">
       <div className="flex items-center gap-0.5 border-b px-1 py-1" role="toolbar" aria-label="Brief formatting">
         {TOOLS.map((tool, i) =>
           tool === 'divider' ? (
@@ -66,10 +101,10 @@ export function BriefEditor({ value, onChange, placeholder = BRIEF_PLACEHOLDER, 
                 <button
                   type="button"
                   aria-label={tool.label}
-                  aria-pressed={editor ? tool.active(editor) : false}
+                  aria-pressed={active[i]}
                   className={cn(
                     'inline-flex h-7 w-7 items-center justify-center rounded text-muted-foreground transition-colors hover:bg-accent hover:text-accent-foreground [&_svg]:size-4',
-                    editor && tool.active(editor) && 'bg-accent text-accent-foreground',
+                    active[i] && 'bg-accent text-accent-foreground',
                   )}
                   // The text keeps its focus and selection.
                   onMouseDown={(e) => e.preventDefault()}

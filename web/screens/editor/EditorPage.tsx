@@ -77,6 +77,10 @@ function useFocusBackAfterOverlay(overlay: boolean, editor: Editor | null, live:
   }, [overlay, editor, live]);
 }
 
+// The live text under a preview: out of sight and of the tab order, but still laid out
+// at its width, so that going back draws it without laying the whole text out again.
+const previewHidden: React.CSSProperties = { position: 'absolute', left: 0, right: 0, height: 0, overflow: 'hidden', visibility: 'hidden' };
+
 export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: EditorPageProps) {
   const [clientID] = useState(randomClientID);
   const editorRef = useRef<SessionEditor | null>(null);
@@ -143,6 +147,14 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
 
   // after a dialog of the header, the writer goes on in the text
   const refocus = () => editor && !editor.isDestroyed && editor.commands.focus();
+  // a preview that ends, by Escape, a second click or a restore, gives the text back its caret and focus
+  const previewing = !!preview;
+  const wasPreviewing = useRef(false);
+  useEffect(() => {
+    if (wasPreviewing.current && !previewing) refocus();
+    wasPreviewing.current = previewing;
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [previewing]);
   const focusText = (e: Event) => {
     // text that cannot take the focus leaves it to the dialog's opener
     if (!editor || editor.isDestroyed || !editor.isEditable) return;
@@ -334,8 +346,10 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           ) : null}
           <main ref={setScroller} className="np-sheet-scroller scroll-slim relative min-w-0 flex-1 overflow-y-auto px-4 sm:px-6" data-scroller>
             <div className={cn('flex gap-6', !history.shown && 'lg:pr-80')}>
-              <div className={cn('np-page', !live && !preview && 'opacity-90')} data-editable={live ? 'true' : 'false'}>
-                {preview ? <VersionPreview docId={docId} doc={preview.doc} /> : <EditorContent editor={editor} />}
+              <div className={cn('np-page relative', !live && !preview && 'opacity-90')} data-editable={live ? 'true' : 'false'}>
+                {preview ? <VersionPreview docId={docId} doc={preview.doc} /> : null}
+                {/* kept while a version is shown: taken down and put back, the whole text would be drawn twice */}
+                <EditorContent editor={editor} style={preview ? previewHidden : undefined} />
               </div>
             </div>
             {/* Placed against the scroller, outside the page's flex row: inside it, the rail

@@ -1,3 +1,4 @@
+import { useLayoutEffect, useRef } from 'react';
 import { cn } from '@/ui/cn';
 import { SERIES, dayLabel, formatNumber, isQuietDay, labelledDays, type DayRow } from './report';
 
@@ -24,8 +25,14 @@ export function DayChart({ daily }: { daily: DayRow[] }) {
   const top = Math.max(1, ...daily.flatMap((d) => SERIES.map((s) => d[s.key])));
   const labelled = labelledDays(daily.length);
   const width = daily.length * COLUMN + SLACK;
+  // the newest day is the last: a chart wider than its place opens scrolled to it
+  const box = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const el = box.current;
+    if (el) el.scrollLeft = el.scrollWidth;
+  }, [daily]);
   return (
-    <div className="scroll-slim overflow-x-auto pb-1" data-testid="day-chart">
+    <div ref={box} className="scroll-slim overflow-x-auto pb-1" data-testid="day-chart">
       <svg width={width} height={PLOT + LABELS} viewBox={`0 0 ${width} ${PLOT + LABELS}`} role="img" aria-label="Day by day" className="block">
         {daily.map((d, i) => {
           const x0 = i * COLUMN + (COLUMN - GROUP) / 2;

@@ -33,14 +33,25 @@ export function openClickedLink(event: React.MouseEvent): void {
   if (href) openExternal(href);
 }
 
+// Scrolls the box, and nothing around it, just far enough to show the block.
+function keepInView(block: Element, box: Element | null) {
+  if (!box) return;
+  const b = block.getBoundingClientRect();
+  const view = box.getBoundingClientRect();
+  if (b.top < view.top) box.scrollTop -= view.top - b.top;
+  else if (b.bottom > view.bottom) box.scrollTop += Math.min(b.bottom - view.bottom, b.top - view.top);
+}
+
 export interface ReplayFrameProps {
   doc: PMNode;
   docId?: string;
   shareToken?: string;
   className?: string;
+  // while playing: the block the step changed is kept in view
+  follow?: boolean;
 }
 
-export function ReplayFrame({ doc, docId, shareToken, className }: ReplayFrameProps) {
+export function ReplayFrame({ doc, docId, shareToken, className, follow = false }: ReplayFrameProps) {
   const ref = useRef<HTMLDivElement>(null);
   // the drawn top-level blocks by node: steps share unchanged nodes, so only
   // the blocks an operation touched are drawn again
@@ -56,6 +67,7 @@ export function ReplayFrame({ doc, docId, shareToken, className }: ReplayFramePr
     const previous = drawn.current.blocks;
     const blocks = new Map<PMNode, Node>();
     const children: Node[] = [];
+    const changed: { first: Node | null } = { first: null };
     doc.forEach((child) => {
       let dom = blocks.has(child) ? undefined : previous.get(child);
       if (!dom) {
@@ -64,6 +76,7 @@ export function ReplayFrame({ doc, docId, shareToken, className }: ReplayFramePr
         neutraliseLinks(holder);
         void loadViewImages(holder, { docId: docId ?? null, shareToken: shareToken ?? null, applyLayout: true });
         dom = holder.firstChild!;
+        changed.first ??= dom;
       }
       if (!blocks.has(child)) blocks.set(child, dom);
       children.push(dom);
@@ -80,6 +93,7 @@ export function ReplayFrame({ doc, docId, shareToken, className }: ReplayFramePr
       if (at !== dom) root.insertBefore(dom, at ?? null);
     });
     while (root.childNodes.length > children.length) root.lastChild!.remove();
-  }, [doc, docId, shareToken]);
+    if (follow && changed.first instanceof Element) keepInView(changed.first, root.closest('[data-replay-box]'));
+  }, [doc, docId, shareToken, follow]);
   return <div ref={ref} className={cn('ProseMirror np-replay', className)} aria-label="Document as it stood at this point" data-testid="replay-frame" onClick={openClickedLink} />;
 }

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import { Pause, Play, RotateCcw, SkipBack, SkipForward } from 'lucide-react';
 import { Badge } from '@/ui/badge';
 import { Button } from '@/ui/button';
@@ -45,19 +45,26 @@ export function ReplayPlayer({ ops, names, only, docId, shareToken }: ReplayPlay
     setP(n);
   }, [n]);
 
+  // The position follows the time since playing began: a frame that comes late skips
+  // the steps it missed rather than stretching the replay, and each frame draws once.
   useEffect(() => {
     if (!playing) return;
-    const timer = window.setInterval(() => {
-      const at = pRef.current;
-      const next = nextStop(stops, at);
-      if (next === at) {
+    const fromRank = stopsUpTo(stops, pRef.current);
+    const started = performance.now();
+    let frame = requestAnimationFrame(function tick(now) {
+      const rank = Math.min(stops.length, fromRank + Math.floor(Math.max(0, now - started) / speed));
+      const at = rank > 0 ? stops[rank - 1] : 0;
+      if (at !== pRef.current) {
+        pRef.current = at;
+        setP(at);
+      }
+      if (rank >= stops.length) {
         setPlaying(false);
         return;
       }
-      pRef.current = next;
-      setP(next);
-    }, speed);
-    return () => window.clearInterval(timer);
+      frame = requestAnimationFrame(tick);
+    });
+    return () => cancelAnimationFrame(frame);
   }, [playing, speed, stops]);
 
   if (n === 0) {
@@ -125,18 +132,7 @@ export function ReplayPlayer({ ops, names, only, docId, shareToken }: ReplayPlay
         <span className="shrink-0 text-xs tabular-nums text-muted-foreground" data-testid="replay-clock">
           {formatClock(elapsedAt(ops, position))} / {formatClock(totalTime(ops))}
         </span>
-        <Select value={String(speed)} onValueChange={(v) => setSpeed(Number(v))}>
-          <SelectTrigger className="h-8 w-20" aria-label="Speed">
-            <SelectValue />
-          </SelectTrigger>
-          <SelectContent>
-            {replaySpeeds.map((s) => (
-              <SelectItem key={s.ms} value={String(s.ms)}>
-                {s.label}
-              </SelectItem>
-            ))}
-          </SelectContent>
-        </Select>
+        <SpeedSelect speed={speed} onSpeed={setSpeed} />
       </div>
 
       <div className="flex flex-wrap items-center justify-between gap-2 text-xs text-muted-foreground" data-testid="replay-info">
@@ -159,13 +155,32 @@ export function ReplayPlayer({ ops, names, only, docId, shareToken }: ReplayPlay
         ) : null}
       </div>
 
-      <div className={cn('min-h-[20rem] rounded-lg border bg-card p-5', playing && 'ring-1 ring-primary/30')}>
+      {/* scrolls on its own, so that following the text while playing never moves the controls away */}
+      <div className={cn('max-h-[70vh] min-h-[20rem] overflow-y-auto rounded-lg border bg-card p-5', playing && 'ring-1 ring-primary/30')} data-replay-box>
         {isBlank(state) ? (
           <p className="text-sm text-muted-foreground">(empty)</p>
         ) : (
-          <ReplayFrame doc={state} docId={docId} shareToken={shareToken} />
+          <ReplayFrame doc={state} docId={docId} shareToken={shareToken} follow={playing} />
         )}
       </div>
     </div>
   );
 }
+
+// Drawn again only when the speed changes, not at every step.
+const SpeedSelect = memo(function SpeedSelect({ speed, onSpeed }: { speed: number; onSpeed: (ms: number) => void }) {
+  return (
+    <Select value={String(speed)} onValueChange={(v) => onSpeed(Number(v))}>
+      <SelectTrigger className="h-8 w-20" aria-label="Speed">
+        <SelectValue />
+      </SelectTrigger>
+      <SelectContent>
+        {replaySpeeds.map((s) => (
+          <SelectItem key={s.ms} value={String(s.ms)}>
+            {s.label}
+          </SelectItem>
+        ))}
+      </SelectContent>
+    </Select>
+  );
+});

@@ -103,8 +103,8 @@ export function WorkSummary({ work }: { work: WorkFigures }) {
   const heights = barHeights(work.timeline.map((s) => s.chars));
   return (
     <TooltipProvider>
-      <div className="space-y-4" data-testid="work-summary">
-        <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-5">
+      <div className="np-tiles-box space-y-4" data-testid="work-summary">
+        <div className="np-tiles gap-3">
           {summaryTiles(work).map((t) => (
             <Tooltip key={t.label} delayDuration={200}>
               <TooltipTrigger asChild>

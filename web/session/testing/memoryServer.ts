@@ -202,7 +202,8 @@ export function startClient(
   server: MemoryServer,
   userId = 'u1',
   extra: Partial<SessionDeps> = {},
-  { deferRebuild = false } = {},
+  // `buildAfterMs`: the page builds its editor this long after the session changes (a long document)
+  { deferRebuild = false, buildAfterMs = 0 } = {},
 ): TestClient {
   const clientID = String(Math.floor(Math.random() * 4294967295));
   const session = new DocumentSession(memoryDocId, clientID, server.deps(userId, extra));
@@ -274,7 +275,7 @@ export function startClient(
     session.attachEditor(editor as unknown as SessionEditor, builtKey);
   };
   // a page rebuilds on its next render, not inside the session's notification
-  const rebuild = () => (deferRebuild ? setTimeout(rebuildNow, 0) : rebuildNow());
+  const rebuild = () => (deferRebuild || buildAfterMs ? setTimeout(rebuildNow, buildAfterMs) : rebuildNow());
   session.subscribe(rebuild);
   session.start();
   return client;

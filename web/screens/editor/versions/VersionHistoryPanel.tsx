@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { History, PanelRightClose, RotateCcw, Undo2 } from 'lucide-react';
 import { ToolbarTip } from '@/editor/toolbar/ToolbarButton';
 import { useLatestRequest } from '@/hooks/useLatestRequest';
@@ -24,6 +24,7 @@ export function VersionHistoryPanel({ docId, canEdit, previewVersion, onPreview,
   const [restoring, setRestoring] = useState(false);
   const restoringRef = useRef(false);
   const [error, setError] = useState<string | null>(null);
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const beginList = useLatestRequest();
   const beginVersion = useLatestRequest();
 
@@ -77,6 +78,12 @@ export function VersionHistoryPanel({ docId, canEdit, previewVersion, onPreview,
     }
   };
 
+  // the rows keep their callbacks from one draw to the next, so a row redraws only when its own version's state changes
+  const latest = useRef({ choose, restore });
+  latest.current = { choose, restore };
+  const onChoose = useCallback((v: VersionEntry) => void latest.current.choose(v), []);
+  const onRestore = useCallback((v: VersionEntry) => void latest.current.restore(v), []);
+
   return (
     <aside className="flex w-72 shrink-0 flex-col border-l bg-background" data-version-panel aria-label="Version history">
       <div className="flex h-11 shrink-0 items-center justify-between border-b px-3">
@@ -92,52 +99,23 @@ export function VersionHistoryPanel({ docId, canEdit, previewVersion, onPreview,
           {`Showing version ${previewVersion}. Nothing has changed yet - restore it, or press Escape to go back to the current draft.`}
         </p>
       ) : null}
-      <div className="scroll-slim min-h-0 flex-1 overflow-y-auto p-2">
+      <div ref={setScroller} className="scroll-slim min-h-0 flex-1 overflow-y-auto p-2">
         {versions.length === 0 ? (
           <div className="flex flex-col items-center gap-2 px-4 py-10 text-center text-sm text-muted-foreground" data-versions-empty>
             <History className="h-6 w-6" aria-hidden />
             <span>Versions appear here as the document is written.</span>
           </div>
         ) : (
-          <ul className="grid gap-1">
-            {versions.map((v) => {
-              const previewed = v.version === previewVersion;
-              return (
-                <li
-                  key={v.version}
-                  data-version={v.version}
-                  className={cn('rounded-md transition-colors hover:bg-accent', previewed && 'bg-accent ring-1 ring-primary/40')}
-                >
-                  <button
-                    type="button"
-                    aria-current={previewed ? 'true' : undefined}
-                    onClick={() => void choose(v)}
-                    className="block w-full rounded-md px-2.5 py-2 text-left text-sm focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-ring"
-                  >
-                    <span className="flex flex-wrap items-center gap-1.5">
-                      <span className="font-medium tabular-nums">{versionTimeLabel(v.at)}</span>
-                      {v.version === current ? <Badge variant="secondary">Current</Badge> : null}
-                      {v.restore ? (
-                        <Badge variant="warning" className="gap-1">
-                          <Undo2 className="h-3 w-3" aria-hidden />
-                          Restored
-                        </Badge>
-                      ) : null}
-                    </span>
-                    <span className="mt-0.5 block truncate text-xs text-muted-foreground">{versionAuthorsLine(v)}</span>
-                  </button>
-                  {previewed && canEdit && v.version !== current ? (
-                    <div className="px-2.5 pb-2.5">
-                      <Button type="button" size="sm" className="w-full gap-1.5" disabled={restoring} onClick={() => void restore(v)}>
-                        <RotateCcw aria-hidden />
-                        Restore this version
-                      </Button>
-                    </div>
-                  ) : null}
-                </li>
-              );
-            })}
-          </ul>
+          <VersionRows
+            versions={versions}
+            current={current}
+            previewVersion={previewVersion}
+            canEdit={canEdit}
+            restoring={restoring}
+            scroller={scroller}
+            onChoose={onChoose}
+            onRestore={onRestore}
+          />
         )}
         {error ? (
           <p role="alert" className="mt-2 px-2 text-xs text-destructive">
@@ -151,3 +129,129 @@ export function VersionHistoryPanel({ docId, canEdit, previewVersion, onPreview,
     </aside>
   );
 }
+
+// Heights of a row's slot (the row and the gap below it) and of the restore button
+// under the previewed row, as the rows' classes draw them.
+const rowSlot = 60;
+const restoreExtra = 42;
+// rows drawn above and below those in view, so a quick scroll shows no gap
+const overscan = 8;
+
+interface VersionRowsProps {
+  versions: VersionEntry[];
+  current: number | null;
+  previewVersion: number | null;
+  canEdit: boolean;
+  restoring: boolean;
+  scroller: HTMLElement | null;
+  onChoose: (v: VersionEntry) => void;
+  onRestore: (v: VersionEntry) => void;
+}
+
+// Only the rows in view are drawn; the list keeps the height of every row, so each
+// version is reached by scrolling.
+function VersionRows({ versions, current, previewVersion, canEdit, restoring, scroller, onChoose, onRestore }: VersionRowsProps) {
+  const list = useRef<HTMLUListElement>(null);
+  const [view, setView] = useState({ top: 0, height: 800 });
+  useLayoutEffect(() => {
+    if (!scroller) return;
+    const measure = () => {
+      // where the list starts within the scrolled content
+      const offset = list.current ? list.current.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop : 0;
+      const next = { top: scroller.scrollTop - offset, height: scroller.clientHeight };
+      setView((v) => (v.top === next.top && v.height === next.height ? v : next));
+    };
+    measure();
+    scroller.addEventListener('scroll', measure, { passive: true });
+    const resize = new ResizeObserver(measure);
+    resize.observe(scroller);
+    return () => {
+      scroller.removeEventListener('scroll', measure);
+      resize.disconnect();
+    };
+  }, [scroller]);
+  const previewIndex = useMemo(() => (previewVersion === null ? -1 : versions.findIndex((v) => v.version === previewVersion)), [versions, previewVersion]);
+  const extraAt = previewIndex >= 0 && canEdit && previewVersion !== current ? previewIndex : -1;
+  const topOf = (i: number) => i * rowSlot + (extraAt >= 0 && i > extraAt ? restoreExtra : 0);
+  const total = topOf(versions.length) + (extraAt === versions.length - 1 ? restoreExtra : 0);
+  const indexAt = (y: number) => {
+    const plain = Math.floor(y / rowSlot);
+    return extraAt >= 0 && plain > extraAt ? Math.floor((y - restoreExtra) / rowSlot) : plain;
+  };
+  const first = Math.max(0, indexAt(Math.max(0, view.top)) - overscan);
+  const last = Math.min(versions.length, indexAt(Math.max(0, view.top + view.height)) + overscan + 1);
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the times are told against a clock read afresh for each new list
+  const now = useMemo(() => new Date(), [versions]);
+  const rows = [];
+  for (let i = first; i < last; i++) {
+    const v = versions[i];
+    rows.push(
+      <VersionRow
+        key={v.version}
+        v={v}
+        top={topOf(i)}
+        now={now}
+        isCurrent={v.version === current}
+        previewed={v.version === previewVersion}
+        canRestore={canEdit && v.version !== current}
+        restoring={restoring}
+        onChoose={onChoose}
+        onRestore={onRestore}
+      />,
+    );
+  }
+  return (
+    <ul ref={list} className="relative" style={{ height: total }}>
+      {rows}
+    </ul>
+  );
+}
+
+interface VersionRowProps {
+  v: VersionEntry;
+  top: number;
+  now: Date;
+  isCurrent: boolean;
+  previewed: boolean;
+  canRestore: boolean;
+  restoring: boolean;
+  onChoose: (v: VersionEntry) => void;
+  onRestore: (v: VersionEntry) => void;
+}
+
+const VersionRow = memo(function VersionRow({ v, top, now, isCurrent, previewed, canRestore, restoring, onChoose, onRestore }: VersionRowProps) {
+  return (
+    <li
+      data-version={v.version}
+      style={{ top }}
+      className={cn('absolute inset-x-0 rounded-md transition-colors hover:bg-accent', previewed && 'bg-accent ring-1 ring-primary/40')}
+    >
+      <button
+        type="button"
+        aria-current={previewed ? 'true' : undefined}
+        onClick={() => onChoose(v)}
+        className="block h-14 w-full overflow-hidden rounded-md px-2.5 py-2 text-left text-sm focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-ring"
+      >
+        <span className="flex h-[1.375rem] items-center gap-1.5 overflow-hidden">
+          <span className="font-medium tabular-nums">{versionTimeLabel(v.at, now)}</span>
+          {isCurrent ? <Badge variant="secondary">Current</Badge> : null}
+          {v.restore ? (
+            <Badge variant="warning" className="gap-1">
+              <Undo2 className="h-3 w-3" aria-hidden />
+              Restored
+            </Badge>
+          ) : null}
+        </span>
+        <span className="mt-0.5 block truncate text-xs text-muted-foreground">{versionAuthorsLine(v)}</span>
+      </button>
+      {previewed && canRestore ? (
+        <div className="h-[2.625rem] px-2.5 pb-2.5">
+          <Button type="button" size="sm" className="w-full gap-1.5" disabled={restoring} onClick={() => onRestore(v)}>
+            <RotateCcw aria-hidden />
+            Restore this version
+          </Button>
+        </div>
+      ) : null}
+    </li>
+  );
+});

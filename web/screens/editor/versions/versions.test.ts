@@ -23,4 +23,12 @@ describe('version rows', () => {
     const { versions } = readVersions({ versions: [{ version: 2, at: 'x', authors: ['A', 7], chars: 'many', restore: 1 }, { version: -1 }, null] });
     expect(versions).toEqual([{ version: 2, at: 'x', authors: ['A'], chars: 0, restore: false }]);
   });
+
+  it('keeps every version of a long history, the oldest too', () => {
+    const list = Array.from({ length: 12000 }, (_, i) => ({ version: 12000 - i - 1, at: '2026-03-10T09:00:00Z', authors: ['A'], chars: i, restore: false }));
+    const { versions, current } = readVersions({ versions: list, current: 11999 });
+    expect(versions).toHaveLength(12000);
+    expect(versions.at(-1)!.version).toBe(0);
+    expect(current).toBe(11999);
+  });
 });

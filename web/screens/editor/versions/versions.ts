@@ -6,12 +6,11 @@ export interface VersionEntry {
   restore: boolean;
 }
 
-const listLimit = 5000;
-
-// The list answer read defensively; an absent list counts as empty.
+// The list answer read defensively; an absent list counts as empty. Every version is
+// kept: the panel draws only the rows in view.
 export function readVersions(answer: unknown): { versions: VersionEntry[]; current: number | null } {
   const a = (answer ?? {}) as { versions?: unknown; current?: unknown };
-  const list = Array.isArray(a.versions) ? a.versions.slice(0, listLimit) : [];
+  const list: unknown[] = Array.isArray(a.versions) ? a.versions : [];
   const versions: VersionEntry[] = [];
   for (const raw of list) {
     if (!raw || typeof raw !== 'object') continue;
@@ -32,12 +31,28 @@ function sameLocalDay(a: Date, b: Date): boolean {
   return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
 }
 
+// A formatter is costly to make and cheap to use: one of each kind per locale.
+const formatters = new Map<string, { time: Intl.DateTimeFormat; day: Intl.DateTimeFormat }>();
+function formattersFor(locale?: string) {
+  const key = locale ?? '';
+  let f = formatters.get(key);
+  if (!f) {
+    f = {
+      time: new Intl.DateTimeFormat(locale, { hour: 'numeric', minute: '2-digit' }),
+      day: new Intl.DateTimeFormat(locale, { month: 'short', day: 'numeric' }),
+    };
+    formatters.set(key, f);
+  }
+  return f;
+}
+
 export function versionTimeLabel(at: string, now: Date = new Date(), locale?: string): string {
   const when = new Date(at);
   if (Number.isNaN(when.getTime())) return '';
-  const time = when.toLocaleTimeString(locale, { hour: 'numeric', minute: '2-digit' });
+  const f = formattersFor(locale);
+  const time = f.time.format(when);
   if (sameLocalDay(when, now)) return time;
-  return `${when.toLocaleDateString(locale, { month: 'short', day: 'numeric' })}, ${time}`;
+  return `${f.day.format(when)}, ${time}`;
 }
 
 export function versionAuthorsLine(v: VersionEntry, locale?: string): string {
