@@ -153,7 +153,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   useEffect(() => {
     if (wasPreviewing.current && !previewing) refocus();
     wasPreviewing.current = previewing;
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only the preview's end moves the focus
   }, [previewing]);
   const focusText = (e: Event) => {
     // text that cannot take the focus leaves it to the dialog's opener

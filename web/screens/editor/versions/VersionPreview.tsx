@@ -45,7 +45,7 @@ export function VersionPreview({ doc, docId }: VersionPreviewProps) {
     } catch (e) {
       setError(errorText(e));
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the version is put in once, into the editor built for it
   }, [editor]);
   return (
     <div className="np-version" data-version-preview>
