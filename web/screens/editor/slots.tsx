@@ -5,19 +5,6 @@ import { EditorContent, useEditor } from '@tiptap/react';
 import { summaryToDoc } from '@/contract';
 import { briefContent, briefExtensions } from './briefExtensions';
 
-// Which of the hosted features have landed. A feature still standing in here
-// shows its controls disabled with the "not available" tooltip; the real
-// module's arrival flips its entry.
-export const available = {
-  analysis: true,
-  share: true,
-  comments: true,
-  history: true,
-  bin: true,
-  images: true,
-  dictionary: true,
-} as const;
-
 export { CommentsRail } from './comments';
 export type { CommentsRailProps, CommentThread } from './comments';
 export { VersionHistoryPanel, VersionPreview } from './versions';
