@@ -3,7 +3,7 @@
 import type { JSONContent } from '@tiptap/core';
 import { EditorContent, useEditor } from '@tiptap/react';
 import { summaryToDoc } from '@/contract';
-import { briefContent, briefExtensions } from './briefExtensions';
+import { briefContent, briefExtensions } from '@/editor/briefExtensions';
 
 export { CommentsRail } from './comments';
 export type { CommentsRailProps, CommentThread } from './comments';
