@@ -14,10 +14,11 @@ import { applyBlockStyle } from '../blockStyle';
 import { afterNextFrame } from '../frames';
 import type { BlockStyle } from '../blockStyle';
 import { defaultFontSize, fontSizes, highlightColours, textColours } from '../tables';
+import { fontStackFor, primaryFontName } from '../fonts';
 import { ColourPicker } from './ColourPicker';
 import {
-  blockActive, clearFormatting, currentAlignment, currentBlockStyle, fontStackFor, indentSelection, modifierLabel, outdentSelection,
-  primaryFontName, removeLink, runToolbarCommand, sizeWithoutUnit,
+  blockActive, clearFormatting, currentAlignment, currentBlockStyle, indentSelection, modifierLabel, outdentSelection,
+  removeLink, runToolbarCommand, sizeWithoutUnit,
 } from './commands';
 import type { Alignment } from './commands';
 import { FontPicker } from './FontPicker';
