@@ -24,7 +24,7 @@ import type { Alignment } from './commands';
 import { FontPicker } from './FontPicker';
 import { FontSizeDialog } from './FontSizeDialog';
 import { TableSizePicker } from './TableSizePicker';
-import { ToolbarButton, ToolbarIconButton, ToolbarSeparator, ToolbarTip } from './ToolbarButton';
+import { ToolbarButton, ToolbarIconButton, ToolbarSeparator, ToolbarTip } from '@/ui/toolbar-button';
 
 export interface EditorToolbarProps {
   editor: Editor | null;

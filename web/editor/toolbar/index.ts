@@ -7,7 +7,6 @@ export { LinkBubble } from './LinkBubble';
 export { LinkDialog } from './LinkDialog';
 export { TableSizePicker } from './TableSizePicker';
 export { TableTools } from './TableTools';
-export { keepEditorFocus } from './ToolbarButton';
 export {
   applyLink, checkLinkAddress, linkRangeAt, modifierLabel, removeLink, removeLinkRange, runToolbarCommand,
 } from './commands';

@@ -3,7 +3,7 @@ import type { Editor } from '@tiptap/core';
 import { Check, Copy, MessageSquarePlus } from 'lucide-react';
 import { captureSelectionForMove, writeSystemClipboard } from '@/session/noPaste';
 import { Button } from '@/ui/button';
-import { keepEditorFocus } from '@/editor/toolbar';
+import { keepEditorFocus } from '@/ui/toolbar-button';
 import { clampX, floatingStyle } from '@/editor/toolbar/floating';
 import type { FloatingPlace } from '@/editor/toolbar/floating';
 import { selectedText } from './figures';
