@@ -23,7 +23,7 @@ import {
   EditingElsewhereBar, EditRequestPopup, HolderBanner, HolderPresence, UnsentTextBar, ViewOnlyBadge, WebReadOnlyBar,
 } from './HolderViews';
 import { isAwaitingReply, isEditingElsewhere } from '@/session/holder';
-import { pasteFirstMessage, pasteLaterMessage } from '@/session/messages';
+import { pasteFirstMessage, pasteLaterMessage } from './messages';
 import { StatusBadge, WorkflowBar } from '@/screens/workflow';
 import { BriefPanel } from './BriefPanel';
 import { HeaderFigures, WithWordCount, sameEmptiness } from './HeaderFigures';
