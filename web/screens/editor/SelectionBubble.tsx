@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import type { Editor } from '@tiptap/core';
 import { Check, Copy, MessageSquarePlus } from 'lucide-react';
-import { captureSelectionForMove, writeSystemClipboard } from '@/session/noPaste';
+import { captureSelectionForMove, writeSystemClipboard } from '@/editor/noPaste';
 import { Button } from '@/ui/button';
 import { keepEditorFocus } from '@/ui/toolbar-button';
 import { clampX, floatingStyle } from '@/editor/toolbar/floating';
