@@ -66,7 +66,7 @@ async function latency(rig, label, large) {
 
 async function trackerCost() {
   const out = path.join(root, 'build', 'bench-provenance.mjs');
-  await build({ entryPoints: [path.join(root, 'web/session/provenance.ts')], bundle: true, format: 'esm', platform: 'node', outfile: out, alias: { '@': path.join(root, 'web') }, logLevel: 'error' });
+  await build({ entryPoints: [path.join(root, 'web/editor/provenance.ts')], bundle: true, format: 'esm', platform: 'node', outfile: out, alias: { '@': path.join(root, 'web') }, logLevel: 'error' });
   const { ProvenanceTracker } = await import(out);
   const tracker = new ProvenanceTracker(() => {});
   const keys = ['a', 'b', ' ', 'Shift', 'Backspace', 'é'];

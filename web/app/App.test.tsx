@@ -5,8 +5,27 @@ import { App, askWhoIsSignedIn } from './App';
 import { takeBootAddress } from './boot';
 import { setToken, TOKEN_KEY } from '@/services/token';
 
-// The root against the placeholders, whatever the registry points at.
-vi.mock('./screens', async () => ({ screens: await import('@/screens/placeholders') }));
+// The root against stand-in screens, whatever the registry points at: each shows
+// the document and mode it was handed, and a button for each way out it was given.
+vi.mock('./screens', () => {
+  const exits = { onDone: 'Done', onBack: 'Back', onSignOut: 'Sign out', onDismiss: 'Dismiss' } as const;
+  function StandIn(props: Record<string, unknown>) {
+    return (
+      <main data-mode={typeof props.initialMode === 'string' ? props.initialMode : undefined}>
+        {typeof props.docId === 'string' ? <code data-doc>{props.docId}</code> : null}
+        {Object.entries(exits).map(([key, label]) =>
+          typeof props[key] === 'function' ? (
+            <button key={key} type="button" onClick={props[key] as () => void}>
+              {label}
+            </button>
+          ) : null,
+        )}
+      </main>
+    );
+  }
+  const names = ['SharedDocumentViewer', 'SignInScreen', 'InvitationScreen', 'PasswordResetScreen', 'WorkspaceBrowser', 'EditorPage', 'ReviewPage'];
+  return { screens: Object.fromEntries(names.map((name) => [name, StandIn])) };
+});
 
 const uuid = '0f8fad5b-d9cb-469f-a165-70867728950e';
 const me = { user: { id: 'u1', name: 'Ana Writer', email: 'ana@example.test' }, workspaces: [] };

@@ -1,5 +1,4 @@
-// The screens that the root shows, one import per screen: replace a
-// placeholder by pointing its line at the real module.
+// The screens that the root shows, one import per screen.
 import type { ScreenRegistry } from '@/screens/screen-types';
 import { SharedDocumentViewer } from '@/screens/shared/SharedDocumentViewer';
 import { SignInScreen } from '@/screens/signin/SignInScreen';

@@ -103,3 +103,9 @@ export function monthName(month: number): string {
 export function shownDay(d: Day): string {
   return `${d.day} ${monthName(d.month).slice(0, 3)} ${d.year}`;
 }
+
+// "2026-03-07 09:05 UTC" from an ISO time; empty when it is not one.
+export function utcMinute(time: unknown): string {
+  if (typeof time !== 'string' || !/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}/.test(time)) return '';
+  return `${time.slice(0, 16).replace('T', ' ')} UTC`;
+}

@@ -8,8 +8,8 @@ import { confirmedDocOf, planCarry, sliceOfText, unconfirmedSteps, unsentTextOf,
 import type { CarryPlan } from './carryOver';
 import { charDeltaOf, maxStepsPerEnvelope, metaFromWindow, signEnvelope } from './envelope';
 import { isFree } from './holder';
-import { carriedKey, mergeWindows, trackerOf } from './provenance';
-import type { TypingWindow } from './provenance';
+import { carriedKey, mergeWindows, trackerOf } from '@/editor/provenance';
+import type { TypingWindow } from '@/editor/provenance';
 import { docDigest, forgetKeptText, keepText, keptTextOf } from './keptText';
 import type { KeptCause, KeptText } from './keptText';
 import type { SyncTransport, TransportCallbacks } from './transport';

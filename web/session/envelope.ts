@@ -1,7 +1,7 @@
 import type { Step } from '@tiptap/pm/transform';
 import type { Envelope, EnvelopeMeta } from '@/contract';
-import { sourceOf } from './provenance';
-import type { MoveCapture, TypingWindow } from './provenance';
+import { sourceOf } from '@/editor/provenance';
+import type { MoveCapture, TypingWindow } from '@/editor/provenance';
 
 export type { Envelope, EnvelopeMeta };
 

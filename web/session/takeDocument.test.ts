@@ -4,8 +4,8 @@ import { Editor } from '@tiptap/core';
 import History from '@tiptap/extension-history';
 import { getVersion } from '@tiptap/pm/collab';
 import { documentExtensions } from '@/editor/extensions';
-import { collab } from './collab';
-import { provenance, trackerOf } from './provenance';
+import { collab } from '@/editor/collab';
+import { provenance, trackerOf } from '@/editor/provenance';
 import { confirmedDocOf, unconfirmedSteps } from './carryOver';
 import { takeDocument } from './takeDocument';
 

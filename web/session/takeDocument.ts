@@ -2,9 +2,9 @@ import type { Editor } from '@tiptap/core';
 import { EditorState, Selection, TextSelection } from '@tiptap/pm/state';
 import { Node as PMNode } from '@tiptap/pm/model';
 import { confirmedDocOf, confirmedPositionOf } from './carryOver';
-import { pluginsWithFreshCollab } from './collab';
-import type { CollabStorage } from './collab';
-import { trackerOf } from './provenance';
+import { pluginsWithFreshCollab } from '@/editor/collab';
+import type { CollabStorage } from '@/editor/collab';
+import { trackerOf } from '@/editor/provenance';
 
 // The caret of `old` as it falls in `doc`: mapped back over the unconfirmed steps when
 // `doc` is the confirmed document, else the same positions kept inside it.

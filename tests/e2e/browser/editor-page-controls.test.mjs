@@ -1,5 +1,5 @@
 // The editor page's controls in Chromium, against the fake API with the desktop
-// stub: what this version does not have is disabled and says so, every menu,
+// stub: a reader who may delete keeps the bin's button, every menu,
 // picker and dialog hands the text its focus back, Tab stays in the text, and
 // the brief reads as the rich text it was written in.
 import { test } from 'node:test';
@@ -16,15 +16,9 @@ const wide = { width: 1440, height: 900 };
 const inText = (page) => page.evaluate(() => !!document.activeElement?.classList.contains('ProseMirror'));
 const selected = (page) => page.evaluate(() => window.getSelection()?.toString() ?? '');
 
-test('the controls of what this version does not have are disabled with the not-available tip', async () => {
-  const { page } = await openEditorPage(rig, { doc: DOCS.spring, viewport: wide });
-  await page.click('.ProseMirror');
-  await page.keyboard.press('Control+A');
-
-  await page.close();
-
+test('an admin who only reads the document can still move it to the bin', async () => {
   const admin = await openEditorPage(rig, { doc: DOCS.spring, email: 'admin@demo.mirel.test', viewport: wide, editable: false });
-  // moving to the bin is built: its button works (the bin's own tests go on from there)
+  // the bin's own tests go on from here
   assert.equal(await admin.page.getByRole('button', { name: 'Delete this document' }).isDisabled(), false);
 });
 

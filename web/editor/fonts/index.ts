@@ -2,9 +2,9 @@
 // catalogue's families, each loaded through the shell when first wanted.
 import { getBridge } from '@/services/bridge';
 import { builtInFonts } from '@/editor/tables';
-import { builtInCategory } from '@/editor/toolbar/commands';
+import { builtInCategory } from './stacks';
 
-export { fontStackFor, primaryFontName } from '@/editor/toolbar/commands';
+export { fontStackFor, primaryFontName } from './stacks';
 
 export interface FontFamily {
   family: string;

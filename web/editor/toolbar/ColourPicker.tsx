@@ -6,7 +6,7 @@ import { Input } from '@/ui/input';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import type { Swatch } from '../tables';
 import { hexColourPattern, readRecentColours, recordRecentColour } from './recentColours';
-import { keepEditorFocus } from './ToolbarButton';
+import { keepEditorFocus } from '@/ui/toolbar-button';
 
 export interface ColourPickerProps {
   colours: readonly Swatch[];

@@ -9,22 +9,22 @@ import {
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger } from '@/ui/dropdown-menu';
 import { Popover, PopoverContent, PopoverTrigger } from '@/ui/popover';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/ui/select';
-import { Soon } from '@/ui/soon';
 import { TooltipProvider } from '@/ui/tooltip';
 import { applyBlockStyle } from '../blockStyle';
 import { afterNextFrame } from '../frames';
 import type { BlockStyle } from '../blockStyle';
 import { defaultFontSize, fontSizes, highlightColours, textColours } from '../tables';
+import { fontStackFor, primaryFontName } from '../fonts';
 import { ColourPicker } from './ColourPicker';
 import {
-  blockActive, clearFormatting, currentAlignment, currentBlockStyle, fontStackFor, indentSelection, modifierLabel, outdentSelection,
-  primaryFontName, removeLink, runToolbarCommand, sizeWithoutUnit,
+  blockActive, clearFormatting, currentAlignment, currentBlockStyle, indentSelection, modifierLabel, outdentSelection,
+  removeLink, runToolbarCommand, sizeWithoutUnit,
 } from './commands';
 import type { Alignment } from './commands';
 import { FontPicker } from './FontPicker';
 import { FontSizeDialog } from './FontSizeDialog';
 import { TableSizePicker } from './TableSizePicker';
-import { ToolbarButton, ToolbarIconButton, ToolbarSeparator, ToolbarTip } from './ToolbarButton';
+import { ToolbarButton, ToolbarIconButton, ToolbarSeparator, ToolbarTip } from '@/ui/toolbar-button';
 
 export interface EditorToolbarProps {
   editor: Editor | null;
@@ -32,8 +32,6 @@ export interface EditorToolbarProps {
   onLink: () => void;
   onImage: () => void;
   onDictionary?: () => void;
-  // entries shown but not available in this version yet
-  soon?: { image?: boolean; dictionary?: boolean };
 }
 
 const blockStyles: Array<{ value: BlockStyle; label: string }> = [
@@ -134,7 +132,7 @@ function HistoryButtons({ editor, disabled, mod }: { editor: Editor; disabled: b
   );
 }
 
-export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary, soon = {} }: EditorToolbarProps) {
+export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary }: EditorToolbarProps) {
   useEditorRedraw(editor, toolbarState);
   const [sizeOpen, setSizeOpen] = useState(false);
   const [insertOpen, setInsertOpen] = useState(false);
@@ -341,19 +339,10 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary,
             </DropdownMenuTrigger>
           </ToolbarTip>
           <DropdownMenuContent align="start" className="w-52" onCloseAutoFocus={closeFocus}>
-            {soon.image ? (
-              <Soon className="flex w-full" label="Image" side="right">
-                <DropdownMenuItem disabled className="w-full">
-                  <ImageIcon className="h-4 w-4" aria-hidden />
-                  Image
-                </DropdownMenuItem>
-              </Soon>
-            ) : (
-              <DropdownMenuItem onSelect={onImage}>
-                <ImageIcon className="h-4 w-4" aria-hidden />
-                Image
-              </DropdownMenuItem>
-            )}
+            <DropdownMenuItem onSelect={onImage}>
+              <ImageIcon className="h-4 w-4" aria-hidden />
+              Image
+            </DropdownMenuItem>
             <DropdownMenuItem onSelect={(e) => e.preventDefault()} className="flex-col items-start gap-2 focus:bg-transparent" data-table-entry>
               <span className="flex items-center gap-2">
                 <TableIcon className="h-4 w-4" aria-hidden />
@@ -401,14 +390,7 @@ export function EditorToolbar({ editor, disabled, onLink, onImage, onDictionary,
               <Shortcut>{`${mod}+,`}</Shortcut>
             </DropdownMenuItem>
             <DropdownMenuSeparator />
-            {onDictionary && soon.dictionary ? (
-              <Soon className="flex w-full" label="Your dictionary…" side="left">
-                <DropdownMenuItem disabled className="w-full">
-                  <BookOpen className="h-4 w-4" aria-hidden />
-                  Your dictionary…
-                </DropdownMenuItem>
-              </Soon>
-            ) : onDictionary ? (
+            {onDictionary ? (
               <DropdownMenuItem onSelect={onDictionary}>
                 <BookOpen className="h-4 w-4" aria-hidden />
                 Your dictionary…

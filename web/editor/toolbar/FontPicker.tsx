@@ -5,7 +5,7 @@ import { Popover, PopoverContent, PopoverTrigger } from '@/ui/popover';
 import { builtInFonts } from '../tables';
 import { ensureFontLoaded, isBuiltInFont, loadFontList } from '../fonts';
 import type { FontFamily } from '../fonts';
-import { keepEditorFocus, ToolbarTip } from './ToolbarButton';
+import { keepEditorFocus, ToolbarTip } from '@/ui/toolbar-button';
 
 export interface FontPickerProps {
   value: string;

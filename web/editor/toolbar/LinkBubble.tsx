@@ -8,7 +8,7 @@ import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from '@/ui/t
 import { linkRangeAt, removeLinkRange } from './commands';
 import type { LinkRange } from './commands';
 import { clampX, floatingStyle, isNear } from './floating';
-import { keepEditorFocus } from './ToolbarButton';
+import { keepEditorFocus } from '@/ui/toolbar-button';
 
 export interface LinkBubbleProps {
   editor: Editor | null;

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { cn } from '@/ui/cn';
-import { keepEditorFocus } from './ToolbarButton';
+import { keepEditorFocus } from '@/ui/toolbar-button';
 
 const maxSize = 8;
 

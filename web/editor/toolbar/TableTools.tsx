@@ -6,7 +6,7 @@ import { TooltipProvider } from '@/ui/tooltip';
 import { runToolbarCommand } from './commands';
 import { clampX, floatingStyle } from './floating';
 import type { FloatingPlace } from './floating';
-import { keepEditorFocus, ToolbarButton, ToolbarSeparator } from './ToolbarButton';
+import { keepEditorFocus, ToolbarButton, ToolbarSeparator } from '@/ui/toolbar-button';
 
 export interface TableToolsProps {
   editor: Editor | null;

@@ -7,8 +7,8 @@ import { mirelTrailingNode } from '../trailingNode';
 import { applyBlockStyle } from '../blockStyle';
 import { textColours } from '../tables';
 import {
-  applyLink, checkLinkAddress, clearFormatting, currentAlignment, currentBlockStyle, fontStackFor, indentSelection,
-  linkRangeAt, modifierLabel, outdentSelection, parseFontSize, primaryFontName, removeLink, removeLinkRange, runToolbarCommand,
+  applyLink, checkLinkAddress, clearFormatting, currentAlignment, currentBlockStyle, indentSelection,
+  linkRangeAt, modifierLabel, outdentSelection, parseFontSize, removeLink, removeLinkRange, runToolbarCommand,
 } from './commands';
 import { readRecentColours, recentColoursKey, recordRecentColour } from './recentColours';
 
@@ -278,38 +278,7 @@ describe('recent colours', () => {
   });
 });
 
-describe('fonts and labels', () => {
-  it.each([
-    ["'Inter', system-ui, sans-serif", 'Inter'],
-    ['"Open Sans", sans-serif', 'Open Sans'],
-    ['  Lora ', 'Lora'],
-    ['', null],
-    [undefined, null],
-    ["'', serif", null],
-  ])('takes the primary name of %j', (value, expected) => {
-    expect(primaryFontName(value)).toBe(expected);
-  });
-
-  it.each([
-    // the public catalogue's spelling
-    ['Playfair Display', 'Serif', "'Playfair Display', Georgia, serif"],
-    ['Fira Code', 'Monospace', "'Fira Code', Consolas, monospace"],
-    ['Pacifico', 'Handwriting', "'Pacifico', cursive"],
-    ['Bungee', 'Display', "'Bungee', system-ui, sans-serif"],
-    ['Open Sans Condensed', 'Sans Serif', "'Open Sans Condensed', system-ui, sans-serif"],
-    // the shell's default and the built-in list's spelling
-    ['Caveat Brush', 'sans-serif', "'Caveat Brush', system-ui, sans-serif"],
-    ['Pacifico', 'handwriting', "'Pacifico', cursive"],
-    ['Odd', '', "'Odd', system-ui, sans-serif"],
-  ])('stores %s of the category %j as %s', (family, category, stack) => {
-    expect(fontStackFor(family, category)).toBe(stack);
-  });
-
-  it('stores built-in stacks whatever the category', () => {
-    expect(fontStackFor('Lora', 'Serif')).toBe("'Lora', Georgia, serif");
-    expect(fontStackFor('Comic Neue', 'Sans Serif')).toBe("'Comic Neue', 'Comic Sans MS', cursive");
-  });
-
+describe('labels', () => {
   it('names the modifier key by platform', () => {
     expect(modifierLabel('MacIntel')).toBe('⌘');
     expect(modifierLabel('Linux x86_64')).toBe('Ctrl');

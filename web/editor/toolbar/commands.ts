@@ -3,7 +3,6 @@ import type { ChainedCommands, Editor } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import { toolbarChain } from '../blockStyle';
 import type { BlockStyle } from '../blockStyle';
-import { builtInFonts } from '../tables';
 
 // One focused chain, recorded as a toolbar edit.
 export function runToolbarCommand(editor: Editor, build: (chain: ChainedCommands) => ChainedCommands): boolean {
@@ -163,34 +162,4 @@ export function parseFontSize(text: string): number | null {
 
 export function sizeWithoutUnit(size: string): string {
   return size.replace(/pt$/, '');
-}
-
-export function primaryFontName(value: unknown): string | null {
-  if (typeof value !== 'string' || !value) return null;
-  let first = value.split(',')[0].trim();
-  if (/^['"]/.test(first)) first = first.slice(1);
-  if (/['"]$/.test(first)) first = first.slice(0, -1);
-  return first || null;
-}
-
-const fallbacks: Record<string, string> = {
-  serif: 'Georgia, serif',
-  monospace: 'Consolas, monospace',
-  handwriting: 'cursive',
-};
-
-// The catalogue spells its categories "Sans Serif", "Serif", "Handwriting"...;
-// the built-in list and the shell's default spell them "sans-serif".
-const categoryKey = (category: string) => category.trim().toLowerCase().replace(/\s+/g, '-');
-
-export function fontStackFor(family: string, category: string): string {
-  const builtIn = builtInFonts.find((f) => f.label === family);
-  if (builtIn) return builtIn.stack;
-  return `'${family}', ${fallbacks[categoryKey(category)] ?? 'system-ui, sans-serif'}`;
-}
-
-export function builtInCategory(group: string): string {
-  if (group === 'Monospace') return 'monospace';
-  if (group === 'Serif') return 'serif';
-  return 'sans-serif';
 }

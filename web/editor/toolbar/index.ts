@@ -7,10 +7,10 @@ export { LinkBubble } from './LinkBubble';
 export { LinkDialog } from './LinkDialog';
 export { TableSizePicker } from './TableSizePicker';
 export { TableTools } from './TableTools';
-export { keepEditorFocus } from './ToolbarButton';
 export {
-  applyLink, checkLinkAddress, fontStackFor, linkRangeAt, modifierLabel, primaryFontName, removeLink, removeLinkRange, runToolbarCommand,
+  applyLink, checkLinkAddress, linkRangeAt, modifierLabel, removeLink, removeLinkRange, runToolbarCommand,
 } from './commands';
+export { fontStackFor, primaryFontName } from '../fonts/stacks';
 export type { LinkRange } from './commands';
 export { readRecentColours, recordRecentColour, recentColoursKey } from './recentColours';
 export { useLinkDialog } from './useLinkDialog';

@@ -4,7 +4,7 @@ import { useLatestRequest } from '@/hooks/useLatestRequest';
 import { useNow } from '@/hooks/useNow';
 import { apiPath, apiRequest } from '@/services/api';
 import { Button } from '@/ui/button';
-import { utcMinute } from '../workspace-settings/settingsText';
+import { utcMinute } from '@/services/days';
 import { BIN_PAGE, destroyQuestion, emptyBinText, retentionOf, timeLeft, waitingText } from './binText';
 import { rememberRetention } from './retention';
 

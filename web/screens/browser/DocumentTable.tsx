@@ -6,7 +6,6 @@ import { cn } from '@/ui/cn';
 import { DeadlineIndicator } from '../workflow/DeadlineIndicator';
 import { StatusBadge } from '../workflow/StatusBadge';
 import { threadsCount, threadsTitle, writerOf, writerTooltip, type DocumentEntry, type Label } from './listing';
-import { Soon } from './Soon';
 
 const HEX_COLOUR = /^#[0-9a-fA-F]{6}$/;
 /** A label colour from the server, used only when it is a plain hex colour. */
@@ -26,23 +25,21 @@ function LabelChip({ label }: { label: Label }) {
   );
 }
 
-function rowAction(label: string, icon: JSX.Element, onClick?: () => void) {
+function rowAction(label: string, icon: JSX.Element, onClick: () => void) {
   const button = (
     <Button
       variant="ghost"
       size="icon"
       aria-label={label}
       className="h-7 w-7 text-muted-foreground opacity-60 transition-opacity group-hover:opacity-100 group-focus-within:opacity-100"
-      disabled={!onClick}
       onClick={(e) => {
         e.stopPropagation();
-        onClick?.();
+        onClick();
       }}
     >
       {icon}
     </Button>
   );
-  if (!onClick) return <Soon label={label}>{button}</Soon>;
   return (
     <Tooltip>
       <TooltipTrigger asChild>{button}</TooltipTrigger>

@@ -7,7 +7,7 @@ import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import { cn } from '@/ui/cn';
 import type { JSONContent } from '@tiptap/core';
 import { summaryToDoc } from '@/contract';
-import { briefContent, briefExtensions } from '@/screens/editor/briefExtensions';
+import { briefContent, briefExtensions } from '@/editor/briefExtensions';
 
 export const BRIEF_PLACEHOLDER = 'What this piece needs to do, and for whom.';
 

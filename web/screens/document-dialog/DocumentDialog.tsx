@@ -28,7 +28,7 @@ import {
   type DialogFields,
   type EditableDocument,
 } from './dialogState';
-import { useCopied } from './useCopied';
+import { useCopied } from '@/hooks/useCopied';
 
 export interface DialogLabel {
   id: string;

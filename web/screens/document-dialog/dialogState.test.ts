@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { JSONContent } from '@tiptap/core';
 import { summaryToDoc } from '@/contract';
-import { briefContent } from '@/screens/editor/briefExtensions';
+import { briefContent } from '@/editor/briefExtensions';
 import { assignBody, createBody, dayBounds, openingFields, updateBody, validate, type DialogFields } from './dialogState';
 
 const NOW = new Date('2026-03-10T12:00:00Z');

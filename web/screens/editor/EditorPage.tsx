@@ -12,9 +12,9 @@ import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '@/ui/dialog';
 import { TooltipProvider } from '@/ui/tooltip';
-import { randomClientID } from '@/session/collab';
-import { writeSystemClipboard } from '@/session/noPaste';
-import type { IntegrityFlag } from '@/session/noPaste';
+import { randomClientID } from '@/editor/collab';
+import { writeSystemClipboard } from '@/editor/noPaste';
+import type { IntegrityFlag } from '@/editor/noPaste';
 import { useDocumentSession } from '@/session/useDocumentSession';
 import type { DocumentSessionApi } from '@/session/useDocumentSession';
 import type { SessionEditor } from '@/session/documentSession';
@@ -23,14 +23,14 @@ import {
   EditingElsewhereBar, EditRequestPopup, HolderBanner, HolderPresence, UnsentTextBar, ViewOnlyBadge, WebReadOnlyBar,
 } from './HolderViews';
 import { isAwaitingReply, isEditingElsewhere } from '@/session/holder';
-import { pasteFirstMessage, pasteLaterMessage } from '@/session/messages';
+import { pasteFirstMessage, pasteLaterMessage } from './messages';
 import { StatusBadge, WorkflowBar } from '@/screens/workflow';
 import { BriefPanel } from './BriefPanel';
 import { HeaderFigures, WithWordCount, sameEmptiness } from './HeaderFigures';
 import { HeaderTip } from './HeaderTip';
 import { SelectionBubble } from './SelectionBubble';
 import {
-  available, chooseAndUploadImage, CommentsRail, copyImageToClipboard, DocumentTitleField, ImageToolbar,
+  chooseAndUploadImage, CommentsRail, copyImageToClipboard, DocumentTitleField, ImageToolbar,
   MoveToBinDialog, ShareDialog, VersionHistoryPanel, VersionPreview, WritingAnalysis,
 } from './slots';
 import { resetLintCheckers } from '@/editor/lint';
@@ -131,7 +131,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   });
   const preview = history.preview;
 
-  const comments = useComments(docId, editor, s.commentsNonce, available.comments);
+  const comments = useComments(docId, editor, s.commentsNonce);
   const { hide: hideHistory } = history;
   const { start: openComposer } = comments;
   const startComment = useCallback(() => {
@@ -214,14 +214,14 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           />
           <span className="min-w-2 flex-1" />
           {status ? <StatusBadge status={status} className="hidden shrink-0 lg:inline-flex" /> : null}
-          <HeaderTip tip="How this document was written" soon={!available.analysis}>
+          <HeaderTip tip="How this document was written">
             <Button variant="ghost" size="sm" className="shrink-0 px-2 xl:px-3" aria-label="Show analysis" onClick={() => dialogs.setAnalysisOpen(true)}>
               <BarChart3 aria-hidden />
               <span className="hidden xl:inline">Show analysis</span>
             </Button>
           </HeaderTip>
           {managing || reply?.isAssignee ? (
-            <HeaderTip tip="Publish a public read-only link" soon={!available.share}>
+            <HeaderTip tip="Publish a public read-only link">
               <Button variant="ghost" size="sm" className="shrink-0 px-2 xl:px-3" aria-label="Share" onClick={() => dialogs.setShareOpen(true)}>
                 <Globe aria-hidden />
                 <span className="hidden xl:inline">Share</span>
@@ -254,8 +254,8 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
             </>
           ) : null}
           <HeaderFigures editor={editor} target={target} />
-          <CommentButton editor={editor} openThreads={openThreads} soon={!available.comments} onComment={startComment} />
-          <HeaderTip tip="Version history" soon={!available.history}>
+          <CommentButton editor={editor} openThreads={openThreads} onComment={startComment} />
+          <HeaderTip tip="Version history">
             <Button
               variant="ghost"
               size="icon"
@@ -268,7 +268,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
             </Button>
           </HeaderTip>
           {managing ? (
-            <HeaderTip tip="Delete this document" soon={!available.bin}>
+            <HeaderTip tip="Delete this document">
               <Button variant="ghost" size="icon" aria-label="Delete this document" className="h-8 w-8 shrink-0" onClick={() => dialogs.setBinOpen(true)}>
                 <Trash2 aria-hidden />
               </Button>
@@ -330,7 +330,6 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
               onLink={() => link.openFor(null)}
               onImage={() => void chooseAndUploadImage({ editor, docId, replace: false, notify: push })}
               onDictionary={desktop ? () => dialogs.setDictionaryOpen(true) : undefined}
-              soon={{ image: !available.images, dictionary: !available.dictionary }}
             />
           </div>
         ) : null}
@@ -395,7 +394,6 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
             editor={editor}
             docId={docId}
             canComment={canComment}
-            commentSoon={!available.comments}
             onComment={startComment}
             onClipboardFailed={() => push('Could not reach the system clipboard.', 'warn')}
           />

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { EditingElsewhereBar, HolderBanner, UnsentTextBar, unsentReason } from './HolderViews';
 import type { HolderBannerProps } from './HolderViews';
 import { formatDuration, isEditingElsewhere, secondsLeft } from '@/session/holder';
-import { holderLostMessage, rejectMessage, takeoverMessage } from '@/session/messages';
+import { holderLostMessage, rejectMessage, takeoverMessage } from './messages';
 
 afterEach(() => {
   cleanup();

@@ -1,10 +1,9 @@
 import { useCallback, useEffect, useState } from 'react';
 import type { Editor } from '@tiptap/core';
 import { Check, Copy, MessageSquarePlus } from 'lucide-react';
-import { captureSelectionForMove, writeSystemClipboard } from '@/session/noPaste';
+import { captureSelectionForMove, writeSystemClipboard } from '@/editor/noPaste';
 import { Button } from '@/ui/button';
-import { Soon } from '@/ui/soon';
-import { keepEditorFocus } from '@/editor/toolbar';
+import { keepEditorFocus } from '@/ui/toolbar-button';
 import { clampX, floatingStyle } from '@/editor/toolbar/floating';
 import type { FloatingPlace } from '@/editor/toolbar/floating';
 import { selectedText } from './figures';
@@ -13,8 +12,6 @@ export interface SelectionBubbleProps {
   editor: Editor | null;
   docId: string;
   canComment: boolean;
-  // commenting is shown but not available in this version
-  commentSoon?: boolean;
   onComment: () => void;
   onClipboardFailed: () => void;
 }
@@ -31,7 +28,7 @@ export function selectionBubblePlace(editor: Editor): FloatingPlace | null {
   }
 }
 
-export function SelectionBubble({ editor, docId, canComment, commentSoon, onComment, onClipboardFailed }: SelectionBubbleProps) {
+export function SelectionBubble({ editor, docId, canComment, onComment, onClipboardFailed }: SelectionBubbleProps) {
   const [place, setPlace] = useState<FloatingPlace | null>(null);
   const [copied, setCopied] = useState(false);
 
@@ -82,14 +79,7 @@ export function SelectionBubble({ editor, docId, canComment, commentSoon, onComm
       style={floatingStyle(place)}
       className="z-40 flex items-center gap-0.5 rounded-lg border bg-popover p-1 text-popover-foreground shadow-md"
     >
-      {canComment && commentSoon ? (
-        <Soon side="top" label="Comment">
-          <Button variant="ghost" size="sm" className="h-7 px-2" disabled>
-            <MessageSquarePlus aria-hidden />
-            Comment
-          </Button>
-        </Soon>
-      ) : canComment ? (
+      {canComment ? (
         <Button variant="ghost" size="sm" className="h-7 px-2" onClick={onComment}>
           <MessageSquarePlus aria-hidden />
           Comment

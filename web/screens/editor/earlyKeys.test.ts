@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Editor } from '@tiptap/core';
 import { documentExtensions } from '@/editor/extensions';
-import { provenance, trackerOf } from '@/session/provenance';
+import { provenance, trackerOf } from '@/editor/provenance';
 import { catchEarlyKeys, typeCaughtKeys } from './earlyKeys';
 
 afterEach(() => vi.useRealTimers());

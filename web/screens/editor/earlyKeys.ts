@@ -1,5 +1,5 @@
 import type { Editor } from '@tiptap/core';
-import { trackerOf } from '@/session/provenance';
+import { trackerOf } from '@/editor/provenance';
 
 export interface CaughtKey {
   key: string;

@@ -3,20 +3,7 @@
 import type { JSONContent } from '@tiptap/core';
 import { EditorContent, useEditor } from '@tiptap/react';
 import { summaryToDoc } from '@/contract';
-import { briefContent, briefExtensions } from './briefExtensions';
-
-// Which of the hosted features have landed. A feature still standing in here
-// shows its controls disabled with the "not available" tooltip; the real
-// module's arrival flips its entry.
-export const available = {
-  analysis: true,
-  share: true,
-  comments: true,
-  history: true,
-  bin: true,
-  images: true,
-  dictionary: true,
-} as const;
+import { briefContent, briefExtensions } from '@/editor/briefExtensions';
 
 export { CommentsRail } from './comments';
 export type { CommentsRailProps, CommentThread } from './comments';

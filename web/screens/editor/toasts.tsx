@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Info, ShieldAlert } from 'lucide-react';
 import { cn } from '@/ui/cn';
-import type { ToastKind } from '@/session/messages';
+import type { ToastKind } from './messages';
 
 export interface Toast {
   id: number;

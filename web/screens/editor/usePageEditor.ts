@@ -5,7 +5,7 @@ import { Editor } from '@tiptap/react';
 import { Selection } from '@tiptap/pm/state';
 import { checkStoredDocument, readDocument } from '@/editor/extensions';
 import { spareSelectionWalk } from '@/editor/reactSelection';
-import type { IntegrityFlag } from '@/session/noPaste';
+import type { IntegrityFlag } from '@/editor/noPaste';
 import { takeDocument } from '@/session/takeDocument';
 import { isFree } from '@/session/holder';
 import { sendOnChange } from '@/session/documentSession';

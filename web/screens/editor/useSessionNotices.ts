@@ -1,7 +1,7 @@
 import { useEffect } from 'react';
 import type { DocumentSessionApi } from '@/session/useDocumentSession';
-import { holderLostMessage, rejectMessage, takeoverMessage } from '@/session/messages';
-import type { ToastKind } from '@/session/messages';
+import { holderLostMessage, rejectMessage, takeoverMessage } from './messages';
+import type { ToastKind } from './messages';
 
 // What the session tells the writer in passing: refused changes, takeovers, the edit lost to another.
 export function useSessionNotices(s: DocumentSessionApi, push: (text: string, kind: ToastKind) => void) {

@@ -5,7 +5,7 @@ import { apiPath, apiRequest } from '@/services/api';
 import { Button } from '@/ui/button';
 import { DatePicker } from '@/ui/date-picker';
 import { LOG_PAGE, logEntryText, logQuery, shownCountText, type LogEntry } from './logbook';
-import { utcMinute } from './settingsText';
+import { utcMinute } from '@/services/days';
 
 interface LogAnswer {
   entries?: unknown;

@@ -15,7 +15,7 @@ import { Separator } from '@/ui/separator';
 import { Tabs, TabsContent, TabsList, TabsTrigger } from '@/ui/tabs';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import { cn } from '@/ui/cn';
-import { useCopied } from '../document-dialog/useCopied';
+import { useCopied } from '@/hooks/useCopied';
 import { changeError, firstInviteRole, grantable, LABEL_COLOURS, newLabelColour, ROLE_HINTS } from './settingsText';
 import { useWorkspaceLists, type SettingsInvitation, type SettingsLabel, type SettingsMember } from './useWorkspaceLists';
 import { WorkspaceLogbook } from './WorkspaceLogbook';

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { logEntryText, logQuery, shownCountText } from './logbook';
-import { changeError, firstInviteRole, grantable, newLabelColour, utcMinute } from './settingsText';
+import { changeError, firstInviteRole, grantable, newLabelColour } from './settingsText';
+import { utcMinute } from '@/services/days';
 import { ApiError } from '@/services/api';
 
 describe('logEntryText', () => {

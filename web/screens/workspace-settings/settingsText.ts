@@ -32,9 +32,3 @@ export function firstInviteRole(role: string | null | undefined): WorkspaceRole 
   const roles = grantable(role);
   return roles.includes('writer') ? 'writer' : (roles[0] ?? 'writer');
 }
-
-// "2026-03-07 09:05 UTC" from an ISO time; empty when it is not one.
-export function utcMinute(time: unknown): string {
-  if (typeof time !== 'string' || !/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}/.test(time)) return '';
-  return `${time.slice(0, 16).replace('T', ' ')} UTC`;
-}

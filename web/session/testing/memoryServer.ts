@@ -8,10 +8,10 @@ import { Step } from '@tiptap/pm/transform';
 import { envelopeSigningText } from '@/services/canonical';
 import { documentExtensions, documentSchema } from '@/editor/extensions';
 import { directTyping } from '@/editor/typing';
-import { collab } from '../collab';
+import { collab } from '@/editor/collab';
 import { DocumentSession, sendOnChange } from '../documentSession';
 import type { SessionDeps, SessionEditor } from '../documentSession';
-import { provenance, trackerOf } from '../provenance';
+import { provenance, trackerOf } from '@/editor/provenance';
 import type { SyncTransport, TransportCallbacks } from '../transport';
 import { takeDocument } from '../takeDocument';
 

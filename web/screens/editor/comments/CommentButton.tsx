@@ -10,15 +10,14 @@ const selectionShown = (state: EditorState) => !state.selection.empty;
 export interface CommentButtonProps {
   editor: Editor | null;
   openThreads: number;
-  soon: boolean;
   onComment: () => void;
 }
 
 // The header's comment button, redrawn when a selection comes or goes and not on every key.
-export function CommentButton({ editor, openThreads, soon, onComment }: CommentButtonProps) {
+export function CommentButton({ editor, openThreads, onComment }: CommentButtonProps) {
   const hasSelection = useEditorValue(editor, selectionShown, false);
   return (
-    <HeaderTip tip="Comment on the selection" soon={soon}>
+    <HeaderTip tip="Comment on the selection">
       <Button
         variant="ghost"
         size="sm"

@@ -4,7 +4,7 @@ import { getVersion } from '@tiptap/pm/collab';
 import { TextSelection } from '@tiptap/pm/state';
 import { Check, MessageSquare, SendHorizontal } from 'lucide-react';
 import { watchPositions } from '@/editor/positions';
-import { ToolbarTip } from '@/editor/toolbar/ToolbarButton';
+import { ToolbarTip } from '@/ui/toolbar-button';
 import { useNow } from '@/hooks/useNow';
 import { apiPath, apiRequest } from '@/services/api';
 import { AutoTextarea } from '@/ui/auto-textarea';

@@ -7,7 +7,7 @@ import { useCommentThreads } from './useCommentThreads';
 
 // The page's comments: the threads, the one picked out in the text, and the
 // passage a new thread is being written on.
-export function useComments(docId: string, editor: Editor | null, reloadNonce: number, enabled: boolean) {
+export function useComments(docId: string, editor: Editor | null, reloadNonce: number) {
   const { threads, reload } = useCommentThreads(docId);
   const [activeThread, setActiveThread] = useState<string | null>(null);
   const [target, setTarget] = useState<CommentComposerTarget | null>(null);
@@ -25,11 +25,10 @@ export function useComments(docId: string, editor: Editor | null, reloadNonce: n
   const start = useCallback((): boolean => {
     if (!editor || editor.isDestroyed) return false;
     const { from, to, empty } = editor.state.selection;
-    // without the comments rail nothing would ever clear the target, and the bubble would stay away
-    if (empty || !enabled) return false;
+    if (empty) return false;
     setTarget({ from, to, text: selectedText(editor.state) });
     return true;
-  }, [editor, enabled]);
+  }, [editor]);
 
   const cancel = useCallback(() => setTarget(null), []);
   const created = useCallback((threadId: string) => {

@@ -6,7 +6,7 @@ import {
   clampedSize, fieldAspect, heightFieldSize, imageSizeLimits, lockedSize, safeAlign, widthFieldSize,
 } from '@/editor/imageSize';
 import type { ImageAlign, SizeRequest } from '@/editor/imageSize';
-import { ToolbarButton, ToolbarSeparator, ToolbarTip } from '@/editor/toolbar/ToolbarButton';
+import { ToolbarButton, ToolbarSeparator, ToolbarTip } from '@/ui/toolbar-button';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
 import { TooltipProvider } from '@/ui/tooltip';

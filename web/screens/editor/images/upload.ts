@@ -7,7 +7,7 @@ import { markUpload, unmarkUpload, uploadPos } from '@/editor/imageUploads';
 import { watchPositions } from '@/editor/positions';
 import { ApiError, apiPath, apiRequest } from '@/services/api';
 import { webLog } from '@/services/log';
-import type { ToastKind } from '@/session/messages';
+import type { ToastKind } from '../messages';
 
 export type Notify = (text: string, kind: ToastKind) => void;
 

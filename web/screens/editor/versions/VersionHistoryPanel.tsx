@@ -1,6 +1,6 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { History, PanelRightClose, RotateCcw, Undo2 } from 'lucide-react';
-import { ToolbarTip } from '@/editor/toolbar/ToolbarButton';
+import { ToolbarTip } from '@/ui/toolbar-button';
 import { useLatestRequest } from '@/hooks/useLatestRequest';
 import { apiPath, apiRequest } from '@/services/api';
 import { Badge } from '@/ui/badge';

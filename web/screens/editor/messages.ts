@@ -1,3 +1,4 @@
+// The texts of the editor page's toasts: what the server refused, the holder and the takeover, a paste.
 export const rejectMessages: Record<string, string> = {
   rate: 'That was more text than the server accepts in one stretch, so it was not saved. Give it a moment and carry on.',
   burst: 'That much text arrived at once for it to have been written here, so it was not saved.',

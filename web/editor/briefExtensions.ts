@@ -11,8 +11,8 @@ import BulletList from '@tiptap/extension-bullet-list';
 import OrderedList from '@tiptap/extension-ordered-list';
 import ListItem from '@tiptap/extension-list-item';
 import HardBreak from '@tiptap/extension-hard-break';
-import { checkDocumentJSON } from '@/editor/bounds';
-import { SafeLink } from '@/editor/extensions';
+import { checkDocumentJSON } from './bounds';
+import { SafeLink } from './extensions';
 import { safeExternalUrl } from '@/services/links';
 
 // The brief's rich text: a short summary with lists and links, nothing more.

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { Editor } from '@tiptap/core';
 import { documentExtensions } from '@/editor/extensions';
 import { collab } from './collab';
-import { metaFromWindow } from './envelope';
+import { metaFromWindow } from '@/session/envelope';
 import { InternalMoveClipboard, noPaste } from './noPaste';
 import type { IntegrityFlag } from './noPaste';
 import { provenance, trackerOf } from './provenance';

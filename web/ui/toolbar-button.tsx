@@ -1,9 +1,9 @@
 import * as React from 'react';
-import { Button } from '@/ui/button';
-import { cn } from '@/ui/cn';
-import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
+import { Button } from './button';
+import { cn } from './cn';
+import { Tooltip, TooltipContent, TooltipTrigger } from './tooltip';
 
-// Controls over the editor keep its focus and selection.
+// Controls over an editor keep its focus and selection.
 export const keepEditorFocus = (e: React.MouseEvent) => e.preventDefault();
 
 export function ToolbarTip({ label, shortcut, children }: { label: string; shortcut?: string; children: React.ReactNode }) {

@@ -1,1 +1,0 @@
-export { Soon, SOON_TEXT } from '@/ui/soon';
