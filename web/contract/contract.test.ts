@@ -5,6 +5,7 @@ import {
   failedPasswordRules,
   formatTargetWords,
   hasPermission,
+  hexColourOr,
   isBlankSummary,
   isStrongPassword,
   languageCodeSchema,
@@ -136,5 +137,20 @@ describe('notificationText', () => {
     [{ kind: 'something_new', subject: 'Essay' }, undefined],
   ])('%j', (n, text) => {
     expect(notificationText(n)).toBe(text);
+  });
+});
+
+describe('label colours', () => {
+  it.each([
+    ['#1a2B3c', '#1a2B3c'],
+    ['#fff', 'fallback'],
+    ['#1234567', 'fallback'],
+    ['red', 'fallback'],
+    ['#1a2b3c;background:url(x)', 'fallback'],
+    [' #1a2b3c', 'fallback'],
+    [null, 'fallback'],
+    [0x1a2b3c, 'fallback'],
+  ])('%s is shown as %s', (value, expected) => {
+    expect(hexColourOr(value, 'fallback')).toBe(expected);
   });
 });

@@ -3,6 +3,7 @@ export * from './status';
 export * from './password';
 export * from './auth';
 export * from './brief';
+export * from './colour';
 export * from './requests';
 export * from './session';
 export * from './notifications';

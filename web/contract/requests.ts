@@ -3,16 +3,16 @@ import { accountRoleSchema, workspaceRoleSchema } from './roles';
 import { documentStatusSchema, imageTypeSchema } from './status';
 import { passwordSchema } from './password';
 import { documentBriefSchema } from './brief';
+import { defaultLabelColour, hexColourPattern } from './colour';
 
 const email = z.string().email().max(320);
 const id = z.string().uuid();
 const dateTime = z.string().datetime();
 const text = (min: number, max: number) => z.string().min(min).max(max);
-const colour = z.string().regex(/^#[0-9a-fA-F]{6}$/);
+const colour = z.string().regex(hexColourPattern);
 const body = z.string().trim().min(1).max(5000);
 
 export const defaultLanguage = 'en-GB';
-export const defaultLabelColour = '#6b7280';
 
 const languageMessage = 'not a language code';
 export const languageCodeSchema = z

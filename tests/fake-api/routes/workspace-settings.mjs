@@ -4,10 +4,10 @@
 import crypto from 'node:crypto';
 import { ApiFail, canGrantRole, grantable, hasPermission, requirePermission, workspaceRoles } from '../store.mjs';
 import { revalidateHolder } from '../sync.mjs';
+import { defaultLabelColour, isHexColour } from '../client.mjs';
 import { page } from './documents.mjs';
 
 const text = (v, min, max) => typeof v === 'string' && v.trim().length >= min && v.length <= max;
-const COLOUR = /^#[0-9a-fA-F]{6}$/;
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 // Invitations to these addresses are created but not e-mailed ("emailed": false).
 const NO_MAIL = /@nomail\.mirel\.test$/i;
@@ -133,8 +133,8 @@ export default [
     '/workspaces/:ws/labels',
     ({ store, user, params, body }) => {
       requirePermission(store.requireMember(params.ws, user), 'workspace.labels');
-      const color = body.color ?? '#6b7280';
-      if (!text(body.name, 1, 120) || !COLOUR.test(color)) throw new ApiFail(400, 'invalid', 'A label needs a name and a colour.');
+      const color = body.color ?? defaultLabelColour;
+      if (!text(body.name, 1, 120) || !isHexColour(color)) throw new ApiFail(400, 'invalid', 'A label needs a name and a colour.');
       if (nameTaken(store, params.ws, body.name)) throw new ApiFail(409, 'label_exists', 'There is already a label with that name.');
       const label = { id: store.newId('label'), workspaceId: params.ws, name: body.name.trim(), color };
       store.labels.push(label);
@@ -147,7 +147,7 @@ export default [
     ({ store, user, params, body }) => {
       const label = labelOf(store, params.id, user);
       if (body.name !== undefined && !text(body.name, 1, 120)) throw new ApiFail(400, 'invalid', 'A label needs a name.');
-      if (body.color !== undefined && !COLOUR.test(body.color)) throw new ApiFail(400, 'invalid', 'Not a colour.');
+      if (body.color !== undefined && !isHexColour(body.color)) throw new ApiFail(400, 'invalid', 'Not a colour.');
       if (body.name !== undefined && nameTaken(store, label.workspaceId, body.name, label)) throw new ApiFail(409, 'label_exists', 'There is already a label with that name.');
       if (body.name !== undefined) label.name = body.name.trim();
       if (body.color !== undefined) label.color = body.color;

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { Check, Copy, Loader2, Mail, Plus, X } from 'lucide-react';
-import { canGrantRole, defaultLanguage, hasPermission } from '@/contract';
+import { canGrantRole, defaultLabelColour, defaultLanguage, hasPermission, hexColourOr } from '@/contract';
 import { useLatestRequest } from '@/hooks/useLatestRequest';
 import { apiPath, apiRequest } from '@/services/api';
 import { invitationLink } from '@/services/appLink';
@@ -56,8 +56,7 @@ export interface DocumentDialogProps {
 }
 
 const FALLBACK_LANGUAGES: Language[] = [{ code: defaultLanguage, name: 'English (GB)' }];
-const HEX_COLOUR = /^#[0-9a-fA-F]{6}$/;
-const labelColour = (c: unknown) => (typeof c === 'string' && HEX_COLOUR.test(c) ? c : '#6b7280');
+const labelColour = (c: unknown) => hexColourOr(c, defaultLabelColour);
 
 function listOf<T>(value: unknown, key: string, ok: (item: Record<string, unknown>) => boolean): T[] | null {
   const list = value && typeof value === 'object' ? (value as Record<string, unknown>)[key] : undefined;

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { AlertTriangle, Check, Copy, Link2, Loader2, MailCheck, Plus, Trash2, UserPlus } from 'lucide-react';
-import { canGrantRole, hasPermission, roleLabels, type WorkspaceRole } from '@/contract';
+import { canGrantRole, defaultLabelColour, hasPermission, hexColourOr, roleLabels, type WorkspaceRole } from '@/contract';
 import { usePolling } from '@/hooks/usePolling';
 import { apiPath, apiRequest } from '@/services/api';
 import { invitationLink } from '@/services/appLink';
@@ -31,8 +31,7 @@ export interface WorkspaceSettingsDialogProps {
   onDeleted: () => Promise<void> | void;
 }
 
-const HEX_COLOUR = /^#[0-9a-fA-F]{6}$/;
-const labelColour = (c: unknown) => (typeof c === 'string' && HEX_COLOUR.test(c) ? c : '#6b7280');
+const labelColour = (c: unknown) => hexColourOr(c, defaultLabelColour);
 const roleLabel = (role: string) => (roleLabels as Record<string, string>)[role] ?? role;
 
 // The page's own tooltip, in place of a system title.
