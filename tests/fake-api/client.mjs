@@ -1,6 +1,6 @@
 // The client's own rules, loaded from its TypeScript sources so the fake
 // cannot drift from them: roles and permissions, lease length, password rule,
-// sign-in error codes, label colours, canonical JSON and signing text, the document schema.
+// sign-in error codes, label colours, the word count, canonical JSON and signing text, the document schema.
 // esbuild turns the sources into one module; packages stay external, so the
 // fake and the client share one ProseMirror.
 import crypto from 'node:crypto';
@@ -67,6 +67,7 @@ export const {
   signInErrorStatus,
   isHexColour,
   defaultLabelColour,
+  countWords,
   isSignInErrorCode,
   canonicalJson,
   envelopeSigningText,

@@ -8,3 +8,4 @@ export * from './requests';
 export * from './session';
 export * from './notifications';
 export * from './analysis';
+export * from './words';
