@@ -3,7 +3,7 @@ import { Loader2 } from 'lucide-react';
 import { isStrongPassword, roleLabels } from '@/contract';
 import { apiPath, apiRequest } from '@/services/api';
 import { setToken } from '@/services/token';
-import { getBridge } from '@/services/bridge';
+import { callShell } from '@/services/shell';
 import { Button } from '@/ui/button';
 import { Input } from '@/ui/input';
 import { Label } from '@/ui/label';
@@ -159,7 +159,7 @@ export function InvitationScreen({
     setToken(null);
     // The shell holds the real session: forget it too, so the previous account
     // cannot act after the switch.
-    getBridge()?.core.invoke('clear_session', {}).catch(() => undefined);
+    callShell('clear_session', {}).catch(() => undefined);
     setSwitchedAway(true);
     setAccountKnown(true);
     setError(null);
