@@ -1,6 +1,6 @@
 // The client's own rules, loaded from its TypeScript sources so the fake
 // cannot drift from them: roles and permissions, lease length, password rule,
-// sign-in error codes, label colours, the word count, canonical JSON and signing text, the document schema.
+// sign-in error codes, label colours, the word count, request bodies, canonical JSON and signing text, the document schema.
 // esbuild turns the sources into one module; packages stay external, so the
 // fake and the client share one ProseMirror.
 import crypto from 'node:crypto';
@@ -68,6 +68,20 @@ export const {
   isHexColour,
   defaultLabelColour,
   countWords,
+  emailSchema,
+  signupSchema,
+  invitationSignupSchema,
+  workspaceNameSchema,
+  memberRoleSchema,
+  invitationSchema,
+  labelCreateSchema,
+  labelUpdateSchema,
+  commentCreateSchema,
+  commentBodySchema,
+  documentCreateSchema,
+  languageCodeSchema,
+  transitionSchema,
+  businessUpdateSchema,
   isSignInErrorCode,
   canonicalJson,
   envelopeSigningText,

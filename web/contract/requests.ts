@@ -5,12 +5,32 @@ import { passwordSchema } from './password';
 import { documentBriefSchema } from './brief';
 import { defaultLabelColour, hexColourPattern } from './colour';
 
-const email = z.string().email().max(320);
+// An address with one @ and a dot after it, judged without the spaces around it.
+const emailPattern = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+export const emailSchema = z
+  .string()
+  .max(320)
+  .refine((v) => emailPattern.test(v.trim()));
+const email = emailSchema;
 const id = z.string().uuid();
 const dateTime = z.string().datetime();
 const text = (min: number, max: number) => z.string().min(min).max(max);
+// A name or a title: not blank, and at most max characters as written.
+const named = (max: number) =>
+  z
+    .string()
+    .max(max)
+    .refine((v) => v.trim().length > 0);
 const colour = z.string().regex(hexColourPattern);
 const body = z.string().trim().min(1).max(5000);
+
+// A request's body, typed by its schema and shaped by it (unknown keys left out,
+// defaults filled in). One the schema refuses goes as it was built, so what the
+// writer sees is the server's own refusal.
+export function requestBody<S extends z.ZodTypeAny>(schema: S, value: z.input<S>): z.output<S> | z.input<S> {
+  const read = schema.safeParse(value);
+  return read.success ? read.data : value;
+}
 
 export const defaultLanguage = 'en-GB';
 
@@ -22,10 +42,10 @@ export const languageCodeSchema = z
 
 export const forgotPasswordSchema = z.object({ email });
 export const resetPasswordSchema = z.object({ accessToken: text(20, 4000), password: passwordSchema });
-export const signupSchema = z.object({ email, password: passwordSchema, name: text(1, 200) });
+export const signupSchema = z.object({ email, password: passwordSchema, name: named(200) });
 export const loginSchema = z.object({ email, password: text(1, 200) });
 
-export const workspaceNameSchema = z.object({ name: text(1, 200) });
+export const workspaceNameSchema = z.object({ name: named(200) });
 export const memberSchema = z.object({ userId: id, role: workspaceRoleSchema });
 export const memberRoleSchema = z.object({ role: workspaceRoleSchema });
 export const accountRoleChangeSchema = z.object({ role: accountRoleSchema });
@@ -33,7 +53,7 @@ export const accountRoleChangeSchema = z.object({ role: accountRoleSchema });
 export const transitionSchema = z.object({ to: documentStatusSchema, note: z.string().max(2000).optional() });
 
 export const documentCreateSchema = z.object({
-  title: text(1, 300),
+  title: named(300),
   language: languageCodeSchema.default(defaultLanguage),
   brief: documentBriefSchema,
   startAt: dateTime.nullable().optional(),
@@ -44,7 +64,7 @@ export const documentCreateSchema = z.object({
 });
 
 export const documentUpdateSchema = z.object({
-  title: text(1, 300).optional(),
+  title: named(300).optional(),
   language: languageCodeSchema.optional(),
   brief: documentBriefSchema.optional(),
   startAt: dateTime.nullable().optional(),
@@ -61,8 +81,8 @@ export const assignSchema = z.object({
 
 export const invitationSchema = z.object({ email, role: workspaceRoleSchema });
 
-export const labelUpdateSchema = z.object({ name: text(1, 120).optional(), color: colour.optional() });
-export const labelCreateSchema = z.object({ name: text(1, 120), color: colour.default(defaultLabelColour) });
+export const labelUpdateSchema = z.object({ name: named(120).optional(), color: colour.optional() });
+export const labelCreateSchema = z.object({ name: named(120), color: colour.default(defaultLabelColour) });
 
 export const commentAnchorSchema = z.object({
   from: z.number().int().min(0),
@@ -90,9 +110,11 @@ export const imageUploadSchema = z.object({
 });
 
 export const acceptInvitationSchema = z.object({ token: text(16, 200) });
+// A new account made from an invitation: its name is kept without the spaces around it.
+export const invitationSignupSchema = z.object({ token: text(16, 200), name: z.string().trim().min(1).max(200), password: passwordSchema });
 export const deleteBusinessSchema = z.object({ confirm: text(1, 200) });
 export const businessUpdateSchema = z.object({
-  name: text(1, 200).optional(),
+  name: named(200).optional(),
   billingPhone: z.string().max(40).nullable().optional(),
   billingAddress: z.string().max(2000).nullable().optional(),
   taxId: z.string().max(60).nullable().optional(),
