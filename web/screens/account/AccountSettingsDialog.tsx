@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { AlertTriangle, Building2, Loader2, Trash2 } from 'lucide-react';
 import { useLatestRequest } from '@/hooks/useLatestRequest';
 import { apiRequest } from '@/services/api';
+import { businessUpdateSchema, deleteBusinessSchema, requestBody } from '@/contract';
 import { Button } from '@/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '@/ui/dialog';
 import { Input } from '@/ui/input';
@@ -96,7 +97,7 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
       setError(null);
       const body = updateBody(form);
       try {
-        await apiRequest('/business', { method: 'PATCH', body });
+        await apiRequest('/business', { method: 'PATCH', body: requestBody(businessUpdateSchema, body) });
       } catch {
         setError('Those details could not be saved. Please try again in a moment.');
         return;
@@ -138,7 +139,7 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
     void run(async () => {
       setError(null);
       try {
-        await apiRequest('/business', { method: 'DELETE', body: { confirm: typed.trim() } });
+        await apiRequest('/business', { method: 'DELETE', body: requestBody(deleteBusinessSchema, { confirm: typed.trim() }) });
       } catch (err) {
         setError(
           describeFailure(err).code === 'name_mismatch'

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { Check, Copy, Loader2, Mail, Plus, X } from 'lucide-react';
-import { canGrantRole, defaultLabelColour, defaultLanguage, hasPermission, hexColourOr } from '@/contract';
+import { canGrantRole, defaultLabelColour, defaultLanguage, hasPermission, hexColourOr, invitationSchema, requestBody } from '@/contract';
 import { useLatestRequest } from '@/hooks/useLatestRequest';
 import { apiPath, apiRequest } from '@/services/api';
 import { invitationLink } from '@/services/appLink';
@@ -169,7 +169,7 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
       try {
         const answer = await apiRequest<{ invitation?: { token?: unknown } }>(apiPath`/workspaces/${workspaceId}/invitations`, {
           method: 'POST',
-          body: { email, role: 'writer' },
+          body: requestBody(invitationSchema, { email, role: 'writer' }),
         });
         const token = typeof answer?.invitation?.token === 'string' ? answer.invitation.token : '';
         setInvited({ email, token });

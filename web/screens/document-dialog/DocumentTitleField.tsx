@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { apiPath, apiRequest } from '@/services/api';
+import { documentUpdateSchema, requestBody } from '@/contract';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 
 export interface DocumentTitleFieldProps {
@@ -39,7 +40,7 @@ export function DocumentTitleField({ docId, title, canRename, onRenamed, onError
     sending.current = true;
     onRenamed(next);
     try {
-      await apiRequest(apiPath`/documents/${docId}`, { method: 'PATCH', body: { title: next } });
+      await apiRequest(apiPath`/documents/${docId}`, { method: 'PATCH', body: requestBody(documentUpdateSchema, { title: next }) });
     } catch {
       onRenamed(old);
       setDraft(old);

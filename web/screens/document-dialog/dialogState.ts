@@ -1,6 +1,6 @@
 // The document dialog's fields, as pure functions: what it opens with, what it
 // checks before saving, and the request bodies it sends.
-import { defaultLanguage, hasPermission } from '@/contract';
+import { assignSchema, defaultLanguage, hasPermission, requestBody } from '@/contract';
 import { dayNumber, isoDay, minSelectableDay, parseDay, todayUtc, utcDayEnd, utcDayStart } from '@/services/days';
 
 export const LENGTH_MIN = 100;
@@ -150,11 +150,11 @@ export function updateBody(f: DialogFields, hadReferences: boolean): Record<stri
 }
 
 // The assignment that follows a saved edit, or null when neither seat moved.
-export function assignBody(f: DialogFields, viewerRole: string | null | undefined): Record<string, unknown> | null {
-  const body: Record<string, unknown> = {};
+export function assignBody(f: DialogFields, viewerRole: string | null | undefined) {
+  const body: { writerId?: string | null; editorId?: string } = {};
   if (f.writer !== f.writerAtOpening) body.writerId = f.writer || null;
   if (hasPermission(viewerRole, 'document.reassignEditor') && f.editor && f.editor !== f.editorAtOpening) body.editorId = f.editor;
-  return Object.keys(body).length ? body : null;
+  return Object.keys(body).length ? requestBody(assignSchema, body) : null;
 }
 
 export function hadStoredReferences(doc: EditableDocument | undefined): boolean {

@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { CircleCheck, Loader2, RotateCcw, Send, Undo2 } from 'lucide-react';
+import type { DocumentStatus } from '@/contract';
 import { apiPath, apiRequest } from '@/services/api';
 import { Button } from '@/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '@/ui/dialog';
@@ -43,7 +44,7 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
   const [note, setNote] = useState('');
   const view = barCase({ status, runsWork, isAssignee, approvesOwnWork });
 
-  const move = (to: string, withNote?: string) =>
+  const move = (to: DocumentStatus, withNote?: string) =>
     run(async () => {
       setActing(to);
       let next: string;

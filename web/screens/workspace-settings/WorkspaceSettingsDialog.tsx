@@ -1,6 +1,19 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { AlertTriangle, Check, Copy, Link2, Loader2, MailCheck, Plus, Trash2, UserPlus } from 'lucide-react';
-import { canGrantRole, defaultLabelColour, hasPermission, hexColourOr, roleLabels, type WorkspaceRole } from '@/contract';
+import {
+  canGrantRole,
+  defaultLabelColour,
+  hasPermission,
+  hexColourOr,
+  invitationSchema,
+  labelCreateSchema,
+  labelUpdateSchema,
+  memberRoleSchema,
+  requestBody,
+  roleLabels,
+  workspaceNameSchema,
+  type WorkspaceRole,
+} from '@/contract';
 import { usePolling } from '@/hooks/usePolling';
 import { apiPath, apiRequest } from '@/services/api';
 import { invitationLink } from '@/services/appLink';
@@ -149,20 +162,20 @@ export function WorkspaceSettingsDialog({
     if (!name) return;
     void act(
       'label:add',
-      () => apiRequest(`${ws}/labels`, { method: 'POST', body: { name, color: newLabelColour(lists.labels.length) } }),
+      () => apiRequest(`${ws}/labels`, { method: 'POST', body: requestBody(labelCreateSchema, { name, color: newLabelColour(lists.labels.length) }) }),
       () => setLabelName(''),
     );
   };
   const renameLabel = (label: SettingsLabel, text: string) => {
     const name = text.trim();
     if (!name || name === label.name) return;
-    void act(`label:name:${label.id}`, () => apiRequest(apiPath`/labels/${label.id}`, { method: 'PATCH', body: { name } }));
+    void act(`label:name:${label.id}`, () => apiRequest(apiPath`/labels/${label.id}`, { method: 'PATCH', body: requestBody(labelUpdateSchema, { name }) }));
   };
   const recolourLabel = (label: SettingsLabel, color: string) =>
-    void act(`label:colour:${label.id}`, () => apiRequest(apiPath`/labels/${label.id}`, { method: 'PATCH', body: { color } }));
+    void act(`label:colour:${label.id}`, () => apiRequest(apiPath`/labels/${label.id}`, { method: 'PATCH', body: requestBody(labelUpdateSchema, { color }) }));
   const deleteLabel = (label: SettingsLabel) => void act(`label:delete:${label.id}`, () => apiRequest(apiPath`/labels/${label.id}`, { method: 'DELETE' }));
-  const changeRole = (m: SettingsMember, next: string) =>
-    void act(`member:${m.userId}`, () => apiRequest(apiPath`/workspaces/${workspaceId}/members/${m.userId}`, { method: 'PATCH', body: { role: next } }));
+  const changeRole = (m: SettingsMember, next: WorkspaceRole) =>
+    void act(`member:${m.userId}`, () => apiRequest(apiPath`/workspaces/${workspaceId}/members/${m.userId}`, { method: 'PATCH', body: requestBody(memberRoleSchema, { role: next }) }));
   const removeMember = (m: SettingsMember) =>
     void act(`member:${m.userId}`, () => apiRequest(apiPath`/workspaces/${workspaceId}/members/${m.userId}`, { method: 'DELETE' }));
   const invite = () => {
@@ -170,7 +183,7 @@ export function WorkspaceSettingsDialog({
     if (!email) return;
     void act(
       'invite',
-      () => apiRequest(`${ws}/invitations`, { method: 'POST', body: { email, role: inviteRole } }),
+      () => apiRequest(`${ws}/invitations`, { method: 'POST', body: requestBody(invitationSchema, { email, role: inviteRole }) }),
       (answer) => {
         setLastInvite({ email, emailed: (answer as { emailed?: unknown } | undefined)?.emailed === true });
         setInviteEmail('');
@@ -182,7 +195,7 @@ export function WorkspaceSettingsDialog({
   const rename = () => {
     const name = newName.trim();
     if (!name || name === workspaceName) return;
-    void act('rename', () => apiRequest(ws, { method: 'PATCH', body: { name } }));
+    void act('rename', () => apiRequest(ws, { method: 'PATCH', body: requestBody(workspaceNameSchema, { name }) }));
   };
   const deleteWorkspace = () => {
     if (confirm !== workspaceName) return;
@@ -230,7 +243,7 @@ export function WorkspaceSettingsDialog({
                         </div>
                         {admin && !you ? (
                           <>
-                            <Select value={m.role} onValueChange={(v) => changeRole(m, v)}>
+                            <Select value={m.role} onValueChange={(v) => changeRole(m, v as WorkspaceRole)}>
                               <SelectTrigger className="h-8 w-28" aria-label={`Role of ${m.name}`}>
                                 <SelectValue />
                               </SelectTrigger>
