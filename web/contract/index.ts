@@ -4,6 +4,7 @@ export * from './password';
 export * from './auth';
 export * from './brief';
 export * from './colour';
+export * from './limits';
 export * from './requests';
 export * from './session';
 export * from './notifications';

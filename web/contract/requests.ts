@@ -1,15 +1,16 @@
 import { z } from 'zod';
 import { accountRoleSchema, workspaceRoleSchema } from './roles';
 import { documentStatusSchema, imageTypeSchema } from './status';
-import { passwordSchema } from './password';
+import { passwordMaxLength, passwordSchema } from './password';
 import { documentBriefSchema } from './brief';
 import { defaultLabelColour, hexColourPattern } from './colour';
+import { textLimits } from './limits';
 
 // An address with one @ and a dot after it, judged without the spaces around it.
 const emailPattern = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 export const emailSchema = z
   .string()
-  .max(320)
+  .max(textLimits.email)
   .refine((v) => emailPattern.test(v.trim()));
 const email = emailSchema;
 const id = z.string().uuid();
@@ -22,7 +23,7 @@ const named = (max: number) =>
     .max(max)
     .refine((v) => v.trim().length > 0);
 const colour = z.string().regex(hexColourPattern);
-const body = z.string().trim().min(1).max(5000);
+const body = z.string().trim().min(1).max(textLimits.comment);
 
 // A request's body, typed by its schema and shaped by it (unknown keys left out,
 // defaults filled in). One the schema refuses goes as it was built, so what the
@@ -42,18 +43,18 @@ export const languageCodeSchema = z
 
 export const forgotPasswordSchema = z.object({ email });
 export const resetPasswordSchema = z.object({ accessToken: text(20, 4000), password: passwordSchema });
-export const signupSchema = z.object({ email, password: passwordSchema, name: named(200) });
-export const loginSchema = z.object({ email, password: text(1, 200) });
+export const signupSchema = z.object({ email, password: passwordSchema, name: named(textLimits.personName) });
+export const loginSchema = z.object({ email, password: text(1, passwordMaxLength) });
 
-export const workspaceNameSchema = z.object({ name: named(200) });
+export const workspaceNameSchema = z.object({ name: named(textLimits.workspaceName) });
 export const memberSchema = z.object({ userId: id, role: workspaceRoleSchema });
 export const memberRoleSchema = z.object({ role: workspaceRoleSchema });
 export const accountRoleChangeSchema = z.object({ role: accountRoleSchema });
 
-export const transitionSchema = z.object({ to: documentStatusSchema, note: z.string().max(2000).optional() });
+export const transitionSchema = z.object({ to: documentStatusSchema, note: z.string().max(textLimits.note).optional() });
 
 export const documentCreateSchema = z.object({
-  title: named(300),
+  title: named(textLimits.title),
   language: languageCodeSchema.default(defaultLanguage),
   brief: documentBriefSchema,
   startAt: dateTime.nullable().optional(),
@@ -64,7 +65,7 @@ export const documentCreateSchema = z.object({
 });
 
 export const documentUpdateSchema = z.object({
-  title: named(300).optional(),
+  title: named(textLimits.title).optional(),
   language: languageCodeSchema.optional(),
   brief: documentBriefSchema.optional(),
   startAt: dateTime.nullable().optional(),
@@ -81,8 +82,8 @@ export const assignSchema = z.object({
 
 export const invitationSchema = z.object({ email, role: workspaceRoleSchema });
 
-export const labelUpdateSchema = z.object({ name: named(120).optional(), color: colour.optional() });
-export const labelCreateSchema = z.object({ name: named(120), color: colour.default(defaultLabelColour) });
+export const labelUpdateSchema = z.object({ name: named(textLimits.labelName).optional(), color: colour.optional() });
+export const labelCreateSchema = z.object({ name: named(textLimits.labelName), color: colour.default(defaultLabelColour) });
 
 export const commentAnchorSchema = z.object({
   from: z.number().int().min(0),
@@ -92,7 +93,7 @@ export const commentAnchorSchema = z.object({
 export const commentCreateSchema = z.object({
   threadId: id,
   body,
-  quote: z.string().max(500).optional(),
+  quote: z.string().max(textLimits.quote).optional(),
   anchor: commentAnchorSchema.optional(),
 });
 export const commentBodySchema = z.object({ body });
@@ -111,11 +112,11 @@ export const imageUploadSchema = z.object({
 
 export const acceptInvitationSchema = z.object({ token: text(16, 200) });
 // A new account made from an invitation: its name is kept without the spaces around it.
-export const invitationSignupSchema = z.object({ token: text(16, 200), name: z.string().trim().min(1).max(200), password: passwordSchema });
-export const deleteBusinessSchema = z.object({ confirm: text(1, 200) });
+export const invitationSignupSchema = z.object({ token: text(16, 200), name: z.string().trim().min(1).max(textLimits.personName), password: passwordSchema });
+export const deleteBusinessSchema = z.object({ confirm: text(1, textLimits.businessName) });
 export const businessUpdateSchema = z.object({
-  name: named(200).optional(),
-  billingPhone: z.string().max(40).nullable().optional(),
-  billingAddress: z.string().max(2000).nullable().optional(),
-  taxId: z.string().max(60).nullable().optional(),
+  name: named(textLimits.businessName).optional(),
+  billingPhone: z.string().max(textLimits.billingPhone).nullable().optional(),
+  billingAddress: z.string().max(textLimits.billingAddress).nullable().optional(),
+  taxId: z.string().max(textLimits.taxId).nullable().optional(),
 });

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { Check, Copy, Loader2, Mail, Plus, X } from 'lucide-react';
-import { canGrantRole, defaultLabelColour, defaultLanguage, hasPermission, hexColourOr, invitationSchema, requestBody } from '@/contract';
+import { canGrantRole, defaultLabelColour, defaultLanguage, hasPermission, hexColourOr, invitationSchema, requestBody, textLimits } from '@/contract';
 import { useLatestRequest } from '@/hooks/useLatestRequest';
 import { apiPath, apiRequest } from '@/services/api';
 import { invitationLink } from '@/services/appLink';
@@ -203,7 +203,7 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
           <div className="scroll-slim min-h-0 flex-1 space-y-5 overflow-y-auto px-6 py-5">
             <div className="space-y-1.5">
               <Label htmlFor="title">Title</Label>
-              <Input id="title" name="title" placeholder="Q3 launch announcement" autoFocus maxLength={300} value={fields.title} onChange={(e) => set('title', e.target.value)} />
+              <Input id="title" name="title" placeholder="Q3 launch announcement" autoFocus maxLength={textLimits.title} value={fields.title} onChange={(e) => set('title', e.target.value)} />
             </div>
 
             <div className="space-y-1.5">
@@ -256,7 +256,7 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
                       placeholder="https://example.com/background-reading"
                       aria-label={`Reference link ${i + 1}`}
                       value={ref}
-                      maxLength={2000}
+                      maxLength={textLimits.reference}
                       onChange={(e) => set('references', fields.references.map((r, j) => (j === i ? e.target.value : r)))}
                     />
                     {fields.references.length > 1 && (

@@ -11,6 +11,7 @@ import {
   memberRoleSchema,
   requestBody,
   roleLabels,
+  textLimits,
   workspaceNameSchema,
   type WorkspaceRole,
 } from '@/contract';
@@ -377,7 +378,7 @@ export function WorkspaceSettingsDialog({
                     <Input
                       placeholder="New label"
                       aria-label="New label"
-                      maxLength={120}
+                      maxLength={textLimits.labelName}
                       value={labelName}
                       onChange={(e) => setLabelName(e.target.value)}
                       onKeyDown={(e) => {
@@ -425,7 +426,7 @@ export function WorkspaceSettingsDialog({
                 <div className="space-y-6">
                   <Section title="Name" hint="What everybody here sees in their list of workspaces.">
                     <div className="flex gap-2">
-                      <Input id="ws-rename" name="ws-rename" aria-label="Workspace name" maxLength={200} value={newName} onChange={(e) => setNewName(e.target.value)} />
+                      <Input id="ws-rename" name="ws-rename" aria-label="Workspace name" maxLength={textLimits.workspaceName} value={newName} onChange={(e) => setNewName(e.target.value)} />
                       <Button className="shrink-0" disabled={busy || !newName.trim() || newName.trim() === workspaceName} onClick={rename}>
                         Rename
                       </Button>
@@ -487,7 +488,7 @@ function LabelRow({
           key={label.name}
           defaultValue={label.name}
           aria-label={`Rename ${label.name}`}
-          maxLength={120}
+          maxLength={textLimits.labelName}
           className="h-8 min-w-0 flex-1 rounded-md border border-transparent bg-transparent px-2 text-sm outline-none hover:border-input focus:border-input focus-visible:ring-1 focus-visible:ring-ring"
           onBlur={(e) => onRename(e.target.value)}
           onKeyDown={(e) => {
