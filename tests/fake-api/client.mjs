@@ -82,6 +82,8 @@ export const {
   languageCodeSchema,
   transitionSchema,
   businessUpdateSchema,
+  imageUploadSchema,
+  maxImageBase64Length,
   isSignInErrorCode,
   canonicalJson,
   envelopeSigningText,

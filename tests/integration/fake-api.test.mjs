@@ -634,6 +634,11 @@ test('a refused body is answered 400 with the field\'s own text; an accepted one
     ['PATCH', `/documents/${LAUNCH}`, { language: 'English' }, 'not a language code'],
     ['POST', `/documents/${LAUNCH}/transition`, { to: 'in_review', note: 7 }, 'A note is a text of at most 2000 characters.'],
     ['POST', '/auth/signup', { email: 'new.person@demo.mirel.test', password: 'a-strong-password-77', name: ' ' }, 'A name is needed.'],
+    ['POST', `/docs/${LAUNCH}/images`, { mime: 'image/bmp', data: 'Qk0=' }, 'Not an image type.'],
+    ['POST', `/docs/${LAUNCH}/images`, { mime: 'image/png', data: 'not base64!' }, 'The image data is not Base64.'],
+    ['POST', `/docs/${LAUNCH}/images`, { mime: 'image/png', data: '' }, 'The image data is not Base64.'],
+    ['POST', `/docs/${LAUNCH}/images`, { mime: 'image/png', data: 'iVBORw0KGgo=', width: 0 }, 'width and height are whole numbers from 1 to 20000, or null.'],
+    ['POST', `/docs/${LAUNCH}/images`, { mime: 'image/png', data: 'iVBORw0KGgo=', height: 2.5 }, 'width and height are whole numbers from 1 to 20000, or null.'],
   ];
   for (const [method, p, body, message] of cases) {
     const r = await call(method, p, { body, token: admin });

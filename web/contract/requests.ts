@@ -102,10 +102,16 @@ export const restoreSchema = z.object({ version: z.number().int().min(0) });
 
 // Four thirds of the image limit, rounded up, plus 1024 for padding and slack.
 export const maxImageBase64Length = 13982038;
+// A picture's bytes as Base64, within the image limit.
+export const imageDataSchema = z
+  .string()
+  .min(1)
+  .max(maxImageBase64Length)
+  .regex(/^[A-Za-z0-9+/]*={0,2}$/);
 const imageSide = z.number().int().min(1).max(20000).nullable().optional();
 export const imageUploadSchema = z.object({
   mime: imageTypeSchema,
-  data: z.string().min(1).max(maxImageBase64Length).regex(/^[A-Za-z0-9+/]*={0,2}$/),
+  data: imageDataSchema,
   width: imageSide,
   height: imageSide,
 });
