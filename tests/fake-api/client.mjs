@@ -1,6 +1,6 @@
 // The client's own rules, loaded from its TypeScript sources so the fake
 // cannot drift from them: roles and permissions, lease length, password rule,
-// sign-in error codes, canonical JSON and signing text, the document schema.
+// sign-in error codes, label colours, the word count, request bodies, canonical JSON and signing text, the document schema.
 // esbuild turns the sources into one module; packages stay external, so the
 // fake and the client share one ProseMirror.
 import crypto from 'node:crypto';
@@ -65,6 +65,25 @@ export const {
   passwordSchema,
   isStrongPassword,
   signInErrorStatus,
+  isHexColour,
+  defaultLabelColour,
+  countWords,
+  emailSchema,
+  signupSchema,
+  invitationSignupSchema,
+  workspaceNameSchema,
+  memberRoleSchema,
+  invitationSchema,
+  labelCreateSchema,
+  labelUpdateSchema,
+  commentCreateSchema,
+  commentBodySchema,
+  documentCreateSchema,
+  languageCodeSchema,
+  transitionSchema,
+  businessUpdateSchema,
+  imageUploadSchema,
+  maxImageBase64Length,
   isSignInErrorCode,
   canonicalJson,
   envelopeSigningText,

@@ -1,5 +1,5 @@
 // The editor's document model, and the plain text the fake reads from a document.
-import { documentSchema, emptyDocument } from './client.mjs';
+import { countWords, documentSchema, emptyDocument } from './client.mjs';
 
 export { documentSchema, emptyDocument };
 
@@ -16,7 +16,7 @@ export function plainText(node) {
 }
 
 export function wordCount(node) {
-  return (plainText(node).match(/\S+/g) ?? []).length;
+  return countWords(plainText(node));
 }
 
 // Paragraphs from plain text: one per line.

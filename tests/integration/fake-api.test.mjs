@@ -613,6 +613,46 @@ test('workspace settings refuse with the codes the dialog knows', async () => {
   assert.equal(quiet.body.emailed, false);
 });
 
+test('a refused body is answered 400 with the field\'s own text; an accepted one is kept as read', async () => {
+  const admin = (await signIn('admin@demo.mirel.test')).accessToken;
+  const ws = `/workspaces/${NEWSROOM}`;
+  const thread = () => crypto.randomUUID();
+  const cases = [
+    ['POST', '/workspaces', { name: '   ' }, 'A workspace needs a name of 1 to 200 characters.'],
+    ['PATCH', ws, { name: 'x'.repeat(201) }, 'A workspace needs a name of 1 to 200 characters.'],
+    ['POST', `${ws}/labels`, { name: 'Quiet', color: 'red' }, 'A label needs a name and a colour.'],
+    ['POST', `${ws}/labels`, { name: '', color: '#123456' }, 'A label needs a name and a colour.'],
+    ['POST', `${ws}/invitations`, { email: 'not an address', role: 'writer' }, 'Not an email address.'],
+    ['POST', `${ws}/invitations`, { email: `${'a'.repeat(320)}@demo.mirel.test`, role: 'writer' }, 'Not an email address.'],
+    ['PATCH', `${ws}/members/10000000-0000-4000-8000-000000000003`, { role: 'owner' }, 'role must be admin, editor or writer.'],
+    ['POST', `/docs/${LAUNCH}/comments`, { threadId: thread(), body: ' \n ' }, 'A comment needs 1 to 5000 characters.'],
+    ['POST', `/docs/${LAUNCH}/comments`, { threadId: thread(), body: 'x'.repeat(5001) }, 'A comment needs 1 to 5000 characters.'],
+    ['POST', `/docs/${LAUNCH}/comments`, { threadId: 'thread-1', body: 'Fine' }, 'A thread id is a UUID.'],
+    ['POST', `/docs/${LAUNCH}/comments`, { threadId: thread(), body: 'Fine', quote: null }, 'A quote has at most 500 characters.'],
+    ['POST', `/docs/${LAUNCH}/comments`, { threadId: thread(), body: 'Fine', anchor: { from: 0, to: 0, atVersion: 0 } }, 'An anchor has from, to and atVersion.'],
+    ['PATCH', `/documents/${LAUNCH}`, { title: '  ' }, 'A title of 1 to 300 characters is needed.'],
+    ['PATCH', `/documents/${LAUNCH}`, { language: 'English' }, 'not a language code'],
+    ['POST', `/documents/${LAUNCH}/transition`, { to: 'in_review', note: 7 }, 'A note is a text of at most 2000 characters.'],
+    ['POST', '/auth/signup', { email: 'new.person@demo.mirel.test', password: 'a-strong-password-77', name: ' ' }, 'A name is needed.'],
+    ['POST', `/docs/${LAUNCH}/images`, { mime: 'image/bmp', data: 'Qk0=' }, 'Not an image type.'],
+    ['POST', `/docs/${LAUNCH}/images`, { mime: 'image/png', data: 'not base64!' }, 'The image data is not Base64.'],
+    ['POST', `/docs/${LAUNCH}/images`, { mime: 'image/png', data: '' }, 'The image data is not Base64.'],
+    ['POST', `/docs/${LAUNCH}/images`, { mime: 'image/png', data: 'iVBORw0KGgo=', width: 0 }, 'width and height are whole numbers from 1 to 20000, or null.'],
+    ['POST', `/docs/${LAUNCH}/images`, { mime: 'image/png', data: 'iVBORw0KGgo=', height: 2.5 }, 'width and height are whole numbers from 1 to 20000, or null.'],
+  ];
+  for (const [method, p, body, message] of cases) {
+    const r = await call(method, p, { body, token: admin });
+    assert.deepEqual([r.status, r.body.error, r.body.message], [400, 'invalid', message], `${method} ${p} ${JSON.stringify(body).slice(0, 80)}`);
+  }
+  const bad = await call('POST', '/auth/forgot-password', { body: { email: 'nobody@nowhere' } });
+  assert.deepEqual([bad.status, bad.body.error], [400, 'email_address_invalid']);
+
+  const label = await call('POST', `${ws}/labels`, { body: { name: '  Quiet  ' }, token: admin });
+  assert.deepEqual(label.body.label && [label.body.label.name, label.body.label.color], ['Quiet', '#6b7280']);
+  const made = await call('POST', `/docs/${LAUNCH}/comments`, { body: { threadId: thread(), body: '  Padded  ' }, token: admin });
+  assert.equal(made.body.comment.body, 'Padded');
+});
+
 test('the bin keeps a document for the retention period and logs each step', async () => {
   const admin = (await signIn('admin@demo.mirel.test')).accessToken;
   const ws = `/workspaces/${NEWSROOM}`;

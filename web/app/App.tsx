@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { apiRequest } from '@/services/api';
-import { invoke } from '@/services/bridge';
+import { callShell } from '@/services/shell';
 import { takeAuthFragment, type BootAddress } from './boot';
 import { BOOT_CLASS, BOOT_TEXT } from './bootScreen';
 import { createRequestGate } from '@/hooks/latest';
@@ -138,7 +138,7 @@ export function App({ boot, desktop, firstCheck }: AppProps) {
   const onSignOut = useCallback(() => {
     gate.invalidate();
     setToken(undefined);
-    if (desktop) invoke('clear_session').catch(() => {});
+    if (desktop) callShell('clear_session', {}).catch(() => {});
     setMe(null);
     setLoading(false);
     setOpenDocument(undefined);

@@ -1,4 +1,5 @@
 import { z } from 'zod';
+import { textLimits } from './limits';
 
 export const targetWordsSchema = z
   .object({
@@ -19,7 +20,7 @@ const briefFields = {
   contentType: z.string().max(120).optional(),
   tone: z.string().max(120).optional(),
   keywords: z.array(z.string().max(120)).max(50).default([]),
-  references: z.array(z.string().trim().max(2000)).max(50).default([]),
+  references: z.array(z.string().trim().max(textLimits.reference)).max(50).default([]),
   outline: z.string().max(10000).optional(),
 };
 
@@ -33,7 +34,7 @@ export const documentBriefSchema = z.object({
   contentType: briefFields.contentType,
   tone: briefFields.tone,
   keywords: z.array(z.string().max(120)).max(50).optional(),
-  references: z.array(z.string().trim().max(2000)).max(50).optional(),
+  references: z.array(z.string().trim().max(textLimits.reference)).max(50).optional(),
   outline: briefFields.outline,
 });
 

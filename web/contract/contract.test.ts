@@ -5,6 +5,8 @@ import {
   failedPasswordRules,
   formatTargetWords,
   hasPermission,
+  hexColourOr,
+  labelCreateSchema,
   isBlankSummary,
   isStrongPassword,
   languageCodeSchema,
@@ -12,6 +14,8 @@ import {
   passwordBonus,
   passwordSchema,
   passwordStrength,
+  requestBody,
+  signupSchema,
   summaryToDoc,
   targetWordsSchema,
 } from '.';
@@ -136,5 +140,42 @@ describe('notificationText', () => {
     [{ kind: 'something_new', subject: 'Essay' }, undefined],
   ])('%j', (n, text) => {
     expect(notificationText(n)).toBe(text);
+  });
+});
+
+describe('label colours', () => {
+  it.each([
+    ['#1a2B3c', '#1a2B3c'],
+    ['#fff', 'fallback'],
+    ['#1234567', 'fallback'],
+    ['red', 'fallback'],
+    ['#1a2b3c;background:url(x)', 'fallback'],
+    [' #1a2b3c', 'fallback'],
+    [null, 'fallback'],
+    [0x1a2b3c, 'fallback'],
+  ])('%s is shown as %s', (value, expected) => {
+    expect(hexColourOr(value, 'fallback')).toBe(expected);
+  });
+});
+
+describe('request bodies', () => {
+  it('sends what the schema reads: its defaults filled in, keys it does not know left out', () => {
+    const built = { name: 'Urgent', extra: 'dropped' } as { name: string };
+    expect(requestBody(labelCreateSchema, built)).toEqual({ name: 'Urgent', color: '#6b7280' });
+  });
+
+  it.each([
+    ['a blank name', { email: 'a@b.test', password: 'A-strong-password-77', name: '   ' }],
+    ['an address without a dot after the @', { email: 'a@b', password: 'A-strong-password-77', name: 'Ann' }],
+    ['a weak password', { email: 'a@b.test', password: 'short', name: 'Ann' }],
+  ])('sends a body with %s as it was built, for the server to refuse', (_, body) => {
+    expect(requestBody(signupSchema, body)).toBe(body);
+  });
+
+  it('reads names and addresses as the server does', () => {
+    const body = { email: ' a@b.test ', password: 'A-strong-password-77', name: ' Ann ' };
+    expect(signupSchema.safeParse(body).success).toBe(true);
+    expect(signupSchema.safeParse({ ...body, name: 'x'.repeat(201) }).success).toBe(false);
+    expect(signupSchema.safeParse({ ...body, email: `${'a'.repeat(320)}@b.test` }).success).toBe(false);
   });
 });

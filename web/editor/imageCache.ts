@@ -1,4 +1,4 @@
-import { imageTypes, maxImageBase64Length } from '@/contract';
+import { imageDataSchema, imageTypeSchema } from '@/contract';
 import { apiPath, apiRequest } from '@/services/api';
 
 // One map for the whole page from image id to data URL, never emptied; ids are
@@ -6,13 +6,10 @@ import { apiPath, apiRequest } from '@/services/api';
 export const imageCache = new Map<string, string>();
 const inFlight = new Map<string, Promise<string | null>>();
 
-const base64 = /^[A-Za-z0-9+/]*={0,2}$/;
-
 // A stored picture becomes a data URL only for the picture types, so nothing
 // else the store answers can reach an element's source.
 export function imageDataUrl(mime: unknown, data: unknown): string | null {
-  if (typeof mime !== 'string' || !(imageTypes as readonly string[]).includes(mime)) return null;
-  if (typeof data !== 'string' || !data || data.length > maxImageBase64Length || !base64.test(data)) return null;
+  if (!imageTypeSchema.safeParse(mime).success || !imageDataSchema.safeParse(data).success) return null;
   return `data:${mime};base64,${data}`;
 }
 

@@ -1,4 +1,5 @@
 import { getBridge } from './bridge';
+import { callShell } from './shell';
 import { apiOrigin } from './config';
 import { getToken } from './token';
 
@@ -60,7 +61,7 @@ export async function apiRequest<T = unknown>(path: string, options: ApiOptions 
   const bridge = getBridge();
   if (bridge) {
     try {
-      return (await bridge.core.invoke('api_call', { method, path, body: hasBody ? options.body : null })) as T;
+      return (await callShell('api_call', { method, path, body: hasBody ? options.body : null }, bridge)) as T;
     } catch (reason) {
       throw shellFailure(reason);
     }

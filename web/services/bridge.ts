@@ -28,10 +28,3 @@ export function getBridge(): MirelBridge | undefined {
 export function isDesktop(): boolean {
   return getBridge() !== undefined;
 }
-
-// Invokes a shell command; rejects when there is no bridge.
-export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  const bridge = getBridge();
-  if (!bridge) return Promise.reject(new Error(`no shell bridge for ${cmd}`));
-  return bridge.core.invoke(cmd, args) as Promise<T>;
-}

@@ -1,4 +1,5 @@
 import { getBridge } from './bridge';
+import { callShell } from './shell';
 import { webLog } from './log';
 
 export async function sha256Hex(text: string): Promise<string> {
@@ -17,7 +18,7 @@ export async function signPayload(sessionId: string, payload: string): Promise<s
   const bridge = getBridge();
   if (!bridge) return undefined;
   try {
-    const signature = await bridge.core.invoke('sign_envelope', { sessionId, payload });
+    const signature = await callShell('sign_envelope', { sessionId, payload }, bridge);
     if (typeof signature === 'string' && signature) return signature;
     webLog('[sync] signing failed: no signature in the answer');
     return undefined;

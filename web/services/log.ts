@@ -1,4 +1,5 @@
 import { getBridge } from './bridge';
+import { callShell } from './shell';
 
 const maxLineLength = 2000;
 
@@ -15,7 +16,7 @@ export function webLog(line: string): void {
   const bridge = getBridge();
   if (!bridge) return;
   try {
-    bridge.core.invoke('log_line', { line: logSafeLine(line) }).catch(() => {});
+    callShell('log_line', { line: logSafeLine(line) }, bridge).catch(() => {});
   } catch {
     // a line that cannot be delivered is dropped
   }

@@ -1,4 +1,5 @@
 import { getBridge } from '@/services/bridge';
+import { callShell, type ShellArgs } from '@/services/shell';
 import { webLog } from '@/services/log';
 import { syncSocketUrl } from '@/services/socket';
 
@@ -26,7 +27,7 @@ type Bridge = NonNullable<ReturnType<typeof getBridge>>;
 
 function openDesktop(bridge: Bridge, url: string, callbacks: TransportCallbacks): SyncTransport {
   let closed = false;
-  let generation: unknown = null;
+  let generation: number | null = null;
   const unlisten: Array<() => void> = [];
   const guarded = (fn: () => void) => () => {
     if (!closed) fn();
@@ -49,9 +50,9 @@ function openDesktop(bridge: Bridge, url: string, callbacks: TransportCallbacks)
     if (queued) queued.push(fn);
     else fn();
   };
-  const invoke = (command: string, args: Record<string, unknown>): Promise<boolean> => {
+  const invoke = <C extends 'doc_send' | 'doc_disconnect'>(command: C, args: ShellArgs<C>): Promise<boolean> => {
     try {
-      return bridge.core.invoke(command, args).then(
+      return callShell(command, args, bridge).then(
         () => true,
         () => false,
       );
@@ -73,7 +74,7 @@ function openDesktop(bridge: Bridge, url: string, callbacks: TransportCallbacks)
       unlisten.push(await listen('sync:closed', guarded(callbacks.onClose)));
       if (closed) return;
       try {
-        generation = await bridge.core.invoke('doc_connect', { url });
+        generation = await callShell('doc_connect', { url }, bridge);
         webLog(`transport: doc_connect returned socket ${String(generation)}`);
       } catch (error) {
         generation = null;

@@ -3,11 +3,11 @@ import { ReplaceStep } from '@tiptap/pm/transform';
 import { Slice } from '@tiptap/pm/model';
 import { ApiFail } from '../store.mjs';
 import { readDocument, plainText, emptyDocument } from '../schema.mjs';
+import { countWords } from '../client.mjs';
 
 const GAP_ACTIVE = 2 * 60_000;
 const GAP_SESSION = 30 * 60_000;
 const TIMELINE_SLICES = 48;
-const words = (text) => (text.match(/\S+/g) ?? []).length;
 const iso = (ms) => new Date(ms).toISOString();
 const typedOf = (e) => Math.max(0, e.meta?.charDelta ?? 0);
 const sum = (list, f) => list.reduce((n, x) => n + f(x), 0);
@@ -55,7 +55,7 @@ function work(store, d, envelopes, flags, share = 1) {
   }
   const moves = envelopes.filter((e) => e.meta?.src === 'internal_move');
   const charsFinal = Math.round(text.length * share);
-  const wordsFinal = Math.round(words(text) * share);
+  const wordsFinal = Math.round(countWords(text) * share);
   return {
     wordsFinal,
     charsFinal,

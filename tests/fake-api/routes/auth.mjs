@@ -1,6 +1,7 @@
 // Sign-in, sign-up, renewal, password reset, invitations and GET /me.
 import { ApiFail, reply } from '../store.mjs';
-import { isSignInErrorCode, passwordSchema, signInErrorStatus } from '../client.mjs';
+import { emailSchema, invitationSignupSchema, isSignInErrorCode, passwordSchema, signInErrorStatus, signupSchema } from '../client.mjs';
+import { fits, readField } from '../bodies.mjs';
 
 // An address whose local part (or a token) begins "fail-<code>" is answered
 // with that error code, so every message of the sign-in screens can be reached.
@@ -15,8 +16,7 @@ function magic(...texts) {
   }
 }
 
-const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
-const validEmail = (e) => typeof e === 'string' && e.length <= 320 && EMAIL.test(e.trim());
+const validEmail = (e) => fits(emailSchema, e);
 
 // The password rules of the sign-up form, checked again here.
 const isStrongPassword = (p) => passwordSchema.safeParse(p).success;
@@ -79,7 +79,7 @@ export default [
     ({ store, body }) => {
       magic(body.email);
       if (!validEmail(body.email)) throw new ApiFail(400, 'email_address_invalid', 'That address cannot be used.');
-      if (typeof body.name !== 'string' || !body.name.trim() || body.name.length > 200) throw new ApiFail(400, 'invalid', 'A name is needed.');
+      readField(signupSchema.shape.name, body.name, 'A name is needed.');
       if (!isStrongPassword(body.password)) throw new ApiFail(400, 'weak_password', 'That password is too weak.');
       if (store.userByEmail(body.email)) throw new ApiFail(409, 'user_already_exists', 'There is already an account with that email.');
       const email = body.email.trim();
@@ -175,8 +175,7 @@ export default [
       const existing = store.userByEmail(inv.email);
       if (existing?.confirmed) throw new ApiFail(409, 'account_exists', 'There is already an account with that address.');
       if (existing) throw new ApiFail(409, 'account_unconfirmed', 'That address never confirmed its sign-up.');
-      const name = typeof body.name === 'string' ? body.name.trim() : '';
-      if (!name || name.length > 200) throw new ApiFail(400, 'invalid', 'A name is needed.');
+      const name = readField(invitationSignupSchema.shape.name, body.name, 'A name is needed.');
       if (!isStrongPassword(body.password)) throw new ApiFail(400, 'weak_password', 'That password is too weak.');
       const user = { id: store.newId('user'), name, email: inv.email, password: body.password, confirmed: true, accountRole: 'member', createdAt: new Date().toISOString() };
       store.users.push(user);

@@ -1,8 +1,8 @@
 // The account (business) behind the signed-in user: its details, what closing
 // it would delete, and closing it. Only the account owner may change it.
 import { ApiFail } from '../store.mjs';
-
-const LIMITS = { name: 200, billingPhone: 40, billingAddress: 2000, taxId: 60 };
+import { businessUpdateSchema } from '../client.mjs';
+import { readField } from '../bodies.mjs';
 
 function requireBusiness(store) {
   if (!store.business) throw new ApiFail(404, 'not_found', 'There is no account.');
@@ -44,14 +44,9 @@ export default [
     ({ store, user, body }) => {
       const b = requireOwner(store, user);
       if (!body || typeof body !== 'object' || Array.isArray(body)) throw new ApiFail(400, 'invalid', 'The body must be an object.');
-      if (body.name !== undefined && (typeof body.name !== 'string' || !body.name.trim() || body.name.length > LIMITS.name)) {
-        throw new ApiFail(400, 'invalid', 'A name of 1 to 200 characters is needed.');
-      }
-      for (const k of ['billingPhone', 'billingAddress', 'taxId']) {
-        const v = body[k];
-        if (v !== undefined && v !== null && (typeof v !== 'string' || v.length > LIMITS[k])) throw new ApiFail(400, 'invalid', `"${k}" is too long or not a text.`);
-      }
-      for (const k of Object.keys(LIMITS)) if (body[k] !== undefined) b[k] = body[k];
+      readField(businessUpdateSchema.shape.name, body.name, 'A name of 1 to 200 characters is needed.');
+      for (const k of ['billingPhone', 'billingAddress', 'taxId']) readField(businessUpdateSchema.shape[k], body[k], `"${k}" is too long or not a text.`);
+      for (const k of Object.keys(businessUpdateSchema.shape)) if (body[k] !== undefined) b[k] = body[k];
       return { business: b };
     },
   ],

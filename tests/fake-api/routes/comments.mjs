@@ -5,9 +5,9 @@ import { AddMarkStep, RemoveMarkStep } from '@tiptap/pm/transform';
 import { ApiFail } from '../store.mjs';
 import { documentSchema } from '../schema.mjs';
 import { applyServerSteps } from '../sync.mjs';
+import { commentBodySchema, commentCreateSchema } from '../client.mjs';
+import { readField } from '../bodies.mjs';
 
-const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
-const whole = (v, least) => Number.isInteger(v) && v >= least;
 
 function threadView(t, user) {
   return {
@@ -19,9 +19,8 @@ function threadView(t, user) {
 }
 
 function bodyText(body) {
-  const text = typeof body.body === 'string' ? body.body.trim() : '';
-  if (!text || text.length > 5000) throw new ApiFail(400, 'invalid', 'A comment needs 1 to 5000 characters.');
-  return text;
+  // kept without the spaces around it
+  return readField(commentBodySchema.shape.body, body.body, 'A comment needs 1 to 5000 characters.');
 }
 
 function findThread(store, docId, threadId) {
@@ -81,12 +80,10 @@ export default [
     ({ store, user, params, body }) => {
       const { doc: d } = store.requireDocument(params.id, user);
       const text = bodyText(body);
-      if (typeof body.threadId !== 'string' || !UUID.test(body.threadId)) throw new ApiFail(400, 'invalid', 'A thread id is a UUID.');
-      if (body.quote !== undefined && (typeof body.quote !== 'string' || body.quote.length > 500)) throw new ApiFail(400, 'invalid', 'A quote has at most 500 characters.');
+      readField(commentCreateSchema.shape.threadId, body.threadId, 'A thread id is a UUID.');
+      readField(commentCreateSchema.shape.quote, body.quote, 'A quote has at most 500 characters.');
       const anchor = body.anchor;
-      if (anchor !== undefined && !(anchor && whole(anchor.from, 0) && whole(anchor.to, 1) && whole(anchor.atVersion, 0))) {
-        throw new ApiFail(400, 'invalid', 'An anchor has from, to and atVersion.');
-      }
+      readField(commentCreateSchema.shape.anchor, anchor, 'An anchor has from, to and atVersion.');
       if (store.threads.some((t) => t.threadId === body.threadId)) throw new ApiFail(409, 'thread_exists', 'That thread exists already.');
       const comment = newComment(store, user, text);
       store.threads.push({ threadId: body.threadId, docId: d.id, status: 'open', quote: body.quote, comments: [comment] });

@@ -3,9 +3,10 @@
 // export.mjs; the bin: bin.mjs).
 import { ApiFail, isManaging, requirePermission } from '../store.mjs';
 import { revalidateHolder } from '../sync.mjs';
+import { documentCreateSchema, languageCodeSchema, transitionSchema } from '../client.mjs';
+import { readField } from '../bodies.mjs';
 
 const DATE_TIME = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?Z$/;
-const LANGUAGE = /^[a-z]{2,3}(-[A-Za-z0-9]{2,8}){0,2}$/;
 const STATUSES = ['unassigned', 'in_progress', 'in_review', 'approved'];
 
 const invalid = (message) => new ApiFail(400, 'invalid', message);
@@ -114,10 +115,10 @@ export default [
     '/workspaces/:ws/documents',
     ({ store, user, params, body }) => {
       requirePermission(store.requireMember(params.ws, user), 'document.create');
-      if (typeof body.title !== 'string' || !body.title.trim() || body.title.length > 300) throw invalid('A title of 1 to 300 characters is needed.');
+      readField(documentCreateSchema.shape.title, body.title, 'A title of 1 to 300 characters is needed.');
       checkDates(body, { dueRequired: true });
       checkBrief(body.brief, { targetRequired: true });
-      if (body.language !== undefined && !LANGUAGE.test(body.language)) throw invalid('not a language code');
+      if (body.language !== undefined) readField(languageCodeSchema, body.language, 'not a language code');
       checkLabels(store, params.ws, body.labelIds);
       checkSeat(store, params.ws, body.writerId, 'writer');
       checkSeat(store, params.ws, body.editorId, 'editor');
@@ -154,10 +155,10 @@ export default [
     ({ store, user, params, body }) => {
       const { doc: d, role } = store.requireDocument(params.id, user);
       requirePermission(role, 'document.settings');
-      if (body.title !== undefined && (typeof body.title !== 'string' || !body.title.trim() || body.title.length > 300)) throw invalid('A title of 1 to 300 characters is needed.');
+      if (body.title !== undefined) readField(documentCreateSchema.shape.title, body.title, 'A title of 1 to 300 characters is needed.');
       checkDates(body, { dueRequired: false });
       checkBrief(body.brief, { targetRequired: false });
-      if (body.language !== undefined && !LANGUAGE.test(body.language)) throw invalid('not a language code');
+      if (body.language !== undefined) readField(languageCodeSchema, body.language, 'not a language code');
       checkLabels(store, d.workspaceId, body.labelIds);
       if (body.title !== undefined) d.title = body.title.trim();
       // The dialog sends the brief fields it edits; the others stay as they were.
@@ -194,7 +195,7 @@ export default [
       const { doc: d, role } = store.requireDocument(params.id, user);
       const to = body.to;
       if (!STATUSES.includes(to)) throw invalid('to must be a document status.');
-      if (body.note !== undefined && (typeof body.note !== 'string' || body.note.length > 2000)) throw invalid('A note is a text of at most 2000 characters.');
+      readField(transitionSchema.shape.note, body.note, 'A note is a text of at most 2000 characters.');
       const assignee = d.writerId === user.id;
       const managing = isManaging(role);
       const empty = store.entry(d).wordCount === 0;

@@ -1,10 +1,8 @@
 // The image store: uploads into a document and its pictures (a shared
 // document's pictures are answered with the share's other endpoints).
 import { ApiFail, hasPermission } from '../store.mjs';
-
-const TYPES = ['image/png', 'image/jpeg', 'image/gif', 'image/webp'];
-const MAX_BASE64 = 13_982_038;
-const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
+import { imageUploadSchema, maxImageBase64Length } from '../client.mjs';
+import { readField } from '../bodies.mjs';
 
 // The first bytes each type starts with; anything else is not a readable picture.
 const MAGIC = {
@@ -13,8 +11,6 @@ const MAGIC = {
   'image/gif': (b) => b.subarray(0, 4).toString('latin1') === 'GIF8',
   'image/webp': (b) => b.subarray(0, 4).toString('latin1') === 'RIFF' && b.subarray(8, 12).toString('latin1') === 'WEBP',
 };
-
-const side = (v) => v === undefined || v === null || (Number.isInteger(v) && v >= 1 && v <= 20000);
 
 function picture(store, docId, imageId) {
   const img = store.images.find((i) => i.id === imageId && i.docId === docId);
@@ -29,10 +25,13 @@ export default [
     ({ store, user, params, body }) => {
       const { doc: d, role } = store.requireDocument(params.id, user);
       if (d.writerId !== user.id && !hasPermission(role, 'document.editAny')) throw new ApiFail(403, 'forbidden', 'Your role does not allow that.');
-      if (typeof body.data === 'string' && body.data.length > MAX_BASE64) throw new ApiFail(413, 'too_large', 'The image is larger than 10 MB.');
-      if (!TYPES.includes(body.mime)) throw new ApiFail(400, 'invalid', 'Not an image type.');
-      if (typeof body.data !== 'string' || !body.data || !BASE64.test(body.data)) throw new ApiFail(400, 'invalid', 'The image data is not Base64.');
-      if (!side(body.width) || !side(body.height)) throw new ApiFail(400, 'invalid', 'width and height are whole numbers from 1 to 20000, or null.');
+      if (typeof body.data === 'string' && body.data.length > maxImageBase64Length) throw new ApiFail(413, 'too_large', 'The image is larger than 10 MB.');
+      const { shape } = imageUploadSchema;
+      readField(shape.mime, body.mime, 'Not an image type.');
+      readField(shape.data, body.data, 'The image data is not Base64.');
+      const sides = 'width and height are whole numbers from 1 to 20000, or null.';
+      readField(shape.width, body.width, sides);
+      readField(shape.height, body.height, sides);
       if (!MAGIC[body.mime](Buffer.from(body.data, 'base64'))) throw new ApiFail(400, 'unreadable_image', 'That is not a readable picture.');
       const image = { id: store.newId('image'), docId: d.id, mime: body.mime, data: body.data, width: body.width ?? null, height: body.height ?? null };
       store.images.push(image);

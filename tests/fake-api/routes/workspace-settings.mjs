@@ -2,13 +2,12 @@
 // roles, its labels, its invitations and its log. Each change is logged with
 // the action names the logbook reads.
 import crypto from 'node:crypto';
-import { ApiFail, canGrantRole, grantable, hasPermission, requirePermission, workspaceRoles } from '../store.mjs';
+import { ApiFail, canGrantRole, grantable, hasPermission, requirePermission } from '../store.mjs';
 import { revalidateHolder } from '../sync.mjs';
+import { defaultLabelColour, invitationSchema, labelCreateSchema, labelUpdateSchema, memberRoleSchema, workspaceNameSchema } from '../client.mjs';
+import { readField } from '../bodies.mjs';
 import { page } from './documents.mjs';
 
-const text = (v, min, max) => typeof v === 'string' && v.trim().length >= min && v.length <= max;
-const COLOUR = /^#[0-9a-fA-F]{6}$/;
-const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 // Invitations to these addresses are created but not e-mailed ("emailed": false).
 const NO_MAIL = /@nomail\.mirel\.test$/i;
 
@@ -50,7 +49,7 @@ export default [
     '/workspaces/:ws',
     ({ store, user, params, body }) => {
       requirePermission(store.requireMember(params.ws, user), 'workspace.rename');
-      if (!text(body.name, 1, 200)) throw new ApiFail(400, 'invalid', 'A workspace needs a name of 1 to 200 characters.');
+      readField(workspaceNameSchema.shape.name, body.name, 'A workspace needs a name of 1 to 200 characters.');
       const ws = store.workspace(params.ws);
       const from = ws.name;
       ws.name = body.name.trim();
@@ -95,7 +94,7 @@ export default [
       requirePermission(role, 'workspace.members');
       const m = store.members.find((x) => x.workspaceId === params.ws && x.userId === params.userId);
       if (!m) throw new ApiFail(404, 'not_found', 'No such member.');
-      if (!workspaceRoles.includes(body.role)) throw new ApiFail(400, 'invalid', 'role must be admin, editor or writer.');
+      readField(memberRoleSchema.shape.role, body.role, 'role must be admin, editor or writer.');
       if (!canGrantRole(role, body.role)) throw new ApiFail(403, 'forbidden', 'Not a role you can grant.');
       if (m.role === 'admin' && body.role !== 'admin') lastAdminGuard(store, params.ws);
       if (m.role !== body.role) {
@@ -133,8 +132,8 @@ export default [
     '/workspaces/:ws/labels',
     ({ store, user, params, body }) => {
       requirePermission(store.requireMember(params.ws, user), 'workspace.labels');
-      const color = body.color ?? '#6b7280';
-      if (!text(body.name, 1, 120) || !COLOUR.test(color)) throw new ApiFail(400, 'invalid', 'A label needs a name and a colour.');
+      const color = body.color ?? defaultLabelColour;
+      readField(labelCreateSchema, { name: body.name, color }, 'A label needs a name and a colour.');
       if (nameTaken(store, params.ws, body.name)) throw new ApiFail(409, 'label_exists', 'There is already a label with that name.');
       const label = { id: store.newId('label'), workspaceId: params.ws, name: body.name.trim(), color };
       store.labels.push(label);
@@ -146,8 +145,8 @@ export default [
     '/labels/:id',
     ({ store, user, params, body }) => {
       const label = labelOf(store, params.id, user);
-      if (body.name !== undefined && !text(body.name, 1, 120)) throw new ApiFail(400, 'invalid', 'A label needs a name.');
-      if (body.color !== undefined && !COLOUR.test(body.color)) throw new ApiFail(400, 'invalid', 'Not a colour.');
+      readField(labelUpdateSchema.shape.name, body.name, 'A label needs a name.');
+      readField(labelUpdateSchema.shape.color, body.color, 'Not a colour.');
       if (body.name !== undefined && nameTaken(store, label.workspaceId, body.name, label)) throw new ApiFail(409, 'label_exists', 'There is already a label with that name.');
       if (body.name !== undefined) label.name = body.name.trim();
       if (body.color !== undefined) label.color = body.color;
@@ -178,7 +177,7 @@ export default [
     '/workspaces/:ws/invitations',
     ({ store, user, params, body }) => {
       const role = store.requireMember(params.ws, user);
-      if (typeof body.email !== 'string' || body.email.length > 320 || !EMAIL.test(body.email.trim())) throw new ApiFail(400, 'invalid', 'Not an email address.');
+      readField(invitationSchema.shape.email, body.email, 'Not an email address.');
       if (!canGrantRole(role, body.role)) throw new ApiFail(403, 'forbidden', 'You cannot invite someone with that role.');
       const existing = store.userByEmail(body.email);
       if (existing && store.roleIn(params.ws, existing.id)) throw new ApiFail(409, 'already_a_member', 'That person is already in this workspace.');

@@ -1,6 +1,7 @@
 // The fonts the page can use: the built-in ones, and on the desktop the
 // catalogue's families, each loaded through the shell when first wanted.
 import { getBridge } from '@/services/bridge';
+import { callShell } from '@/services/shell';
 import { builtInFonts } from '@/editor/tables';
 import { builtInCategory } from './stacks';
 
@@ -44,9 +45,7 @@ export function loadFontList(): Promise<FontFamily[]> {
     fontList = builtInList;
     return Promise.resolve(fontList);
   }
-  listRequest = bridge.core
-    .invoke('font_catalogue')
-    .then(mergeCatalogue, () => builtInList)
+  listRequest = callShell('font_catalogue', {}, bridge).then(mergeCatalogue, () => builtInList)
     .then((list) => {
       fontList = list;
       listRequest = null;
@@ -64,7 +63,7 @@ export function ensureFontLoaded(family: string): Promise<boolean> {
   // started after it is registered, so its own clean-up always finds it
   const load = Promise.resolve().then(async () => {
     try {
-      const css = await bridge.core.invoke('font_css', { family });
+      const css = await callShell('font_css', { family }, bridge);
       if (typeof css !== 'string') return false;
       const style = document.createElement('style');
       style.setAttribute('data-font', family);

@@ -1,11 +1,12 @@
 import { useRef, useState } from 'react';
 import { Check, Minus, Pipette } from 'lucide-react';
+import { hexColourPattern } from '@/contract';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
 import { Input } from '@/ui/input';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import type { Swatch } from '../tables';
-import { hexColourPattern, readRecentColours, recordRecentColour } from './recentColours';
+import { readRecentColours, recordRecentColour } from './recentColours';
 import { keepEditorFocus } from '@/ui/toolbar-button';
 
 export interface ColourPickerProps {

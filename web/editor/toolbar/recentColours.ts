@@ -22,5 +22,3 @@ export function recordRecentColour(colour: string | null | undefined): string[] 
   }
   return next;
 }
-
-export const hexColourPattern = /^#[0-9a-fA-F]{6}$/;

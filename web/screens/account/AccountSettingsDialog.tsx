@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { AlertTriangle, Building2, Loader2, Trash2 } from 'lucide-react';
 import { useLatestRequest } from '@/hooks/useLatestRequest';
 import { apiRequest } from '@/services/api';
+import { businessUpdateSchema, deleteBusinessSchema, requestBody, textLimits } from '@/contract';
 import { Button } from '@/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '@/ui/dialog';
 import { Input } from '@/ui/input';
@@ -96,7 +97,7 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
       setError(null);
       const body = updateBody(form);
       try {
-        await apiRequest('/business', { method: 'PATCH', body });
+        await apiRequest('/business', { method: 'PATCH', body: requestBody(businessUpdateSchema, body) });
       } catch {
         setError('Those details could not be saved. Please try again in a moment.');
         return;
@@ -138,7 +139,7 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
     void run(async () => {
       setError(null);
       try {
-        await apiRequest('/business', { method: 'DELETE', body: { confirm: typed.trim() } });
+        await apiRequest('/business', { method: 'DELETE', body: requestBody(deleteBusinessSchema, { confirm: typed.trim() }) });
       } catch (err) {
         setError(
           describeFailure(err).code === 'name_mismatch'
@@ -185,7 +186,7 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
         <form onSubmit={save} className="grid min-w-0 gap-4">
           <div className="space-y-1.5">
             <Label htmlFor="account-name">Account name</Label>
-            <Input id="account-name" readOnly={!owner} value={form.name} maxLength={200} onChange={(e) => set('name')(e.target.value)} />
+            <Input id="account-name" readOnly={!owner} value={form.name} maxLength={textLimits.businessName} onChange={(e) => set('name')(e.target.value)} />
           </div>
           <div className="grid gap-4 sm:grid-cols-2">
             <div className="space-y-1.5">
@@ -197,7 +198,7 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
                 inputMode="tel"
                 autoComplete="tel"
                 placeholder="+44 20 7946 0958"
-                maxLength={40}
+                maxLength={textLimits.billingPhone}
                 value={form.billingPhone}
                 onChange={(e) => set('billingPhone')(e.target.value)}
               />
@@ -215,14 +216,14 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
               readOnly={!owner}
               rows={3}
               className="resize-none"
-              maxLength={2000}
+              maxLength={textLimits.billingAddress}
               value={form.billingAddress}
               onChange={(e) => set('billingAddress')(e.target.value)}
             />
           </div>
           <div className="space-y-1.5">
             <Label htmlFor="account-tax">GST number</Label>
-            <Input id="account-tax" readOnly={!owner} placeholder="22AAAAA0000A1Z5" maxLength={60} value={form.taxId} onChange={(e) => set('taxId')(e.target.value)} />
+            <Input id="account-tax" readOnly={!owner} placeholder="22AAAAA0000A1Z5" maxLength={textLimits.taxId} value={form.taxId} onChange={(e) => set('taxId')(e.target.value)} />
             <p className="text-xs text-muted-foreground">Leave it blank if you are not registered.</p>
           </div>
           {owner ? (
@@ -295,7 +296,7 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
                       id="account-confirm"
                       autoComplete="off"
                       placeholder={business?.name ?? ''}
-                      maxLength={200}
+                      maxLength={textLimits.businessName}
                       value={typed}
                       onChange={(e) => setTyped(e.target.value)}
                     />

@@ -1,5 +1,5 @@
 import { FileText, Loader2, MessageSquare, ScanSearch, Settings2, Trash2 } from 'lucide-react';
-import { formatTargetWords } from '@/contract';
+import { formatTargetWords, hexColourOr } from '@/contract';
 import { Button } from '@/ui/button';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import { cn } from '@/ui/cn';
@@ -7,14 +7,9 @@ import { DeadlineIndicator } from '../workflow/DeadlineIndicator';
 import { StatusBadge } from '../workflow/StatusBadge';
 import { threadsCount, threadsTitle, writerOf, writerTooltip, type DocumentEntry, type Label } from './listing';
 
-const HEX_COLOUR = /^#[0-9a-fA-F]{6}$/;
-/** A label colour from the server, used only when it is a plain hex colour. */
-export function safeColour(c: unknown): string | undefined {
-  return typeof c === 'string' && HEX_COLOUR.test(c) ? c : undefined;
-}
-
 function LabelChip({ label }: { label: Label }) {
-  const colour = safeColour(label.color);
+  // a label colour from the server is used only when it is a plain hex colour
+  const colour = hexColourOr(label.color, undefined);
   return (
     <span
       className="inline-flex max-w-[10rem] items-center truncate rounded border px-1.5 py-px text-[11px] font-medium leading-4"

@@ -1,6 +1,7 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { Loader2 } from 'lucide-react';
 import { apiRequest } from '@/services/api';
+import { requestBody, workspaceNameSchema } from '@/contract';
 import { Button } from '@/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '@/ui/dialog';
 import { Input } from '@/ui/input';
@@ -37,7 +38,7 @@ export function NewWorkspaceDialog({
     void run(async () => {
       setError(null);
       try {
-        await apiRequest('/workspaces', { method: 'POST', body: { name: trimmed } });
+        await apiRequest('/workspaces', { method: 'POST', body: requestBody(workspaceNameSchema, { name: trimmed }) });
       } catch {
         setError('Could not create the workspace.');
         return;

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { Check, Copy, Loader2, Mail, Plus, X } from 'lucide-react';
-import { canGrantRole, defaultLanguage, hasPermission } from '@/contract';
+import { canGrantRole, defaultLabelColour, defaultLanguage, hasPermission, hexColourOr, invitationSchema, requestBody, textLimits } from '@/contract';
 import { useLatestRequest } from '@/hooks/useLatestRequest';
 import { apiPath, apiRequest } from '@/services/api';
 import { invitationLink } from '@/services/appLink';
@@ -56,8 +56,7 @@ export interface DocumentDialogProps {
 }
 
 const FALLBACK_LANGUAGES: Language[] = [{ code: defaultLanguage, name: 'English (GB)' }];
-const HEX_COLOUR = /^#[0-9a-fA-F]{6}$/;
-const labelColour = (c: unknown) => (typeof c === 'string' && HEX_COLOUR.test(c) ? c : '#6b7280');
+const labelColour = (c: unknown) => hexColourOr(c, defaultLabelColour);
 
 function listOf<T>(value: unknown, key: string, ok: (item: Record<string, unknown>) => boolean): T[] | null {
   const list = value && typeof value === 'object' ? (value as Record<string, unknown>)[key] : undefined;
@@ -170,7 +169,7 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
       try {
         const answer = await apiRequest<{ invitation?: { token?: unknown } }>(apiPath`/workspaces/${workspaceId}/invitations`, {
           method: 'POST',
-          body: { email, role: 'writer' },
+          body: requestBody(invitationSchema, { email, role: 'writer' }),
         });
         const token = typeof answer?.invitation?.token === 'string' ? answer.invitation.token : '';
         setInvited({ email, token });
@@ -204,7 +203,7 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
           <div className="scroll-slim min-h-0 flex-1 space-y-5 overflow-y-auto px-6 py-5">
             <div className="space-y-1.5">
               <Label htmlFor="title">Title</Label>
-              <Input id="title" name="title" placeholder="Q3 launch announcement" autoFocus maxLength={300} value={fields.title} onChange={(e) => set('title', e.target.value)} />
+              <Input id="title" name="title" placeholder="Q3 launch announcement" autoFocus maxLength={textLimits.title} value={fields.title} onChange={(e) => set('title', e.target.value)} />
             </div>
 
             <div className="space-y-1.5">
@@ -257,7 +256,7 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
                       placeholder="https://example.com/background-reading"
                       aria-label={`Reference link ${i + 1}`}
                       value={ref}
-                      maxLength={2000}
+                      maxLength={textLimits.reference}
                       onChange={(e) => set('references', fields.references.map((r, j) => (j === i ? e.target.value : r)))}
                     />
                     {fields.references.length > 1 && (

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { apiPath, apiRequest } from '@/services/api';
+import { documentUpdateSchema, requestBody, textLimits } from '@/contract';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 
 export interface DocumentTitleFieldProps {
@@ -39,7 +40,7 @@ export function DocumentTitleField({ docId, title, canRename, onRenamed, onError
     sending.current = true;
     onRenamed(next);
     try {
-      await apiRequest(apiPath`/documents/${docId}`, { method: 'PATCH', body: { title: next } });
+      await apiRequest(apiPath`/documents/${docId}`, { method: 'PATCH', body: requestBody(documentUpdateSchema, { title: next }) });
     } catch {
       onRenamed(old);
       setDraft(old);
@@ -70,7 +71,7 @@ export function DocumentTitleField({ docId, title, canRename, onRenamed, onError
         className="min-w-[5rem] max-w-[22rem] rounded-md border border-input bg-background px-1.5 py-0.5 text-sm font-semibold outline-none focus-visible:ring-1 focus-visible:ring-ring"
         style={{ width: `${Math.max(5, draft.length + 2)}ch` }}
         value={draft}
-        maxLength={300}
+        maxLength={textLimits.title}
         onChange={(e) => setDraft(e.target.value)}
         onBlur={() => void commit()}
         onKeyDown={(e) => {

@@ -3,6 +3,7 @@ import type { JSONContent } from '@tiptap/core';
 import { summaryToDoc } from '@/contract';
 import { briefContent } from '@/editor/briefExtensions';
 import { assignBody, createBody, dayBounds, openingFields, updateBody, validate, type DialogFields } from './dialogState';
+import { documentCreateSchema } from '@/contract';
 
 const NOW = new Date('2026-03-10T12:00:00Z');
 const ME = 'u-me';
@@ -70,6 +71,24 @@ describe('saving', () => {
       labelIds: ['l1'],
     });
     expect(createBody({ ...base, references: [' '] }).brief).not.toHaveProperty('references');
+  });
+
+  it('keeps a rich summary whole when the body is read through its schema', () => {
+    const id = (n: number) => `30000000-0000-4000-8000-00000000000${n}`;
+    const summary = { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Angle' }] }] };
+    const body = createBody({ ...base, summary, writer: id(1), editor: id(2), labelIds: [id(3)] });
+    expect(body).toEqual({
+      title: 'Launch',
+      brief: { summary, targetWords: { min: 600, max: 1000 } },
+      startAt: '2026-03-10T00:00:00.000Z',
+      dueAt: '2026-03-10T23:59:59.999Z',
+      language: 'en-GB',
+      writerId: id(1),
+      editorId: id(2),
+      labelIds: [id(3)],
+    });
+    expect(documentCreateSchema.safeParse(body).success).toBe(true);
+    expect(updateBody({ ...base, summary, labelIds: [id(3)] }, false)).toMatchObject({ brief: { summary }, labelIds: [id(3)] });
   });
 
   it('saves the removal of every link as an empty list, and empty days as null', () => {

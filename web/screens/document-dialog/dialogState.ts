@@ -1,6 +1,6 @@
 // The document dialog's fields, as pure functions: what it opens with, what it
 // checks before saving, and the request bodies it sends.
-import { defaultLanguage, hasPermission } from '@/contract';
+import { assignSchema, defaultLanguage, documentCreateSchema, documentUpdateSchema, hasPermission, requestBody, type Summary } from '@/contract';
 import { dayNumber, isoDay, minSelectableDay, parseDay, todayUtc, utcDayEnd, utcDayStart } from '@/services/days';
 
 export const LENGTH_MIN = 100;
@@ -108,7 +108,7 @@ export function validate(f: DialogFields, creating: boolean): string | null {
 }
 
 export interface BriefBody {
-  summary: unknown;
+  summary: Summary;
   targetWords: { min: number; max: number };
   references?: string[];
 }
@@ -116,7 +116,8 @@ export interface BriefBody {
 // `hadReferences`: the stored brief held links, so leaving none must be sent as an empty list.
 export function briefBody(f: DialogFields, hadReferences: boolean): BriefBody {
   const references = f.references.map((r) => r.trim()).filter((r) => r !== '');
-  const body: BriefBody = { summary: f.summary, targetWords: { min: f.length[0], max: f.length[1] } };
+  // the brief editor's value: its text, or the document node it made
+  const body: BriefBody = { summary: f.summary as Summary, targetWords: { min: f.length[0], max: f.length[1] } };
   if (references.length || hadReferences) body.references = references;
   return body;
 }
@@ -124,37 +125,37 @@ export function briefBody(f: DialogFields, hadReferences: boolean): BriefBody {
 const dayStart = (d: string) => (d ? utcDayStart(d) : null);
 const dayEnd = (d: string) => (d ? utcDayEnd(d) : null);
 
-export function createBody(f: DialogFields, hadReferences = false): Record<string, unknown> {
-  const body: Record<string, unknown> = {
+// Sent once the fields are valid, so a deadline is there.
+export function createBody(f: DialogFields, hadReferences = false) {
+  return requestBody(documentCreateSchema, {
     title: f.title.trim(),
     brief: briefBody(f, hadReferences),
     startAt: dayStart(f.startDay),
-    dueAt: dayEnd(f.dueDay),
+    dueAt: dayEnd(f.dueDay) as string,
     language: f.language,
-  };
-  if (f.writer) body.writerId = f.writer;
-  if (f.editor) body.editorId = f.editor;
-  body.labelIds = f.labelIds;
-  return body;
+    ...(f.writer ? { writerId: f.writer } : {}),
+    ...(f.editor ? { editorId: f.editor } : {}),
+    labelIds: f.labelIds,
+  });
 }
 
-export function updateBody(f: DialogFields, hadReferences: boolean): Record<string, unknown> {
-  return {
+export function updateBody(f: DialogFields, hadReferences: boolean) {
+  return requestBody(documentUpdateSchema, {
     title: f.title.trim(),
     brief: briefBody(f, hadReferences),
     startAt: dayStart(f.startDay),
     dueAt: dayEnd(f.dueDay),
     language: f.language,
     labelIds: f.labelIds,
-  };
+  });
 }
 
 // The assignment that follows a saved edit, or null when neither seat moved.
-export function assignBody(f: DialogFields, viewerRole: string | null | undefined): Record<string, unknown> | null {
-  const body: Record<string, unknown> = {};
+export function assignBody(f: DialogFields, viewerRole: string | null | undefined) {
+  const body: { writerId?: string | null; editorId?: string } = {};
   if (f.writer !== f.writerAtOpening) body.writerId = f.writer || null;
   if (hasPermission(viewerRole, 'document.reassignEditor') && f.editor && f.editor !== f.editorAtOpening) body.editorId = f.editor;
-  return Object.keys(body).length ? body : null;
+  return Object.keys(body).length ? requestBody(assignSchema, body) : null;
 }
 
 export function hadStoredReferences(doc: EditableDocument | undefined): boolean {

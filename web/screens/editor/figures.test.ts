@@ -2,7 +2,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { Editor } from '@tiptap/core';
 import { documentExtensions } from '@/editor/extensions';
-import { countWords, formatSelectionFigures, formatWordCount, selectionFigures, wordCount } from './figures';
+import { countWords } from '@/contract';
+import { formatSelectionFigures, formatWordCount, selectionFigures, wordCount } from './figures';
 
 const editors: Editor[] = [];
 afterEach(() => editors.splice(0).forEach((e) => e.destroy()));

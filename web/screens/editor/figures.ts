@@ -1,14 +1,8 @@
 import type { Node as PMNode } from '@tiptap/pm/model';
 import type { EditorState } from '@tiptap/pm/state';
+import { countWords } from '@/contract';
 
 const leafText = (node: PMNode) => (node.type.name === 'hardBreak' ? ' ' : '');
-
-export function countWords(text: string): number {
-  let n = 0;
-  const runs = /\S+/g;
-  while (runs.exec(text)) n++;
-  return n;
-}
 
 // Blocks are immutable and shared between states, so a keystroke recounts
 // only the block it changed, however long the document.

@@ -1,4 +1,5 @@
 import { getBridge } from '@/services/bridge';
+import { callShell } from '@/services/shell';
 
 export interface ExportFile {
   filename: string;
@@ -17,7 +18,7 @@ export function base64Bytes(data: string): Uint8Array<ArrayBuffer> {
 export async function saveExportFile({ filename, mime, data }: ExportFile): Promise<boolean> {
   const bridge = getBridge();
   if (bridge) {
-    const path = await bridge.core.invoke('save_export', { filename, data });
+    const path = await callShell('save_export', { filename, data }, bridge);
     return path !== null;
   }
   const blob = new Blob([base64Bytes(data)], { type: mime });

@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { Loader2 } from 'lucide-react';
-import { isStrongPassword, roleLabels } from '@/contract';
+import { acceptInvitationSchema, forgotPasswordSchema, invitationSignupSchema, isStrongPassword, loginSchema, requestBody, roleLabels } from '@/contract';
 import { apiPath, apiRequest } from '@/services/api';
 import { setToken } from '@/services/token';
-import { getBridge } from '@/services/bridge';
+import { callShell } from '@/services/shell';
 import { Button } from '@/ui/button';
 import { Input } from '@/ui/input';
 import { Label } from '@/ui/label';
@@ -111,20 +111,20 @@ export function InvitationScreen({
       let handOver: [string, string | null];
       try {
         if (formKind === 'accept') {
-          const accepted = await apiRequest('/invitations/accept', { method: 'POST', body: { token } });
+          const accepted = await apiRequest('/invitations/accept', { method: 'POST', body: requestBody(acceptInvitationSchema, { token }) });
           handOver = ['', workspaceIdOf(accepted)];
         } else if (formKind === 'existing') {
           const login = await apiRequest<{ accessToken?: string }>('/auth/login', {
             method: 'POST',
-            body: { email: invitation.email, password },
+            body: requestBody(loginSchema, { email: invitation.email, password }),
           });
           if (login && typeof login.accessToken === 'string' && login.accessToken) setToken(login.accessToken);
-          const accepted = await apiRequest('/invitations/accept', { method: 'POST', body: { token } });
+          const accepted = await apiRequest('/invitations/accept', { method: 'POST', body: requestBody(acceptInvitationSchema, { token }) });
           handOver = [tokenFrom(login), workspaceIdOf(accepted)];
         } else {
           const created = await apiRequest<{ accessToken?: string }>('/auth/accept-invitation', {
             method: 'POST',
-            body: { token, name: name.trim(), password },
+            body: requestBody(invitationSignupSchema, { token, name: name.trim(), password }),
           });
           handOver = [tokenFrom(created), workspaceIdOf(created)];
         }
@@ -147,7 +147,7 @@ export function InvitationScreen({
     void run(async () => {
       setError(null);
       try {
-        await apiRequest('/auth/forgot-password', { method: 'POST', body: { email: invitation.email } });
+        await apiRequest('/auth/forgot-password', { method: 'POST', body: requestBody(forgotPasswordSchema, { email: invitation.email }) });
         setResetSent(true);
       } catch {
         setError(INVITE_RESET_FAILED);
@@ -159,7 +159,7 @@ export function InvitationScreen({
     setToken(null);
     // The shell holds the real session: forget it too, so the previous account
     // cannot act after the switch.
-    getBridge()?.core.invoke('clear_session', {}).catch(() => undefined);
+    callShell('clear_session', {}).catch(() => undefined);
     setSwitchedAway(true);
     setAccountKnown(true);
     setError(null);

@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from 'react';
 import { CircleCheck } from 'lucide-react';
-import { isStrongPassword } from '@/contract';
+import { isStrongPassword, requestBody, resetPasswordSchema } from '@/contract';
 import { apiRequest } from '@/services/api';
 import { Button } from '@/ui/button';
 import { Input } from '@/ui/input';
@@ -46,7 +46,7 @@ export function PasswordResetScreen({ accessToken, onDone }: { accessToken: stri
     void run(async () => {
       setError(null);
       try {
-        await apiRequest('/auth/reset-password', { method: 'POST', body: { accessToken, password } });
+        await apiRequest('/auth/reset-password', { method: 'POST', body: requestBody(resetPasswordSchema, { accessToken, password }) });
       } catch (err) {
         setError(resetErrorText(err));
         return;

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { ArrowLeft, MailCheck } from 'lucide-react';
-import { isStrongPassword } from '@/contract';
+import { forgotPasswordSchema, isStrongPassword, loginSchema, requestBody, signupSchema } from '@/contract';
 import { apiRequest } from '@/services/api';
 import { isDesktop } from '@/services/bridge';
 import { DESKTOP_TOKEN } from '@/services/token';
@@ -84,14 +84,14 @@ export function SignInScreen({
       let answer: AuthAnswer;
       try {
         if (mode === 'forgot') {
-          await apiRequest('/auth/forgot-password', { method: 'POST', body: { email } });
+          await apiRequest('/auth/forgot-password', { method: 'POST', body: requestBody(forgotPasswordSchema, { email }) });
           setLinkSent(true);
           return;
         }
         answer =
           mode === 'login'
-            ? await apiRequest<AuthAnswer>('/auth/login', { method: 'POST', body: { email, password } })
-            : await apiRequest<AuthAnswer>('/auth/signup', { method: 'POST', body: { email, password, name } });
+            ? await apiRequest<AuthAnswer>('/auth/login', { method: 'POST', body: requestBody(loginSchema, { email, password }) })
+            : await apiRequest<AuthAnswer>('/auth/signup', { method: 'POST', body: requestBody(signupSchema, { email, password, name }) });
       } catch (err) {
         setError(signInErrorText(err));
         return;

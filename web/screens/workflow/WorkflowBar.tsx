@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { CircleCheck, Loader2, RotateCcw, Send, Undo2 } from 'lucide-react';
+import { textLimits, type DocumentStatus } from '@/contract';
 import { apiPath, apiRequest } from '@/services/api';
 import { Button } from '@/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '@/ui/dialog';
@@ -18,8 +19,6 @@ export interface WorkflowBarProps {
   onChanged: (status: string) => void;
   onError: (text: string) => void;
 }
-
-const NOTE_LIMIT = 2000;
 
 // The page's own tooltip; held by a wrapper, so it also shows for a disabled button.
 function Tip({ tip, children }: { tip: string; children: React.ReactElement }) {
@@ -43,7 +42,7 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
   const [note, setNote] = useState('');
   const view = barCase({ status, runsWork, isAssignee, approvesOwnWork });
 
-  const move = (to: string, withNote?: string) =>
+  const move = (to: DocumentStatus, withNote?: string) =>
     run(async () => {
       setActing(to);
       let next: string;
@@ -147,14 +146,14 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
               autoFocus
               className="resize-none"
               placeholder="What needs to change?"
-              maxLength={NOTE_LIMIT}
+              maxLength={textLimits.note}
               aria-label="What needs to change?"
               value={note}
               onChange={(e) => setNote(e.target.value)}
             />
-            {note.length > NOTE_LIMIT - 200 && (
+            {note.length > textLimits.note - 200 && (
               <p className="text-right text-xs tabular-nums text-muted-foreground">
-                {note.length} / {NOTE_LIMIT}
+                {note.length} / {textLimits.note}
               </p>
             )}
           </div>

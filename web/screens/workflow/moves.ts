@@ -1,4 +1,5 @@
 // Which workflow control the bar offers, and the texts of refused moves.
+import { requestBody, transitionSchema, type DocumentStatus } from '@/contract';
 import { describeFailure } from '../failure';
 
 export type BarCase =
@@ -44,7 +45,7 @@ export function transitionErrorText(err: unknown, to: string): string {
   }
 }
 
-export function transitionBody(to: string, note?: string): { to: string; note?: string } {
+export function transitionBody(to: DocumentStatus, note?: string) {
   const trimmed = note?.trim() ?? '';
-  return trimmed ? { to, note: trimmed } : { to };
+  return requestBody(transitionSchema, trimmed ? { to, note: trimmed } : { to });
 }

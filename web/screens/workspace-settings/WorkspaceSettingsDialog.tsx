@@ -1,6 +1,20 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { AlertTriangle, Check, Copy, Link2, Loader2, MailCheck, Plus, Trash2, UserPlus } from 'lucide-react';
-import { canGrantRole, hasPermission, roleLabels, type WorkspaceRole } from '@/contract';
+import {
+  canGrantRole,
+  defaultLabelColour,
+  hasPermission,
+  hexColourOr,
+  invitationSchema,
+  labelCreateSchema,
+  labelUpdateSchema,
+  memberRoleSchema,
+  requestBody,
+  roleLabels,
+  textLimits,
+  workspaceNameSchema,
+  type WorkspaceRole,
+} from '@/contract';
 import { usePolling } from '@/hooks/usePolling';
 import { apiPath, apiRequest } from '@/services/api';
 import { invitationLink } from '@/services/appLink';
@@ -31,8 +45,7 @@ export interface WorkspaceSettingsDialogProps {
   onDeleted: () => Promise<void> | void;
 }
 
-const HEX_COLOUR = /^#[0-9a-fA-F]{6}$/;
-const labelColour = (c: unknown) => (typeof c === 'string' && HEX_COLOUR.test(c) ? c : '#6b7280');
+const labelColour = (c: unknown) => hexColourOr(c, defaultLabelColour);
 const roleLabel = (role: string) => (roleLabels as Record<string, string>)[role] ?? role;
 
 // The page's own tooltip, in place of a system title.
@@ -150,20 +163,20 @@ export function WorkspaceSettingsDialog({
     if (!name) return;
     void act(
       'label:add',
-      () => apiRequest(`${ws}/labels`, { method: 'POST', body: { name, color: newLabelColour(lists.labels.length) } }),
+      () => apiRequest(`${ws}/labels`, { method: 'POST', body: requestBody(labelCreateSchema, { name, color: newLabelColour(lists.labels.length) }) }),
       () => setLabelName(''),
     );
   };
   const renameLabel = (label: SettingsLabel, text: string) => {
     const name = text.trim();
     if (!name || name === label.name) return;
-    void act(`label:name:${label.id}`, () => apiRequest(apiPath`/labels/${label.id}`, { method: 'PATCH', body: { name } }));
+    void act(`label:name:${label.id}`, () => apiRequest(apiPath`/labels/${label.id}`, { method: 'PATCH', body: requestBody(labelUpdateSchema, { name }) }));
   };
   const recolourLabel = (label: SettingsLabel, color: string) =>
-    void act(`label:colour:${label.id}`, () => apiRequest(apiPath`/labels/${label.id}`, { method: 'PATCH', body: { color } }));
+    void act(`label:colour:${label.id}`, () => apiRequest(apiPath`/labels/${label.id}`, { method: 'PATCH', body: requestBody(labelUpdateSchema, { color }) }));
   const deleteLabel = (label: SettingsLabel) => void act(`label:delete:${label.id}`, () => apiRequest(apiPath`/labels/${label.id}`, { method: 'DELETE' }));
-  const changeRole = (m: SettingsMember, next: string) =>
-    void act(`member:${m.userId}`, () => apiRequest(apiPath`/workspaces/${workspaceId}/members/${m.userId}`, { method: 'PATCH', body: { role: next } }));
+  const changeRole = (m: SettingsMember, next: WorkspaceRole) =>
+    void act(`member:${m.userId}`, () => apiRequest(apiPath`/workspaces/${workspaceId}/members/${m.userId}`, { method: 'PATCH', body: requestBody(memberRoleSchema, { role: next }) }));
   const removeMember = (m: SettingsMember) =>
     void act(`member:${m.userId}`, () => apiRequest(apiPath`/workspaces/${workspaceId}/members/${m.userId}`, { method: 'DELETE' }));
   const invite = () => {
@@ -171,7 +184,7 @@ export function WorkspaceSettingsDialog({
     if (!email) return;
     void act(
       'invite',
-      () => apiRequest(`${ws}/invitations`, { method: 'POST', body: { email, role: inviteRole } }),
+      () => apiRequest(`${ws}/invitations`, { method: 'POST', body: requestBody(invitationSchema, { email, role: inviteRole }) }),
       (answer) => {
         setLastInvite({ email, emailed: (answer as { emailed?: unknown } | undefined)?.emailed === true });
         setInviteEmail('');
@@ -183,7 +196,7 @@ export function WorkspaceSettingsDialog({
   const rename = () => {
     const name = newName.trim();
     if (!name || name === workspaceName) return;
-    void act('rename', () => apiRequest(ws, { method: 'PATCH', body: { name } }));
+    void act('rename', () => apiRequest(ws, { method: 'PATCH', body: requestBody(workspaceNameSchema, { name }) }));
   };
   const deleteWorkspace = () => {
     if (confirm !== workspaceName) return;
@@ -231,7 +244,7 @@ export function WorkspaceSettingsDialog({
                         </div>
                         {admin && !you ? (
                           <>
-                            <Select value={m.role} onValueChange={(v) => changeRole(m, v)}>
+                            <Select value={m.role} onValueChange={(v) => changeRole(m, v as WorkspaceRole)}>
                               <SelectTrigger className="h-8 w-28" aria-label={`Role of ${m.name}`}>
                                 <SelectValue />
                               </SelectTrigger>
@@ -365,7 +378,7 @@ export function WorkspaceSettingsDialog({
                     <Input
                       placeholder="New label"
                       aria-label="New label"
-                      maxLength={120}
+                      maxLength={textLimits.labelName}
                       value={labelName}
                       onChange={(e) => setLabelName(e.target.value)}
                       onKeyDown={(e) => {
@@ -413,7 +426,7 @@ export function WorkspaceSettingsDialog({
                 <div className="space-y-6">
                   <Section title="Name" hint="What everybody here sees in their list of workspaces.">
                     <div className="flex gap-2">
-                      <Input id="ws-rename" name="ws-rename" aria-label="Workspace name" maxLength={200} value={newName} onChange={(e) => setNewName(e.target.value)} />
+                      <Input id="ws-rename" name="ws-rename" aria-label="Workspace name" maxLength={textLimits.workspaceName} value={newName} onChange={(e) => setNewName(e.target.value)} />
                       <Button className="shrink-0" disabled={busy || !newName.trim() || newName.trim() === workspaceName} onClick={rename}>
                         Rename
                       </Button>
@@ -475,7 +488,7 @@ function LabelRow({
           key={label.name}
           defaultValue={label.name}
           aria-label={`Rename ${label.name}`}
-          maxLength={120}
+          maxLength={textLimits.labelName}
           className="h-8 min-w-0 flex-1 rounded-md border border-transparent bg-transparent px-2 text-sm outline-none hover:border-input focus:border-input focus-visible:ring-1 focus-visible:ring-ring"
           onBlur={(e) => onRename(e.target.value)}
           onKeyDown={(e) => {

@@ -1,8 +1,8 @@
 // The workspace settings' texts and rules, as pure functions.
-import { grantableRoles, type WorkspaceRole } from '@/contract';
+import { defaultLabelColour, grantableRoles, type WorkspaceRole } from '@/contract';
 import { describeFailure } from '../failure';
 
-export const LABEL_COLOURS = ['#2563eb', '#16a34a', '#d97706', '#dc2626', '#7c3aed', '#0891b2', '#db2777', '#6b7280'] as const;
+export const LABEL_COLOURS = ['#2563eb', '#16a34a', '#d97706', '#dc2626', '#7c3aed', '#0891b2', '#db2777', defaultLabelColour] as const;
 
 export const newLabelColour = (labelsListed: number) => LABEL_COLOURS[labelsListed % LABEL_COLOURS.length];
 

@@ -7,6 +7,7 @@ import { watchPositions } from '@/editor/positions';
 import { ToolbarTip } from '@/ui/toolbar-button';
 import { useNow } from '@/hooks/useNow';
 import { apiPath, apiRequest } from '@/services/api';
+import { commentBodySchema, commentCreateSchema, requestBody } from '@/contract';
 import { AutoTextarea } from '@/ui/auto-textarea';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
@@ -189,8 +190,8 @@ export function CommentsRail(props: CommentsRailProps) {
     const target = pending;
     const threadId = crypto.randomUUID();
     const marking = canEdit;
-    const body: Record<string, unknown> = { threadId, body: text, quote: cutQuote(target.text) };
-    if (!marking) body.anchor = { from: target.from, to: target.to, atVersion: versionOf(editor) };
+    const anchor = marking ? undefined : { from: target.from, to: target.to, atVersion: versionOf(editor) };
+    const body = requestBody(commentCreateSchema, { threadId, body: text, quote: cutQuote(target.text), ...(anchor && { anchor }) });
     // the text may change while the request runs: the range follows it
     const watch = marking ? watchPositions(editor) : null;
     try {
@@ -263,7 +264,7 @@ export function CommentsRail(props: CommentsRailProps) {
     void act(
       comment.id,
       thread.threadId,
-      () => apiRequest(apiPath`/docs/${docId}/comments/${comment.id}`, { method: 'PATCH', body: { body: text } }),
+      () => apiRequest(apiPath`/docs/${docId}/comments/${comment.id}`, { method: 'PATCH', body: requestBody(commentBodySchema, { body: text }) }),
       () => setEditing(null),
       'Could not save that change.',
     );
@@ -274,7 +275,7 @@ export function CommentsRail(props: CommentsRailProps) {
     void act(
       thread.threadId,
       thread.threadId,
-      () => apiRequest(apiPath`/docs/${docId}/comments/${thread.threadId}/reply`, { method: 'POST', body: { body: text } }),
+      () => apiRequest(apiPath`/docs/${docId}/comments/${thread.threadId}/reply`, { method: 'POST', body: requestBody(commentBodySchema, { body: text }) }),
       () => setDrafts((d) => ({ ...d, [thread.threadId]: '' })),
       'Could not send that reply.',
     );

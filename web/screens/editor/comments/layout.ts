@@ -1,4 +1,5 @@
 import type { Node as PMNode } from '@tiptap/pm/model';
+import { textLimits } from '@/contract';
 
 export interface CommentItem {
   id: string;
@@ -25,7 +26,7 @@ export interface CommentComposerTarget {
 export const cardGap = 10;
 export const assumedCardHeight = 96;
 export const unanchoredDrop = 200;
-export const quoteLimit = 500;
+export const quoteLimit = textLimits.quote;
 const listLimit = 2000;
 const textLimit = 20000;
 

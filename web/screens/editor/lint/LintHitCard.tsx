@@ -1,6 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { BookPlus, EyeOff } from 'lucide-react';
 import { apiRequest } from '@/services/api';
+import { requestBody } from '@/contract';
+import { lintIgnoreSchema } from '@/contract/lint';
 import { Button } from '@/ui/button';
 import { Separator } from '@/ui/separator';
 import { cn } from '@/ui/cn';
@@ -53,7 +55,7 @@ export function LintHitCard({ hit, at, canEdit, onApply, onDismiss, onIgnored }:
     if (posting) return;
     setPosting(true);
     try {
-      await apiRequest('/lint/ignores', { method: 'POST', body: { kind, value: kind === 'rule' ? hit.id : hit.text } });
+      await apiRequest('/lint/ignores', { method: 'POST', body: requestBody(lintIgnoreSchema, { kind, value: kind === 'rule' ? hit.id : hit.text }) });
       onIgnored(kind === 'rule' ? 'lint' : 'word');
     } catch {
       // the finding simply stays

@@ -3,6 +3,7 @@ import { History, PanelRightClose, RotateCcw, Undo2 } from 'lucide-react';
 import { ToolbarTip } from '@/ui/toolbar-button';
 import { useLatestRequest } from '@/hooks/useLatestRequest';
 import { apiPath, apiRequest } from '@/services/api';
+import { requestBody, restoreSchema } from '@/contract';
 import { Badge } from '@/ui/badge';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
@@ -66,7 +67,7 @@ export function VersionHistoryPanel({ docId, canEdit, previewVersion, onPreview,
     setRestoring(true);
     setError(null);
     try {
-      await apiRequest(apiPath`/docs/${docId}/restore`, { method: 'POST', body: { version: v.version } });
+      await apiRequest(apiPath`/docs/${docId}/restore`, { method: 'POST', body: requestBody(restoreSchema, { version: v.version }) });
       onPreview(null, null);
       onRestored();
       void load();
