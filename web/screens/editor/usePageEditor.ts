@@ -11,7 +11,6 @@ import { sendOnChange } from '@/session/documentSession';
 import type { SessionEditor } from '@/session/documentSession';
 import type { DocumentSessionApi } from '@/session/useDocumentSession';
 import { pageExtensions } from './pageExtensions';
-import { warmTypingOnce } from './warmTyping';
 import { catchEarlyKeys, typeCaughtKeys } from './earlyKeys';
 import type { EarlyKeys } from './earlyKeys';
 
@@ -126,8 +125,6 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
   useEffect(() => {
     if (editor && !editor.isDestroyed && editor.isEditable !== live) editor.setEditable(live);
     if (!live || !editor || editor.isDestroyed) return;
-    // a writer who can type here soon will: the typing code gets ready meanwhile
-    warmTypingOnce();
     // the first time the document takes input, the text takes the focus and the keys typed since it was opened
     const early = earlyKeys.current;
     earlyKeys.current = null;
