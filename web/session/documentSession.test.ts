@@ -54,7 +54,7 @@ describe('envelopes', () => {
     expect(conn.frames[0]).toEqual({ t: 'hb', seq: 0 });
   });
 
-  it('sends a pressed key before the page draws it and draws it once its envelope has gone; keys pressed meanwhile follow', async () => {
+  it('asks the signature of a pressed key\'s envelope before the page draws the key; keys pressed while it is unanswered follow in the next', async () => {
     const server = new MemoryServer();
     const sign = server.deps('u1').signPayload;
     const drawnAtSigning: string[] = [];
@@ -69,10 +69,8 @@ describe('envelopes', () => {
     server.onEnvelope = () => 'hold';
     const dom = client.editor!.view.dom;
     client.pressKeys('H');
-    expect(dom.textContent).toBe('');
-    await settle();
     expect(dom.textContent).toBe('H');
-    // with an envelope unanswered nothing is sent, so nothing waits to be drawn
+    await settle();
     client.pressKeys('i');
     expect(dom.textContent).toBe('Hi');
     server.releaseHeld();

@@ -15,7 +15,6 @@ import type { KeptCause, KeptText } from './keptText';
 import type { SyncTransport, TransportCallbacks } from './transport';
 import { checkedTransaction, readSteps } from '@/editor/bounds';
 import { documentSchema } from '@/editor/extensions';
-import { holdDrawing } from '@/editor/typing';
 
 export type SessionStatus = 'connecting' | 'synced' | 'pending' | 'reconnecting' | 'locked';
 
@@ -1133,21 +1132,14 @@ export class DocumentSession {
     this.pendingWindow = window;
     const transport = this.transport;
     this.pendingSeq = envelope.seq;
-    // the signature is asked for first: the status and its listeners come after, and a
-    // typed change waits to be drawn until its envelope has gone
-    const sent = holdDrawing(editor.view);
+    // the signature is asked for first: the status and its listeners come after
     void (async () => {
-      let taken = false;
-      try {
-        if (move) {
-          envelope.meta.moveSrc = { from: move.from, to: move.to, atVersion: move.atVersion, contentHash: await this.deps.sha256Hex(move.text) };
-        }
-        const signed = await signEnvelope(envelope, reply.sessionId, this.deps);
-        // the socket may have gone meanwhile; a new session resends what stays unconfirmed
-        if (transport === this.transport && this.socketOpen) taken = (await transport.send({ t: 'ops', env: signed })) === true;
-      } finally {
-        sent(taken);
+      if (move) {
+        envelope.meta.moveSrc = { from: move.from, to: move.to, atVersion: move.atVersion, contentHash: await this.deps.sha256Hex(move.text) };
       }
+      const signed = await signEnvelope(envelope, reply.sessionId, this.deps);
+      // the socket may have gone meanwhile; a new session resends what stays unconfirmed
+      if (transport === this.transport && this.socketOpen) await transport.send({ t: 'ops', env: signed });
     })();
     this.setStatus('pending');
   };

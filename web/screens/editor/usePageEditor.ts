@@ -3,7 +3,6 @@ import type { MutableRefObject } from 'react';
 import { Editor } from '@tiptap/react';
 import { Selection } from '@tiptap/pm/state';
 import { readDocument } from '@/editor/extensions';
-import { spareSelectionWalk } from '@/editor/reactSelection';
 import type { IntegrityFlag } from '@/session/noPaste';
 import { takeDocument } from '@/session/takeDocument';
 import { isFree } from '@/session/holder';
@@ -85,7 +84,6 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
       },
     });
     sendOnChange(e, (next) => sessionRef.current.flush(next));
-    spareSelectionWalk(e.view.dom);
     heldKey.current = editorKey;
     setEditor(e);
     if (content.doc) sessionRef.current.attachEditor(e as unknown as SessionEditor, editorKey);
