@@ -12,7 +12,7 @@
 import { startBrowser } from '../tests/e2e/lib/browser.mjs';
 import { DOCS, openEditorPage } from '../tests/e2e/lib/editor-page.mjs';
 import { closeStubSockets } from '../tests/e2e/lib/shell-stub.mjs';
-import { docFromText, largeText, percentile, quick, ratio, serveBaselines, sleep } from './lib.mjs';
+import { docFromText, largeText, percentile, quick, ratio, serveBaselines, sleep, withoutLabel, withoutScript } from './lib.mjs';
 
 const keys = quick ? 40 : 200;
 const settleMs = 60;
@@ -84,6 +84,7 @@ try {
   const { page } = await openEditorPage(rig, { viewport: { width: 1440, height: 900 } });
   const count = await page.textContent('[data-figures="count"]');
   await page.evaluate(() => document.querySelector('.ProseMirror').editor.chain().focus('end').scrollIntoView().run());
+  await page.evaluate(withoutScript);
 
   const context = await rig.browser.newContext({ viewport: { width: 1440, height: 900 } });
   const bare = await context.newPage();
@@ -95,7 +96,7 @@ try {
   await context.close();
   await rig.closePages();
 
-  console.log(`50,000 words (${count.trim()} -> ${after.trim()}), Chromium, ${keys} keys to each, ${settleMs} ms apart, a key to each page in turn:`);
+  console.log(`50,000 words (${count.trim()} -> ${after.trim()}), Chromium, ${keys} keys to each, ${settleMs} ms apart, a key to each page in turn${withoutLabel}:`);
   console.log(`  main-thread task time per keystroke, whole editor page: ${figures(full.samples)} (the same ${settleMs} ms with no key: p50 ${percentile(full.idle, 50).toFixed(2)} ms)`);
   console.log(`  baseline, bare TipTap, same document and stylesheet:    ${figures(base.samples)} (no key: p50 ${percentile(base.idle, 50).toFixed(2)} ms)`);
   console.log(`  ratio page / baseline: p50 ${ratio(percentile(full.samples, 50), percentile(base.samples, 50))}, p95 ${ratio(percentile(full.samples, 95), percentile(base.samples, 95))} (target ≤ 1.20×)`);
