@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { Editor } from '@tiptap/core';
 import { Plugin } from '@tiptap/pm/state';
 import { documentExtensions } from '../extensions';
-import { typedText, typingLatency, typingLatencyKey } from './typingLatency';
+import { scrollAtFrameKey, typeAtCaretKey, typedText, typingLatency } from './typingLatency';
 
 const editors: Editor[] = [];
 afterEach(() => {
@@ -66,13 +66,17 @@ describe('direct typing', () => {
     view.dom.remove();
   });
 
-  it('leaves every key to the browser once its plug-in is taken out', () => {
+  it('leaves every key to the browser once its plug-in is taken out, and scrolls at once once the scroll\'s is', () => {
     const { editor, inputs } = editorWith('<p>ab</p>');
-    editor.unregisterPlugin(typingLatencyKey);
+    editor.unregisterPlugin(typeAtCaretKey);
     editor.commands.setTextSelection(2);
     expect(press(editor, 'x')).toBe(false);
     expect(editor.getText()).toBe('ab');
     expect(inputs).toEqual([]);
+    editor.unregisterPlugin(scrollAtFrameKey);
+    const view = editor.view;
+    view.someProp('handleDOMEvents', (h) => h.keypress?.(view, new KeyboardEvent('keypress')));
+    expect(view.someProp('handleScrollToSelection', (f) => f(view)) ?? false).toBe(false);
   });
 
   it('keeps the marks the caret carries and the input rules of typed text', () => {

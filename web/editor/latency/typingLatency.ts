@@ -9,8 +9,9 @@ export interface TypingLatencyOptions {
   onInput: (editor: Editor, inputType: string) => void;
 }
 
-// The plug-in's key: `editor.unregisterPlugin(typingLatencyKey)` leaves every key to the browser.
-export const typingLatencyKey = new PluginKey('typingLatency');
+// Each speed-up is a plug-in of its own, so that `editor.unregisterPlugin(key)` takes it out alone.
+export const typeAtCaretKey = new PluginKey('typeAtCaret');
+export const scrollAtFrameKey = new PluginKey('scrollAtFrame');
 
 // The character a key press types, or null for one the browser should handle:
 // keys that type nothing, line breaks, and anything that is not one character.
@@ -75,7 +76,7 @@ function deferredScroll() {
   return { duringKey, handleScrollToSelection };
 }
 
-// What makes a key cheap to type on a long document, in one plug-in.
+// What makes a key cheap to type on a long document.
 export const typingLatency = Extension.create<TypingLatencyOptions>({
   name: 'typingLatency',
   // after every other key press handler
@@ -91,10 +92,13 @@ export const typingLatency = Extension.create<TypingLatencyOptions>({
     const scroll = deferredScroll();
     return [
       new Plugin({
-        key: typingLatencyKey,
+        key: typeAtCaretKey,
+        props: { handleKeyPress: (view, event) => typeAtCaret(view, event, () => options.onInput(editor, 'insertText')) },
+      }),
+      new Plugin({
+        key: scrollAtFrameKey,
         props: {
           handleDOMEvents: { keydown: scroll.duringKey, keypress: scroll.duringKey },
-          handleKeyPress: (view, event) => typeAtCaret(view, event, () => options.onInput(editor, 'insertText')),
           handleScrollToSelection: scroll.handleScrollToSelection,
         },
       }),
