@@ -1,8 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { Editor } from '@tiptap/core';
-import { Plugin } from '@tiptap/pm/state';
 import { documentExtensions } from '../extensions';
-import { scrollAtFrameKey, typeAtCaretKey, typedText, typingLatency } from './typingLatency';
+import { typeAtCaretKey, typedText, typingLatency } from './typingLatency';
 
 const editors: Editor[] = [];
 afterEach(() => {
@@ -41,42 +40,13 @@ describe('direct typing', () => {
     expect(seenAtDispatch).toEqual([['insertText']]);
   });
 
-  it('brings the caret into view once before the next frame for the keys of that frame, and at once outside a key', async () => {
-    const { editor } = editorWith('<p>ab</p>');
-    document.body.append(editor.view.dom);
-    editor.view.focus();
-    editor.commands.setTextSelection(3);
-    const view = editor.view;
-    // a handler after ours is asked to scroll only when ours lets the view scroll
-    let scrolls = 0;
-    editor.registerPlugin(new Plugin({ props: { handleScrollToSelection: () => (scrolls++, true) } }));
-    const key = (k: string) => {
-      view.someProp('handleDOMEvents', (h) => h.keypress?.(view, new KeyboardEvent('keypress')));
-      press(editor, k);
-    };
-    key('x');
-    key('y');
-    expect(scrolls).toBe(0);
-    await new Promise((r) => requestAnimationFrame(r));
-    expect(editor.getText()).toBe('abxy');
-    expect(scrolls).toBe(1);
-    // outside a key's handling the view scrolls as it always does
-    view.dispatch(view.state.tr.scrollIntoView());
-    expect(scrolls).toBe(2);
-    view.dom.remove();
-  });
-
-  it('leaves every key to the browser once its plug-in is taken out, and scrolls at once once the scroll\'s is', () => {
+  it('leaves every key to the browser once its plug-in is taken out', () => {
     const { editor, inputs } = editorWith('<p>ab</p>');
     editor.unregisterPlugin(typeAtCaretKey);
     editor.commands.setTextSelection(2);
     expect(press(editor, 'x')).toBe(false);
     expect(editor.getText()).toBe('ab');
     expect(inputs).toEqual([]);
-    editor.unregisterPlugin(scrollAtFrameKey);
-    const view = editor.view;
-    view.someProp('handleDOMEvents', (h) => h.keypress?.(view, new KeyboardEvent('keypress')));
-    expect(view.someProp('handleScrollToSelection', (f) => f(view)) ?? false).toBe(false);
   });
 
   it('keeps the marks the caret carries and the input rules of typed text', () => {

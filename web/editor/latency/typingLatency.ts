@@ -11,7 +11,6 @@ export interface TypingLatencyOptions {
 
 // Each speed-up is a plug-in of its own, so that `editor.unregisterPlugin(key)` takes it out alone.
 export const typeAtCaretKey = new PluginKey('typeAtCaret');
-export const scrollAtFrameKey = new PluginKey('scrollAtFrame');
 
 // The character a key press types, or null for one the browser should handle:
 // keys that type nothing, line breaks, and anything that is not one character.
@@ -43,39 +42,6 @@ export function typeAtCaret(view: EditorView, event: KeyboardEvent, before: () =
   return true;
 }
 
-// While a key is handled, the caret is brought into view just before the next frame
-// is drawn, when the page is laid out for that frame anyway, rather than by a layout
-// forced within the key's own handling. Keys that come within one frame share one scroll.
-function deferredScroll() {
-  let inKey = false;
-  let pending = false;
-  let scrolling = false;
-  const duringKey = () => {
-    inKey = true;
-    queueMicrotask(() => (inKey = false));
-    return false;
-  };
-  const handleScrollToSelection = (view: EditorView): boolean => {
-    if (scrolling) return false;
-    // a scroll already waiting for the frame takes this one with it
-    if (pending) return true;
-    if (!inKey) return false;
-    pending = true;
-    requestAnimationFrame(() => {
-      pending = false;
-      if (view.isDestroyed) return;
-      scrolling = true;
-      try {
-        view.dispatch(view.state.tr.scrollIntoView().setMeta('addToHistory', false));
-      } finally {
-        scrolling = false;
-      }
-    });
-    return true;
-  };
-  return { duringKey, handleScrollToSelection };
-}
-
 // What makes a key cheap to type on a long document.
 export const typingLatency = Extension.create<TypingLatencyOptions>({
   name: 'typingLatency',
@@ -89,18 +55,10 @@ export const typingLatency = Extension.create<TypingLatencyOptions>({
   addProseMirrorPlugins() {
     const editor = this.editor;
     const options = this.options;
-    const scroll = deferredScroll();
     return [
       new Plugin({
         key: typeAtCaretKey,
         props: { handleKeyPress: (view, event) => typeAtCaret(view, event, () => options.onInput(editor, 'insertText')) },
-      }),
-      new Plugin({
-        key: scrollAtFrameKey,
-        props: {
-          handleDOMEvents: { keydown: scroll.duringKey, keypress: scroll.duringKey },
-          handleScrollToSelection: scroll.handleScrollToSelection,
-        },
       }),
     ];
   },
