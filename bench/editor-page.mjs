@@ -26,12 +26,16 @@ const keyTimer = `
   window.__keyTimes = [];
   let down = null;
   document.addEventListener('keydown', () => { down = performance.now(); }, true);
-  document.querySelector('.ProseMirror').editor.on('update', () => {
+  const changed = () => {
     if (down === null) return;
     const t0 = down;
     down = null;
     setTimeout(() => { void document.body.offsetHeight; window.__keyTimes.push(performance.now() - t0); }, 0);
-  });
+  };
+  // the plain contenteditable has no editor: its change is the browser's input event
+  const dom = document.querySelector('.ProseMirror');
+  if (dom.editor) dom.editor.on('update', changed);
+  else dom.addEventListener('input', changed);
 `;
 
 const figures = (v) => `p50 ${percentile(v, 50).toFixed(2)} ms, p95 ${percentile(v, 95).toFixed(2)} ms`;
@@ -118,6 +122,23 @@ try {
   console.log(`  keydown to handled and laid out, whole editor page: ${figures(full.inPage)}`);
   console.log(`  keydown to handled and laid out, bare TipTap:       ${figures(base.inPage)}`);
   console.log(`  ratio page / baseline: p50 ${ratio(percentile(full.inPage, 50), percentile(base.inPage, 50))}`);
+
+  // the empty document against a plain contenteditable in the same stylesheet
+  await rig.reset();
+  const { page: short } = await openEditorPage(rig, { viewport: { width: 1440, height: 900 } });
+  await short.evaluate(() => document.querySelector('.ProseMirror').editor.chain().focus('end').run());
+  await short.evaluate(withoutScript);
+  const plainContext = await rig.browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const plain = await plainContext.newPage();
+  await plain.goto(`${baselines.url}/plain.html`);
+  await plain.focus('.ProseMirror');
+  const [shortRun, plainRun] = await measure([short, plain]);
+  await plainContext.close();
+  await rig.closePages();
+  console.log(`empty document, Chromium, ${keys} keys to each${withoutLabel}:`);
+  console.log(`  keydown to handled and laid out, whole editor page:   ${figures(shortRun.inPage)}`);
+  console.log(`  keydown to handled and laid out, plain contenteditable: ${figures(plainRun.inPage)}`);
+  console.log(`  ratio page / baseline: p50 ${ratio(percentile(shortRun.inPage, 50), percentile(plainRun.inPage, 50))}, p95 ${ratio(percentile(shortRun.inPage, 95), percentile(plainRun.inPage, 95))} (target ≤ 2×)`);
 } finally {
   baselines.close();
   closeStubSockets();
