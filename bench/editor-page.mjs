@@ -12,7 +12,7 @@
 import { startBrowser } from '../tests/e2e/lib/browser.mjs';
 import { DOCS, openEditorPage } from '../tests/e2e/lib/editor-page.mjs';
 import { closeStubSockets } from '../tests/e2e/lib/shell-stub.mjs';
-import { docFromText, largeText, percentile, quick, ratio, serveBaselines, sleep } from './lib.mjs';
+import { docFromText, largeText, percentile, quick, ratio, serveBaselines, sleep, withoutLabel, withoutScript } from './lib.mjs';
 
 const keys = quick ? 40 : 200;
 const settleMs = 60;
@@ -26,12 +26,16 @@ const keyTimer = `
   window.__keyTimes = [];
   let down = null;
   document.addEventListener('keydown', () => { down = performance.now(); }, true);
-  document.querySelector('.ProseMirror').editor.on('update', () => {
+  const changed = () => {
     if (down === null) return;
     const t0 = down;
     down = null;
     setTimeout(() => { void document.body.offsetHeight; window.__keyTimes.push(performance.now() - t0); }, 0);
-  });
+  };
+  // the plain contenteditable has no editor: its change is the browser's input event
+  const dom = document.querySelector('.ProseMirror');
+  if (dom.editor) dom.editor.on('update', changed);
+  else dom.addEventListener('input', changed);
 `;
 
 const figures = (v) => `p50 ${percentile(v, 50).toFixed(2)} ms, p95 ${percentile(v, 95).toFixed(2)} ms`;
@@ -84,6 +88,7 @@ try {
   const { page } = await openEditorPage(rig, { viewport: { width: 1440, height: 900 } });
   const count = await page.textContent('[data-figures="count"]');
   await page.evaluate(() => document.querySelector('.ProseMirror').editor.chain().focus('end').scrollIntoView().run());
+  await page.evaluate(withoutScript);
 
   const context = await rig.browser.newContext({ viewport: { width: 1440, height: 900 } });
   const bare = await context.newPage();
@@ -95,7 +100,7 @@ try {
   await context.close();
   await rig.closePages();
 
-  console.log(`50,000 words (${count.trim()} -> ${after.trim()}), Chromium, ${keys} keys to each, ${settleMs} ms apart, a key to each page in turn:`);
+  console.log(`50,000 words (${count.trim()} -> ${after.trim()}), Chromium, ${keys} keys to each, ${settleMs} ms apart, a key to each page in turn${withoutLabel}:`);
   console.log(`  main-thread task time per keystroke, whole editor page: ${figures(full.samples)} (the same ${settleMs} ms with no key: p50 ${percentile(full.idle, 50).toFixed(2)} ms)`);
   console.log(`  baseline, bare TipTap, same document and stylesheet:    ${figures(base.samples)} (no key: p50 ${percentile(base.idle, 50).toFixed(2)} ms)`);
   console.log(`  ratio page / baseline: p50 ${ratio(percentile(full.samples, 50), percentile(base.samples, 50))}, p95 ${ratio(percentile(full.samples, 95), percentile(base.samples, 95))} (target ≤ 1.20×)`);
@@ -117,6 +122,23 @@ try {
   console.log(`  keydown to handled and laid out, whole editor page: ${figures(full.inPage)}`);
   console.log(`  keydown to handled and laid out, bare TipTap:       ${figures(base.inPage)}`);
   console.log(`  ratio page / baseline: p50 ${ratio(percentile(full.inPage, 50), percentile(base.inPage, 50))}`);
+
+  // the empty document against a plain contenteditable in the same stylesheet
+  await rig.reset();
+  const { page: short } = await openEditorPage(rig, { viewport: { width: 1440, height: 900 } });
+  await short.evaluate(() => document.querySelector('.ProseMirror').editor.chain().focus('end').run());
+  await short.evaluate(withoutScript);
+  const plainContext = await rig.browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const plain = await plainContext.newPage();
+  await plain.goto(`${baselines.url}/plain.html`);
+  await plain.focus('.ProseMirror');
+  const [shortRun, plainRun] = await measure([short, plain]);
+  await plainContext.close();
+  await rig.closePages();
+  console.log(`empty document, Chromium, ${keys} keys to each${withoutLabel}:`);
+  console.log(`  keydown to handled and laid out, whole editor page:   ${figures(shortRun.inPage)}`);
+  console.log(`  keydown to handled and laid out, plain contenteditable: ${figures(plainRun.inPage)}`);
+  console.log(`  ratio page / baseline: p50 ${ratio(percentile(shortRun.inPage, 50), percentile(plainRun.inPage, 50))}, p95 ${ratio(percentile(shortRun.inPage, 95), percentile(plainRun.inPage, 95))} (target ≤ 2×)`);
 } finally {
   baselines.close();
   closeStubSockets();

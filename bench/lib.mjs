@@ -12,6 +12,11 @@ import { build, stop } from 'esbuild';
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const buildDir = () => path.resolve(process.env.MIREL_BUILD ?? path.join(root, 'build'));
 export const quick = process.env.BENCH_QUICK === '1';
+// BENCH_WITHOUT=typingLatency types into the editor page with its typing speed-up taken out
+export const without = process.env.BENCH_WITHOUT ? process.env.BENCH_WITHOUT.split(',') : [];
+// Run in the page, once its editor is open: takes out the speed-ups named in BENCH_WITHOUT.
+export const withoutScript = `const e = document.querySelector('.ProseMirror').editor; for (const name of ${JSON.stringify(without)}) e.unregisterPlugin(name);`;
+export const withoutLabel = without.length ? ` (without ${without.join(', ')})` : '';
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export const DOC_EMPTY = '30000000-0000-4000-8000-00000000000a';
 

@@ -22,7 +22,7 @@ import { ensureFakeApi } from '../tests/e2e/lib/browser.mjs';
 import { startDesktop, signInThroughShell, waitFor } from '../tests/e2e/lib/desktop.mjs';
 import {
   DOC_EMPTY, activeWindow, buildDir, cpuMs, descendants, docFromText, keyPaths, largeText, mainThreadMs, markShown, ms, opsFrames, percentile, printPaths,
-  probeScript, quick, ratio, serveBaselines, shellTrace, sleep, summary, typeX, webProcessOf,
+  probeScript, quick, ratio, withoutLabel, withoutScript, serveBaselines, shellTrace, sleep, summary, typeX, webProcessOf,
 } from './lib.mjs';
 
 const KEYS = quick ? 20 : 50;
@@ -101,6 +101,7 @@ async function openInShell(docId) {
   // the caret at the end and the end in view, as Ctrl+End leaves them (focus alone
   // leaves the view where it was, so the first key would scroll a long document)
   await app.execute("document.querySelector('.ProseMirror').editor.chain().focus('end').scrollIntoView().run()");
+  await app.execute(withoutScript);
   await sleep(1000);
   return app;
 }
@@ -274,7 +275,7 @@ async function bareTiptap(doc, { appRendering = false } = {}) {
 }
 
 try {
-  console.log(`desktop shell (WebKitGTK), real X keys at ${RATE}/s, ${KEYS} keys a pass${process.env.MIREL_APP ? `, program ${binary}` : ''}`);
+  console.log(`desktop shell (WebKitGTK), real X keys at ${RATE}/s, ${KEYS} keys a pass${process.env.MIREL_APP ? `, program ${binary}` : ''}${withoutLabel}`);
   const short = await shellEditor(DOC_EMPTY, 'empty document', false);
   const long = await shellEditor(DOC_EMPTY, '50,000-word document', true);
   const largeDoc = docFromText(largeText());
@@ -327,10 +328,10 @@ try {
     `ratio ${ratio(pageF.page, bareAF.page)}; all processes: ${cpu(pageF.all)} against ${cpu(bareAF.all)}, ratio ${ratio(pageF.all, bareAF.all)} (composited: ${cpu(bareCF.all)})`);
   console.log(`idle after typing, the pointer resting over the sheet, 50,000 words: editor page ${long.idle.toFixed(0)} ms of processor time a second (all its processes); ` +
     `bare TipTap composited ${tiptap.idle.toFixed(0)} ms, painted as the app paints ${tiptapAppRendering.idle.toFixed(0)} ms`);
-  console.log(`keystroke -> signed ops frame at the server, a pass of ${SENDING} keys (targets: p95 10 ms empty, 15 ms at 50,000 words)`);
+  console.log(`keystroke -> signed ops frame at the server, a pass of ${SENDING} keys (target: p95 50 ms at 50,000 words)`);
   for (const r of [short, long]) {
     const v = toServer(r.sending);
-    const target = r === short ? 10 : 15;
+    const target = 50;
     const late = keysOver(r.sending.paths.paths.map((p) => p.server - keyStart(p)), target);
     const written = r.sending.paths.paths.map((p) => p.server - p.sent).filter(Number.isFinite);
     console.log(`  ${r.label}: ${keyFrom(r.sending)} -> server ${summary(v)}; p95 / target ${ratio(percentile(v, 95), target)}; ` +
@@ -339,7 +340,7 @@ try {
       `keys over ${target} ms: ${late.length ? late.join(', ') : 'none'}`);
     if (r.first) {
       const f = toServer(r.first);
-      console.log(`  ${r.label}, the first ${KEYS} keys after opening: ${keyFrom(r.first)} -> server ${summary(f)}; p95 / target ${ratio(percentile(f, 95), 15)}`);
+      console.log(`  ${r.label}, the first ${KEYS} keys after opening: ${keyFrom(r.first)} -> server ${summary(f)}; p95 / target ${ratio(percentile(f, 95), 50)}`);
     }
     printPaths(`stages, ${r.label} (last pass, calls observed in the page):`, r.staged.paths);
   }

@@ -5,7 +5,6 @@ import tailwindcss from 'tailwindcss';
 import autoprefixer from 'autoprefixer';
 import zlib from 'node:zlib';
 import tailwindConfig from './tailwind.config';
-import { lateCompile } from './bundle/lateCompile';
 import { asciiScript } from './bundle/asciiScript';
 
 const here = import.meta.dirname;
@@ -31,7 +30,7 @@ function sizeReport(): Plugin {
 export default defineConfig({
   root: here,
   base: '/',
-  plugins: [react(), lateCompile(), asciiScript(), sizeReport()],
+  plugins: [react(), asciiScript(), sizeReport()],
   resolve: { alias: { '@': here } },
   define: {
     __MIREL_API_ORIGIN__: JSON.stringify(process.env.MIREL_API_ORIGIN ?? 'http://127.0.0.1:8787'),

@@ -54,7 +54,7 @@ describe('envelopes', () => {
     expect(conn.frames[0]).toEqual({ t: 'hb', seq: 0 });
   });
 
-  it('sends a pressed key before the page draws it and draws it once its envelope has gone; keys pressed meanwhile follow', async () => {
+  it('asks the signature of a pressed key\'s envelope before the page draws the key; keys pressed while it is unanswered follow in the next', async () => {
     const server = new MemoryServer();
     const sign = server.deps('u1').signPayload;
     const drawnAtSigning: string[] = [];
@@ -69,10 +69,8 @@ describe('envelopes', () => {
     server.onEnvelope = () => 'hold';
     const dom = client.editor!.view.dom;
     client.pressKeys('H');
-    expect(dom.textContent).toBe('');
-    await settle();
     expect(dom.textContent).toBe('H');
-    // with an envelope unanswered nothing is sent, so nothing waits to be drawn
+    await settle();
     client.pressKeys('i');
     expect(dom.textContent).toBe('Hi');
     server.releaseHeld();
@@ -135,59 +133,6 @@ describe('envelopes', () => {
     await settle();
     expect(server.text()).toBe('abc!');
     expect(a.editor!.getText()).toBe('abc!');
-  });
-});
-
-describe('the first envelope', () => {
-  // the sending code is run once ahead of the writer's first key, with an envelope that goes nowhere
-  function warmClient(server: MemoryServer) {
-    const sign = server.deps('u1').signPayload;
-    const signed: any[] = [];
-    const client = startClient(server, 'u1', {
-      warmSending: true,
-      signPayload: (id, payload) => {
-        signed.push(JSON.parse(payload));
-        return sign(id, payload);
-      },
-    });
-    clients.push(client);
-    return { client, signed };
-  }
-
-  it('is built and signed once, soon after the session holds, and never sent; the first typed one is still seq 1', async () => {
-    const server = new MemoryServer();
-    const { client, signed } = warmClient(server);
-    await settle(1000);
-    expect(signed.map((e) => e.seq)).toEqual([0]);
-    expect(signed[0].steps).toHaveLength(1);
-    const conn = server.latest();
-    expect(opsOf(conn.frames)).toEqual([]);
-    expect(client.editor!.getText()).toBe('');
-    expect(client.session.view.status).toBe('synced');
-    client.typeKeys('Hi');
-    await settle();
-    await settle();
-    const envs = opsOf(conn.frames);
-    expect(envs.map((e) => e.seq)).toEqual([1, 2]);
-    expect(envs.every((e) => server.verify(conn, e))).toBe(true);
-    expect(envs.map((e) => e.meta.keyCount)).toEqual([1, 1]);
-    await settle(1000);
-    expect(server.text()).toBe('Hi');
-    expect(signed.filter((e) => e.seq === 0)).toHaveLength(1);
-  });
-
-  it('is not run once the writer has typed', async () => {
-    const server = new MemoryServer();
-    const { client, signed } = warmClient(server);
-    await settle();
-    server.onEnvelope = () => 'hold';
-    client.typeKeys('H');
-    await settle(1000);
-    expect(signed.map((e) => e.seq)).toEqual([1]);
-    server.releaseHeld();
-    await settle();
-    expect(server.text()).toBe('H');
-    expect(signed.map((e) => e.seq)).toEqual([1]);
   });
 });
 

@@ -15,7 +15,6 @@ import type { KeptCause, KeptText } from './keptText';
 import type { SyncTransport, TransportCallbacks } from './transport';
 import { checkedTransaction, readSteps } from '@/editor/bounds';
 import { documentSchema } from '@/editor/extensions';
-import { holdDrawing } from '@/editor/typing';
 
 export type SessionStatus = 'connecting' | 'synced' | 'pending' | 'reconnecting' | 'locked';
 
@@ -125,8 +124,6 @@ export interface SessionDeps {
   monotonic?: () => number;
   // where text not yet confirmed waits while the writer signs in again
   storage?: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'> | null;
-  // the sending code is run once, with an envelope that is never sent, before the writer's first key
-  warmSending?: boolean;
 }
 
 export const integrityPerFrame = 100;
@@ -139,8 +136,6 @@ const staleRetryLimit = 3;
 const unsentLimit = 50;
 const mergeUnsentMs = 10_000;
 const participantsLimit = 500;
-// after the session first holds the document: the page has drawn the editor by then
-const warmSendingAfterMs = 300;
 
 type RemoteOps = ServerFrameOf<'remote_ops'>;
 // remote changes kept for an editor that is still being built
@@ -310,8 +305,6 @@ export class DocumentSession {
   private lastEditor: SessionEditor | null = null;
   // what was unconfirmed is in the page's storage already
   private keptAway = false;
-  private sendingWarmed = false;
-  private warmTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly now: () => number;
   private readonly monotonic: () => number;
 
@@ -411,7 +404,6 @@ export class DocumentSession {
     if (this.disposed) return;
     this.keepOnLeave();
     this.disposed = true;
-    if (this.warmTimer !== null) clearTimeout(this.warmTimer);
     this.closeTransport();
     this.stopTick();
     this.cancelBackoff();
@@ -944,7 +936,6 @@ export class DocumentSession {
     this.refreshUnsavedHere();
     if (youHold) {
       queueMicrotask(() => this.flush());
-      this.scheduleWarmSending();
       return;
     }
     // somebody else has it now: what this page could not send leaves the editor and is offered
@@ -1171,21 +1162,14 @@ export class DocumentSession {
     this.pendingWindow = window;
     const transport = this.transport;
     this.pendingSeq = envelope.seq;
-    // the signature is asked for first: the status and its listeners come after, and a
-    // typed change waits to be drawn until its envelope has gone
-    const sent = holdDrawing(editor.view);
+    // the signature is asked for first: the status and its listeners come after
     void (async () => {
-      let taken = false;
-      try {
-        if (move) {
-          envelope.meta.moveSrc = { from: move.from, to: move.to, atVersion: move.atVersion, contentHash: await this.deps.sha256Hex(move.text) };
-        }
-        const signed = await signEnvelope(envelope, reply.sessionId, this.deps);
-        // the socket may have gone meanwhile; a new session resends what stays unconfirmed
-        if (transport === this.transport && this.socketOpen) taken = (await transport.send({ t: 'ops', env: signed })) === true;
-      } finally {
-        sent(taken);
+      if (move) {
+        envelope.meta.moveSrc = { from: move.from, to: move.to, atVersion: move.atVersion, contentHash: await this.deps.sha256Hex(move.text) };
       }
+      const signed = await signEnvelope(envelope, reply.sessionId, this.deps);
+      // the socket may have gone meanwhile; a new session resends what stays unconfirmed
+      if (transport === this.transport && this.socketOpen) await transport.send({ t: 'ops', env: signed });
     })();
     this.setStatus('pending');
   };
@@ -1195,37 +1179,6 @@ export class DocumentSession {
     const { meta, move } = metaFromWindow(window, charDeltaOf(steps), this.monotonic);
     const envelope: Envelope = { docId: this.docId, v: version, seq, steps: steps.map((s) => s.toJSON()), meta };
     return { envelope, move };
-  }
-
-  // A session's first envelope runs the code that builds and signs it for the first
-  // time, and the shell signs for the first time: in the desktop shell the writer's
-  // first key waited about 2 ms longer for its signature than the keys after it. So
-  // once a session, soon after it first holds the document and while nothing has been
-  // sent, an envelope is built from a change that is never made and signed as a typed
-  // one is, and the signature is dropped. It takes no sequence number, touches neither
-  // the editor nor the typing record, and goes nowhere.
-  private scheduleWarmSending() {
-    if (!this.deps.warmSending || this.sendingWarmed) return;
-    this.sendingWarmed = true;
-    this.warmTimer = setTimeout(() => {
-      this.warmTimer = null;
-      this.warmSending();
-    }, warmSendingAfterMs);
-  }
-
-  private warmSending() {
-    const editor = this.usableEditor();
-    const reply = this.reply;
-    // a key the writer typed meanwhile has already run it
-    if (this.disposed || !editor || !reply || this.pending || this.counter.seq > 0 || !this.socketOpen) return;
-    try {
-      const state = editor.state;
-      // sequence number 0 is never sent: envelopes count from 1
-      const { envelope } = this.envelopeOf(state.tr.insertText('x', state.selection.from).steps, null, getVersion(state), 0);
-      void signEnvelope(envelope, reply.sessionId, this.deps).catch(() => {});
-    } catch {
-      // a warm-up that cannot run costs the writer only the speed it was for
-    }
   }
 
   reportIntegrity = (flag: IntegrityFlag) => {

@@ -17,8 +17,6 @@ export const liveSessionDeps: SessionDeps = {
   sha256Hex,
   webLog,
   storage: typeof window !== 'undefined' ? safeLocalStorage() : null,
-  // not under the unit tests, whose sessions count what they sign
-  warmSending: import.meta.env.MODE !== 'test',
 };
 
 function safeLocalStorage(): Storage | null {

@@ -3,7 +3,6 @@ import History from '@tiptap/extension-history';
 import Gapcursor from '@tiptap/extension-gapcursor';
 import { documentExtensions } from '@/editor/extensions';
 import { figureImage } from '@/editor/figureView';
-import { freshEmptyBlockBreak } from '@/editor/emptyBlockBreak';
 import { mirelImageLoader } from '@/editor/imageLoader';
 import { mirelImageUploads } from '@/editor/imageUploads';
 import { placeholder } from '@/editor/placeholder';
@@ -13,7 +12,7 @@ import { collab } from '@/editor/collab';
 import { noPaste } from '@/editor/noPaste';
 import type { IntegrityFlag } from '@/editor/noPaste';
 import { provenance, trackerOf } from '@/editor/provenance';
-import { directTyping } from '@/editor/typing';
+import { typingLatency } from '@/editor/latency/typingLatency';
 import { mirelLint } from '@/editor/lint';
 import { tabKeys } from './tabKeys';
 import type { KeyEvent } from '@/contract';
@@ -37,14 +36,13 @@ export function pageExtensions(o: PageExtensionOptions): AnyExtension[] {
     ...documentExtensions.map((e) => (e.name === 'image' ? figureImage(o.docId) : e)),
     History.configure({ depth: 100, newGroupDelay: 500 }),
     placeholder.configure({ placeholder: 'Start writing…' }),
-    freshEmptyBlockBreak,
     collab.configure({ version: o.version, clientID: o.clientID }),
     noPaste.configure({ docId: o.docId, onBlocked: o.onPasteBlocked }),
     provenance.configure({ onKeyStream: o.onKeyStream }),
     mirelShortcuts.configure({ onComment: o.onComment }),
     tabKeys,
     // typed characters at the caret go straight into the document, recorded as the browser's own input would be
-    directTyping.configure({ onInput: (editor, inputType) => trackerOf(editor)?.input(inputType) }),
+    typingLatency.configure({ onInput: (editor, inputType) => trackerOf(editor)?.input(inputType) }),
     // checker (desktop only)
     ...(o.checkDocId ? [mirelLint.configure({ docId: o.checkDocId })] : []),
     // image loader and figure view

@@ -4,7 +4,6 @@ import type { Node as PMNode } from '@tiptap/pm/model';
 import { Editor } from '@tiptap/react';
 import { Selection } from '@tiptap/pm/state';
 import { checkStoredDocument, readDocument } from '@/editor/extensions';
-import { spareSelectionWalk } from '@/editor/reactSelection';
 import type { IntegrityFlag } from '@/editor/noPaste';
 import { takeDocument } from '@/session/takeDocument';
 import { isFree } from '@/session/holder';
@@ -12,7 +11,6 @@ import { sendOnChange } from '@/session/documentSession';
 import type { SessionEditor } from '@/session/documentSession';
 import type { DocumentSessionApi } from '@/session/useDocumentSession';
 import { pageExtensions } from './pageExtensions';
-import { warmTypingOnce } from './warmTyping';
 import { catchEarlyKeys, typeCaughtKeys } from './earlyKeys';
 import type { EarlyKeys } from './earlyKeys';
 
@@ -114,7 +112,6 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
       },
     });
     sendOnChange(e, (next) => sessionRef.current.flush(next));
-    spareSelectionWalk(e.view.dom);
     // it holds no document yet: the layout effect below gives it this key's
     heldKey.current = '';
     setEditor(e);
@@ -170,8 +167,6 @@ export function usePageEditor({ docId, clientID, session: s, sessionRef, editabl
   useEffect(() => {
     if (editor && !editor.isDestroyed && editor.isEditable !== live) editor.setEditable(live);
     if (!live || !editor || editor.isDestroyed) return;
-    // a writer who can type here soon will: the typing code gets ready meanwhile
-    warmTypingOnce();
     // the first time the document takes input, the text takes the focus and the keys typed since it was opened
     const early = earlyKeys.current;
     earlyKeys.current = null;

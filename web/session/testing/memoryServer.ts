@@ -7,7 +7,7 @@ import type { Node as PMNode } from '@tiptap/pm/model';
 import { Step } from '@tiptap/pm/transform';
 import { envelopeSigningText } from '@/services/canonical';
 import { documentExtensions, documentSchema } from '@/editor/extensions';
-import { directTyping } from '@/editor/typing';
+import { typingLatency } from '@/editor/latency/typingLatency';
 import { collab } from '@/editor/collab';
 import { DocumentSession, sendOnChange } from '../documentSession';
 import type { SessionDeps, SessionEditor } from '../documentSession';
@@ -265,7 +265,7 @@ export function startClient(
         ...documentExtensions,
         collab.configure({ version: source.version, clientID }),
         provenance.configure({ onKeyStream: session.sendKeyStream }),
-        directTyping.configure({ onInput: (e, type) => trackerOf(e)?.input(type) }),
+        typingLatency.configure({ onInput: (e, type) => trackerOf(e)?.input(type) }),
       ],
       content: source.doc as any,
     });
