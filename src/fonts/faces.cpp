@@ -50,18 +50,22 @@ std::size_t after_comment(std::string_view s, std::size_t i) {
   return end == npos ? npos : end + 2;
 }
 
+// Past the string or comment that starts at s[i]: i itself when none starts
+// there, npos when it breaks off.
+std::size_t past_quoted(std::string_view s, std::size_t i) {
+  if (s[i] == '"' || s[i] == '\'') return after_string(s, i);
+  if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '*') return after_comment(s, i);
+  return i;
+}
+
 // The next of `stops` in `s` from `i` outside strings, comments and
 // parentheses; npos when there is none or the text breaks off first.
 std::size_t find_outside(std::string_view s, std::size_t i, std::string_view stops) {
   int parens = 0;
   while (i < s.size()) {
     const char c = s[i];
-    if (c == '"' || c == '\'') {
-      if ((i = after_string(s, i)) == npos) return npos;
-      continue;
-    }
-    if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-      if ((i = after_comment(s, i)) == npos) return npos;
+    if (const std::size_t past = past_quoted(s, i); past != i) {
+      if ((i = past) == npos) return npos;
       continue;
     }
     if (parens == 0 && stops.find(c) != npos) return i;
@@ -78,12 +82,8 @@ std::size_t block_end(std::string_view s, std::size_t open, bool& nested) {
   nested = false;
   for (std::size_t i = open; i < s.size();) {
     const char c = s[i];
-    if (c == '"' || c == '\'') {
-      if ((i = after_string(s, i)) == npos) return npos;
-      continue;
-    }
-    if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-      if ((i = after_comment(s, i)) == npos) return npos;
+    if (const std::size_t past = past_quoted(s, i); past != i) {
+      if ((i = past) == npos) return npos;
       continue;
     }
     if (c == '{') {
