@@ -218,9 +218,13 @@ export function webProcessOf(root) {
   });
 }
 
+// The fake API's control endpoints: a GET, or a POST of `body` as JSON.
+export const fakeControl = (apiUrl) => (route, body) =>
+  fetch(`${apiUrl}/__control/${route}`, body === undefined ? {} : { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
+
 // The fake API's ops frames of one document, read once typing is over.
 export async function opsFrames(apiUrl, docId) {
-  const ctl = (route) => fetch(`${apiUrl}/__control/${route}`).then((r) => r.json());
+  const ctl = fakeControl(apiUrl);
   const ids = new Set(((await ctl(`doc/${docId}`)).sessions ?? []).map((s) => s.id));
   const log = await ctl('log');
   return Object.entries(log.frames ?? {})

@@ -14,7 +14,7 @@ import path from 'node:path';
 import { build, stop } from 'esbuild';
 import { ensureFakeApi } from '../tests/e2e/lib/browser.mjs';
 import { startDesktop, signInThroughShell, waitFor } from '../tests/e2e/lib/desktop.mjs';
-import { DOC_EMPTY, buildDir, docFromText, frameWatch as watch, largeText, median, quick, ratio, root, sleep, wallTick } from './lib.mjs';
+import { DOC_EMPTY, buildDir, docFromText, frameWatch as watch, largeText, median, quick, ratio, root, sleep, wallTick, fakeControl } from './lib.mjs';
 
 const RUNS = quick ? 1 : 3;
 const binary = process.env.MIREL_APP ? path.resolve(process.env.MIREL_APP) : path.join(buildDir(), 'mirel');
@@ -24,8 +24,7 @@ if (!process.env.DISPLAY || !fs.existsSync(binary)) {
 }
 
 const fake = await ensureFakeApi();
-const ctl = (route, body) =>
-  fetch(`${fake.url}/__control/${route}`, body === undefined ? {} : { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
+const ctl = fakeControl(fake.url);
 
 const words = ['writing', 'at', 'the', 'size', 'of', 'a', 'book', 'takes', 'patience', 'and'];
 // About `chars` characters of words, in paragraphs of `perParagraph` words, one a line.

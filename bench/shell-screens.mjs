@@ -15,7 +15,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { ensureFakeApi } from '../tests/e2e/lib/browser.mjs';
 import { startDesktop, signInThroughShell, waitFor } from '../tests/e2e/lib/desktop.mjs';
-import { buildDir, frameWatch, markShown, median, percentile, probeScript, quick, ratio, sleep, summary, typeX, wallTick } from './lib.mjs';
+import { buildDir, frameWatch, markShown, median, percentile, probeScript, quick, ratio, sleep, summary, typeX, wallTick, fakeControl } from './lib.mjs';
 
 const INTERVIEW = '30000000-0000-4000-8000-000000000003';
 const RUNS = quick ? 1 : 3;
@@ -26,8 +26,7 @@ if (!process.env.DISPLAY || !fs.existsSync(binary)) {
 }
 
 const fake = await ensureFakeApi();
-const ctl = (route, body) =>
-  fetch(`${fake.url}/__control/${route}`, body === undefined ? {} : { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
+const ctl = fakeControl(fake.url);
 const traceDir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirel-shell-screens-'));
 let traces = 0;
 

@@ -21,7 +21,7 @@ import path from 'node:path';
 import { ensureFakeApi } from '../tests/e2e/lib/browser.mjs';
 import { startDesktop, signInThroughShell, waitFor } from '../tests/e2e/lib/desktop.mjs';
 import {
-  DOC_EMPTY, activeWindow, buildDir, cpuMs, descendants, docFromText, keyPaths, largeText, mainThreadMs, markShown, ms, opsFrames, percentile, printPaths,
+  DOC_EMPTY, activeWindow, buildDir, cpuMs, descendants, docFromText, fakeControl, keyPaths, largeText, mainThreadMs, markShown, ms, opsFrames, percentile, printPaths,
   probeScript, quick, ratio, withoutLabel, withoutScript, serveBaselines, shellTrace, sleep, summary, typeX, webProcessOf,
 } from './lib.mjs';
 
@@ -47,8 +47,7 @@ if (!process.env.DISPLAY || !fs.existsSync(binary) || !fs.existsSync(bare)) {
 }
 
 const fake = await ensureFakeApi();
-const ctl = (route, body) =>
-  fetch(`${fake.url}/__control/${route}`, body === undefined ? {} : { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
+const ctl = fakeControl(fake.url);
 
 // keydown to the window's draw that showed the key, or else to the probe's message after the frame
 const toScreen = (k) => (k.shown ?? k.painted) - k.down;
