@@ -1,3 +1,5 @@
+// Carrying an editor's unconfirmed steps into the editor built after it: pure, over the
+// old editor's state as it stood when its successor began.
 import type { Schema } from '@tiptap/pm/model';
 import type { EditorState } from '@tiptap/pm/state';
 import { trackerOf } from '@/editor/provenance';

@@ -1,3 +1,4 @@
+// The frames beside the steps: the record of keys, the caret and the integrity flags.
 import type { ClientFrame, IntegrityFlag, KeyEvent } from '@/contract';
 
 export const integrityPerFrame = 100;
@@ -10,8 +11,7 @@ interface Link {
   send: (frame: ClientFrame) => void;
 }
 
-// The frames beside the steps: the record of keys, the caret for the other writers and
-// the integrity flags. Keys and the caret go only while the socket is open; flags wait for it.
+// Keys and the caret go only while the socket is open; flags wait for it.
 export class SideChannels {
   private integrity: IntegrityFlag[] = [];
   private lastAwareness = 0;

@@ -1,3 +1,4 @@
+// The link to the server: opening a session, its socket, the back-off, the lease and the tick.
 import { DEGRADED_AFTER_MS, LEASE_MS, ServerFrame, TICK_MS } from '@/contract';
 import type { ClientFrame, ServerFrameOf } from '@/contract';
 import type { SyncTransport, TransportCallbacks } from './transport';

@@ -1,24 +1,22 @@
-import { getVersion } from '@tiptap/pm/collab';
-import type { Node as PMNode } from '@tiptap/pm/model';
+// One document's live session: what goes out, what comes in, and the view the page renders.
 import type { EditorState } from '@tiptap/pm/state';
 import type { IntegrityFlag, KeyEvent, ServerFrame, ServerFrameOf } from '@/contract';
 import { trackerOf } from '@/editor/provenance';
-import { carryOf, frozen, readSnapshot, settlementOf } from './carry';
-import type { Carry, CarryOptions, RebuildTarget } from './carry';
-import { confirmedDocOf, heldOf, unconfirmedSteps } from './carryOver';
+import { readSnapshot } from './carry';
+import { unconfirmedSteps } from './carryOver';
 import { SideChannels } from './channels';
 import { Connection, openFailureText, signInOver } from './connection';
 import { withFields } from './documentFields';
-import { applyRemote, confirmSteps, putBackText, replayInto } from './editorSteps';
-import { nextEnvelope, signEnvelope } from './envelope';
+import { EditorSlot } from './editorSlot';
+import { applyRemote, confirmSteps } from './editorSteps';
+import { nextEnvelope, sendSigned } from './envelope';
 import { holderStep, takeoverResultView } from './holder';
 import type { Holding } from './holder';
 import { Outbox, overdueMs } from './inFlight';
-import type { Uncertain } from './inFlight';
-import { forgetKeptText, keepText, keptTextOf } from './keptText';
+import { ViewStore } from './store';
 import { initialView } from './types';
 import type { SessionDeps, SessionEditor, SessionReply, SessionStatus, SessionView, UnsentCause } from './types';
-import { unconfirmedTexts, withKept, withUnsent } from './unsent';
+import { unconfirmedTexts, UnsentTexts } from './unsent';
 
 export type { HolderLost, SessionDeps, SessionEditor, SessionReply, SessionStatus, SessionView, TakeoverResult, UnsentCause, UnsentText } from './types';
 export { sendOnChange } from './editorSteps';
@@ -28,37 +26,22 @@ const staleRetryLimit = 3;
 const participantsLimit = 500;
 
 type RemoteOps = ServerFrameOf<'remote_ops'>;
-// remote changes kept for an editor that is still being built
-const maxHeldRemote = 10_000;
 
-// One document's live session, and the store the page renders from. It decides what
-// goes out and what comes in; the socket, the envelope in flight, carrying text over to
-// a new editor and the texts that did not save are each a module of their own.
-export class DocumentSession {
-  private current: SessionView = initialView();
-  private listeners = new Set<() => void>();
+// It decides what goes out and what comes in; the socket, the envelope in flight, the
+// editor across rebuilds, the unsent texts and the side channels are modules of their own.
+export class DocumentSession extends ViewStore<SessionView> {
   private reply: SessionReply | null = null;
   private overlay: Record<string, unknown> | null = null;
-  private editor: SessionEditor | null = null;
-  private attachedKey = '';
   private readonly connection: Connection;
   private readonly outbox = new Outbox();
+  private readonly slot: EditorSlot;
+  private readonly unsent: UnsentTexts;
   private readonly channels: SideChannels;
   private holding: Holding = { holdsHere: false, movedAway: false };
   private staleRejects = 0;
   private resyncing = false;
   private resyncGeneration = 0;
-  private unsentIds = 0;
-  private carry: Carry | null = null;
-  // other authors' steps that arrive while the editor is being rebuilt
-  private heldRemote: RemoteOps[] = [];
-  // held while the current session's first editor has not taken its text, more than can be kept
-  private heldOverflow = false;
   private disposed = false;
-  // the last editor attached, read once more when the page goes
-  private lastEditor: SessionEditor | null = null;
-  // what was unconfirmed is in the page's storage already
-  private keptAway = false;
   private readonly now: () => number;
   private readonly monotonic: () => number;
   // The envelope counter belongs to the editor page and outlives any one session object.
@@ -70,6 +53,7 @@ export class DocumentSession {
     private readonly deps: SessionDeps,
     counter?: { seq: number },
   ) {
+    super(initialView());
     this.counter = counter ?? { seq: 0 };
     this.now = deps.now ?? (() => Date.now());
     this.monotonic = deps.monotonic ?? (() => performance.now());
@@ -86,23 +70,15 @@ export class DocumentSession {
       tick: () => this.tick(),
       mayReopen: () => !this.current.signInExpired,
     });
+    this.unsent = new UnsentTexts({ get: () => this.current.unsent, set: (unsent) => this.set({ unsent }) }, deps.storage ?? null, this.now);
+    this.slot = new EditorSlot({
+      view: () => this.current,
+      set: (patch) => this.set(patch),
+      unsent: (text, cause) => this.unsent.add(text, cause),
+      log: (line) => deps.webLog(line),
+      now: this.now,
+    });
     this.channels = new SideChannels(this.connection, this.now);
-  }
-
-  get view(): SessionView {
-    return this.current;
-  }
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  getSnapshot = (): SessionView => this.current;
-
-  private set(patch: Partial<SessionView>) {
-    this.current = { ...this.current, ...patch };
-    for (const l of this.listeners) l();
   }
 
   private setStatus(status: SessionStatus) {
@@ -110,8 +86,8 @@ export class DocumentSession {
   }
 
   private unconfirmedHere(): boolean {
-    const editor = this.usableEditor();
-    return !!this.outbox.inFlight || !!this.carry || (!!editor && unconfirmedSteps(editor.state).length > 0);
+    const editor = this.slot.usable();
+    return !!this.outbox.inFlight || !!this.slot.carry || (!!editor && unconfirmedSteps(editor.state).length > 0);
   }
 
   // "Saved" only once every step the editor holds is confirmed.
@@ -131,13 +107,6 @@ export class DocumentSession {
     if (unsaved !== this.current.unsavedHere) this.set({ unsavedHere: unsaved });
   }
 
-  private nextUnsentId = () => ++this.unsentIds;
-
-  private addUnsent(text: string, cause: UnsentCause) {
-    const unsent = withUnsent(this.current.unsent, text, cause, this.now(), this.nextUnsentId);
-    if (unsent !== this.current.unsent) this.set({ unsent });
-  }
-
   // ---- lifecycle
 
   start() {
@@ -155,14 +124,13 @@ export class DocumentSession {
     this.keepOnLeave();
     this.disposed = true;
     this.connection.dispose();
-    this.listeners.clear();
+    this.unsubscribeAll();
   }
 
   retry = () => this.connection.retry();
   onFocus = () => this.connection.onFocus();
 
   private onReply(reply: SessionReply) {
-    const editor = this.usableEditor();
     const uncertain = this.outbox.takeUncertain();
     this.staleRejects = 0;
     this.resyncing = false;
@@ -171,20 +139,7 @@ export class DocumentSession {
     this.overlay = null;
     // a snapshot from before this reply is older than it: never rebuild from it
     this.resyncGeneration++;
-    const target = { version: reply.version, doc: reply.doc };
-    const kept = editor && !this.carry ? this.keepEditor(editor, uncertain, target) : false;
-    let { editorKey, resync } = this.current;
-    if (!kept) {
-      editorKey = `${reply.sessionId}:0`;
-      resync = null;
-      const from = this.carry?.from ?? editor;
-      this.carry = from ? carryOf(editorKey, from, target, { uncertain }) : null;
-      // what an earlier session held for an editor never built is in this session's snapshot
-      if (!this.carry) {
-        this.heldRemote = [];
-        this.heldOverflow = false;
-      }
-    }
+    const { resync, editorKey } = this.slot.newSession(reply.sessionId, { version: reply.version, doc: reply.doc }, uncertain, this.clientID);
     this.set({
       session: reply,
       holder: reply.holder ?? null,
@@ -195,27 +150,7 @@ export class DocumentSession {
       error: null,
       signInExpired: false,
     });
-    this.offerKeptText(reply);
-  }
-
-  // A new session whose document is the one the editor already stands on keeps the
-  // editor (its focus, caret and undo history); an envelope the server took without
-  // answering is confirmed in place.
-  private keepEditor(editor: SessionEditor, uncertain: Uncertain, target: RebuildTarget): boolean {
-    let next: PMNode;
-    try {
-      next = editor.schema.nodeFromJSON(target.doc);
-    } catch {
-      return false;
-    }
-    const held = heldOf(editor.state, next, target.version, uncertain.count);
-    if (held === null) return false;
-    const steps = unconfirmedSteps(editor.state);
-    // the lost envelope never arrived: its steps go out again with their own typing record
-    if (held === 0 && uncertain.count > 0 && uncertain.window) trackerOf(editor)?.restore(uncertain.window);
-    if (held > 0) confirmSteps(editor, steps.slice(0, held), this.clientID);
-    this.deps.webLog(`[sync] carried ${steps.length - held} unconfirmed steps into the new session`);
-    return true;
+    this.unsent.offerKept(reply, this.docId);
   }
 
   private onOpenFailed(e: unknown) {
@@ -239,10 +174,6 @@ export class DocumentSession {
 
   // ---- sign-in and leaving
 
-  private storageKey(userId: string) {
-    return { storage: this.deps.storage ?? null, userId, docId: this.docId };
-  }
-
   // The sign-in is over: what is not confirmed waits in the page's storage, for this
   // user and document only, until the document opens again.
   private signInEnded() {
@@ -259,23 +190,9 @@ export class DocumentSession {
   };
 
   private keepAway(cause: UnsentCause) {
-    const userId = this.reply?.userId;
-    if (!userId || this.keptAway) return;
-    const carry = this.carry;
-    const editor = carry?.from ?? this.usableEditor() ?? this.lastEditor;
-    const texts = unconfirmedTexts(this.current.unsent, carry, editor, this.outbox.uncertain.count, cause);
-    if (!texts.length) return;
-    this.keptAway = true;
-    keepText(this.storageKey(userId), texts);
-  }
-
-  private offerKeptText(reply: SessionReply) {
-    const key = this.storageKey(reply.userId);
-    const texts = keptTextOf(key);
-    if (!texts.length) return;
-    forgetKeptText(key);
-    const unsent = withKept(this.current.unsent, texts, reply, this.now(), this.nextUnsentId);
-    if (unsent !== this.current.unsent) this.set({ unsent });
+    this.unsent.keep(this.reply?.userId, this.docId, (bar) =>
+      unconfirmedTexts(bar, this.slot.carry, this.slot.textHolder(), this.outbox.uncertain.count, cause),
+    );
   }
 
   // ---- the editor
@@ -283,90 +200,26 @@ export class DocumentSession {
   // The page builds its editor from `editorKey` and attaches it with that key;
   // only an editor built from the current document may send.
   attachEditor(editor: SessionEditor | null, key: string) {
-    let carry = this.carry;
-    if (carry && !carry.state && this.editor === carry.from && editor !== carry.from) carry = this.carry = frozen(carry);
-    this.editor = editor;
-    if (editor) this.lastEditor = editor;
-    this.attachedKey = editor ? key : '';
-    if (!editor || key !== this.current.editorKey) return;
-    if (carry && carry.key === key) {
-      this.carry = null;
-      this.settleCarry(editor, carry);
-    }
-    const overflowed = this.heldOverflow;
-    this.heldOverflow = false;
-    if (overflowed) {
-      // more came than were kept: the editor starts again from the server's copy
-      this.heldRemote = [];
-      queueMicrotask(() => this.resync());
-    }
-    for (const frame of this.heldRemote.splice(0)) this.onRemoteOps(frame);
+    const held = this.slot.attach(editor, key);
+    if (!held) return;
+    if (held.overflowed) queueMicrotask(() => this.resync());
+    for (const frame of held.frames) this.onRemoteOps(frame);
     this.refreshStatus();
     queueMicrotask(() => this.flush());
-  }
-
-  private settleCarry(editor: SessionEditor, carry: Carry) {
-    const { unsent, replay } = settlementOf(carry);
-    for (const u of unsent) this.addUnsent(u.text, u.cause);
-    if (!replay) return;
-    const lost = replayInto(editor, replay.steps, replay.stretches);
-    if (lost === null) this.deps.webLog(`[sync] carried ${replay.steps.length} unconfirmed steps into the new session`);
-    else this.addUnsent(lost, { kind: 'changed' });
-  }
-
-  // The current session's editor is still being built: no editor has taken this session's text.
-  private awaitingEditor(): boolean {
-    return !!this.reply && !this.editor && this.attachedKey !== this.current.editorKey;
-  }
-
-  private usableEditor(): SessionEditor | null {
-    const e = this.editor;
-    if (!e || e.isDestroyed || this.attachedKey !== this.current.editorKey) return null;
-    return e;
-  }
-
-  // The page builds a new editor on `target`; what `from` leaves unconfirmed is carried into it.
-  private rebuildOn(reply: SessionReply, from: SessionEditor | null, target: RebuildTarget, options?: CarryOptions) {
-    const nonce = Math.max(this.now(), (this.current.resync?.nonce ?? 0) + 1);
-    const key = `${reply.sessionId}:${nonce}`;
-    this.carry = from ? carryOf(key, from, target, options) : null;
-    this.set({ resync: { nonce, version: target.version, doc: target.doc }, editorKey: key });
-  }
-
-  // Rebuilds the editor on the document the server last confirmed, leaving out the
-  // first `refused` unconfirmed steps (all of them when null); what is left out is offered.
-  private rebuildWithout(refused: number | null, reason: string, cause: UnsentCause) {
-    const editor = this.usableEditor();
-    const reply = this.reply;
-    if (!editor || !reply) return;
-    const confirmed = confirmedDocOf(editor.state);
-    const steps = unconfirmedSteps(editor.state);
-    if (!confirmed || !steps.length) return;
-    const count = refused === null ? steps.length : Math.min(refused, steps.length);
-    if (count === 0) return;
-    const target = { version: getVersion(editor.state), doc: confirmed.toJSON() };
-    this.rebuildOn(reply, editor, target, { refused: { count, reason }, giveUp: cause.kind === 'refused' ? null : cause });
   }
 
   // Unconfirmed text this page can no longer send: out of the editor, into the bar.
   private giveUpUnconfirmed(cause: UnsentCause) {
     // an envelope still in flight keeps waiting for its answer: its steps are no longer in the editor
     this.outbox.orphan();
-    this.rebuildWithout(null, '', cause);
+    if (this.reply) this.slot.rebuildWithout(this.reply.sessionId, null, '', cause);
     this.refreshStatus();
   }
 
-  dismissUnsent = (id?: number) => this.set({ unsent: id === undefined ? [] : this.current.unsent.filter((u) => u.id !== id) });
+  dismissUnsent = (id?: number) => this.unsent.dismiss(id);
 
-  // Puts a text that did not save back at the caret.
-  putBack = (id: number): boolean => {
-    const entry = this.current.unsent.find((u) => u.id === id);
-    const editor = this.usableEditor();
-    if (!entry || !editor || editor.isEditable === false || !entry.text) return false;
-    putBackText(editor, entry.text);
-    this.set({ unsent: this.current.unsent.filter((u) => u.id !== id) });
-    return true;
-  };
+  // Puts a text that did not save back at the caret, recorded as restored, not as typed or pasted.
+  putBack = (id: number): boolean => this.unsent.putBack(id, this.slot.usable());
 
   // ---- frames
 
@@ -386,10 +239,8 @@ export class DocumentSession {
         this.onReject(frame, now);
         break;
       case 'remote_ops':
-        if (this.carry) this.heldRemote.push(frame);
-        else if (!this.awaitingEditor()) this.onRemoteOps(frame);
-        else if (this.heldRemote.length >= maxHeldRemote) this.heldOverflow = true;
-        else this.heldRemote.push(frame);
+        // the current session's editor is still being built: it takes them once it is
+        if (!this.slot.hold(frame, !!this.reply && this.slot.awaiting())) this.onRemoteOps(frame);
         break;
       case 'revoke':
         this.connection.revoke();
@@ -423,12 +274,11 @@ export class DocumentSession {
     if (typeof answered === 'string') return this.deps.webLog(`[sync] ${answered}`);
     this.connection.heardAt(now);
     this.staleRejects = 0;
-    const editor = this.usableEditor();
+    const editor = this.slot.usable();
     if (answered.orphaned) {
       // saved after all: the editor that no longer holds them takes them as the server's
       const saved: RemoteOps = { t: 'remote_ops', steps: answered.steps.map((st) => st.toJSON()), authorId: `${this.clientID}:saved` };
-      if (this.carry) this.heldRemote.push(saved);
-      else this.onRemoteOps(saved);
+      if (!this.slot.hold(saved, false)) this.onRemoteOps(saved);
     } else if (editor && answered.steps.length) {
       confirmSteps(editor, answered.steps, this.clientID);
     }
@@ -447,7 +297,7 @@ export class DocumentSession {
     if (reason === 'stale_version') {
       // The steps stay in the editor and go out again once the remote steps have come in,
       // with the typing record they were sent with.
-      if (answered.window && !answered.orphaned) trackerOf(this.usableEditor())?.restore(answered.window);
+      if (answered.window && !answered.orphaned) trackerOf(this.slot.usable())?.restore(answered.window);
       this.staleRejects++;
       this.refreshStatus();
       if (this.staleRejects >= staleRetryLimit) {
@@ -460,12 +310,12 @@ export class DocumentSession {
     }
     // Refused steps are never sent again: they leave the editor at once, and what was
     // typed after them stays and goes out on its own.
-    this.rebuildWithout(answered.orphaned ? 0 : answered.steps.length, reason, { kind: 'refused', reason });
+    if (this.reply) this.slot.rebuildWithout(this.reply.sessionId, answered.orphaned ? 0 : answered.steps.length, reason, { kind: 'refused', reason });
     this.refreshStatus();
   }
 
   private onRemoteOps(frame: RemoteOps) {
-    const editor = this.usableEditor();
+    const editor = this.slot.usable();
     if (!editor) return;
     const failed = applyRemote(editor, frame);
     if (failed === null) return;
@@ -499,11 +349,11 @@ export class DocumentSession {
       .then((answer: unknown) => {
         const reply = this.reply;
         if (stale() || replyAtStart !== reply || !reply) return;
-        const editor = this.usableEditor();
+        const editor = this.slot.usable();
         const snap = readSnapshot(answer, editor?.schema ?? null);
         if (!snap) return failed('incomplete answer');
         this.resyncing = false;
-        this.rebuildOn(reply, editor, snap);
+        this.slot.rebuildOn(reply.sessionId, editor, snap);
       })
       .catch((e: unknown) => {
         if (stale()) return;
@@ -536,7 +386,7 @@ export class DocumentSession {
     if (this.connection.isOpen) {
       this.connection.heartbeat();
       this.channels.sendIntegrity();
-      trackerOf(this.usableEditor())?.flush();
+      trackerOf(this.slot.usable())?.flush();
     }
     const lease = this.connection.lease(now);
     if (lease === 'passed') {
@@ -552,9 +402,9 @@ export class DocumentSession {
 
   // `next`: the editor's state about to be shown, when a change is sent before the editor has drawn it
   flush = (next?: EditorState) => {
-    const editor = this.usableEditor();
+    const editor = this.slot.usable();
     const reply = this.reply;
-    if (!this.connection.isOpen || !editor || !reply || this.outbox.inFlight || this.resyncing || this.carry) return;
+    if (!this.connection.isOpen || !editor || !reply || this.outbox.inFlight || this.resyncing || this.slot.carry) return;
     // only a session that holds the document sends; until its own holder frame says so the text waits here
     if (!this.holding.holdsHere || this.current.status === 'locked') return;
     const out = nextEnvelope(next ?? editor.state, trackerOf(editor), this.docId, () => ++this.counter.seq, this.monotonic);
@@ -564,13 +414,7 @@ export class DocumentSession {
     // the socket may go meanwhile; a new session resends what stays unconfirmed
     const send = this.connection.pinned();
     // the signature is asked for first: the status and its listeners come after
-    void (async () => {
-      if (move) {
-        envelope.meta.moveSrc = { from: move.from, to: move.to, atVersion: move.atVersion, contentHash: await this.deps.sha256Hex(move.text) };
-      }
-      const signed = await signEnvelope(envelope, reply.sessionId, this.deps);
-      await send({ t: 'ops', env: signed });
-    })();
+    void sendSigned(envelope, move, reply.sessionId, this.deps, send);
     this.setStatus('pending');
   };
 

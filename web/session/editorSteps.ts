@@ -1,14 +1,16 @@
+// What the session does to its editor, always through a transaction it dispatches.
 import { receiveTransaction } from '@tiptap/pm/collab';
+import type { Node as PMNode } from '@tiptap/pm/model';
 import type { EditorState, Transaction } from '@tiptap/pm/state';
 import { Step } from '@tiptap/pm/transform';
 import type { ServerFrameOf } from '@/contract';
 import { checkedTransaction, readSteps } from '@/editor/bounds';
 import { carriedKey, trackerOf } from '@/editor/provenance';
 import type { TypingWindow } from '@/editor/provenance';
-import { sliceOfText, unsentTextOf } from './carryOver';
+import type { RebuildTarget } from './carry';
+import { heldOf, sliceOfText, unconfirmedSteps, unsentTextOf } from './carryOver';
+import type { Uncertain } from './inFlight';
 import type { SessionEditor } from './types';
-
-// What the session does to its editor, always through a transaction it dispatches.
 
 interface BeforeTransaction {
   transaction: Transaction;
@@ -33,6 +35,26 @@ export function sendOnChange(
 export function confirmSteps(editor: SessionEditor, steps: readonly Step[], clientID: string) {
   const tr = receiveTransaction(editor.state, steps, steps.map(() => clientID), { mapSelectionBackward: true });
   editor.view.dispatch(tr);
+}
+
+// A new session whose document is the one the editor already stands on keeps the
+// editor (its focus, caret and undo history); an envelope the server took without
+// answering is confirmed in place. How many steps stay unconfirmed, or null when the
+// new document is another.
+export function keepInPlace(editor: SessionEditor, uncertain: Uncertain, target: RebuildTarget, clientID: string): number | null {
+  let next: PMNode;
+  try {
+    next = editor.schema.nodeFromJSON(target.doc);
+  } catch {
+    return null;
+  }
+  const held = heldOf(editor.state, next, target.version, uncertain.count);
+  if (held === null) return null;
+  const steps = unconfirmedSteps(editor.state);
+  // the lost envelope never arrived: its steps go out again with their own typing record
+  if (held === 0 && uncertain.count > 0 && uncertain.window) trackerOf(editor)?.restore(uncertain.window);
+  if (held > 0) confirmSteps(editor, steps.slice(0, held), clientID);
+  return steps.length - held;
 }
 
 // Other authors' steps, all or nothing: the reason when they cannot be read or applied.

@@ -78,3 +78,15 @@ export function nextEnvelope(
   const envelope: Envelope = { docId, v: sendable.version, seq, steps: steps.map((s) => s.toJSON()), meta };
   return { envelope, move, steps, window };
 }
+
+// Signs the envelope, its move's hash first, and hands it to `send`.
+export async function sendSigned(
+  envelope: Envelope,
+  move: MoveCapture | null,
+  sessionId: string,
+  deps: SigningDeps & { sha256Hex: (text: string) => Promise<string> },
+  send: (frame: { t: 'ops'; env: Envelope }) => Promise<boolean> | void,
+) {
+  if (move) envelope.meta.moveSrc = { from: move.from, to: move.to, atVersion: move.atVersion, contentHash: await deps.sha256Hex(move.text) };
+  await send({ t: 'ops', env: await signEnvelope(envelope, sessionId, deps) });
+}

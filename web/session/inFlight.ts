@@ -1,3 +1,4 @@
+// The envelope in flight and the steps whose answer was lost: values, and the one box that holds them.
 import type { Step } from '@tiptap/pm/transform';
 import { DEGRADED_AFTER_MS } from '@/contract';
 import type { ServerFrameOf } from '@/contract';

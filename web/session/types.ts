@@ -1,3 +1,4 @@
+// What the page renders from and what the session needs of the page.
 import type { Schema } from '@tiptap/pm/model';
 import type { EditorState, Transaction } from '@tiptap/pm/state';
 import type { Envelope, Holder } from '@/contract';

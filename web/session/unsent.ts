@@ -1,10 +1,13 @@
+// The texts that did not save: the bar's list, what the page keeps in its storage for the
+// writer's return, and which of the editor's steps are unconfirmed, each with its reason.
 import { getVersion } from '@tiptap/pm/collab';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import { documentSchema } from '@/editor/extensions';
 import type { Carry } from './carry';
 import { confirmedDocOf, unconfirmedSteps, unsentTextOf, withoutRefused } from './carryOver';
-import { docDigest } from './keptText';
-import type { KeptText } from './keptText';
+import { putBackText } from './editorSteps';
+import { docDigest, forgetKeptText, keepText, keptTextOf } from './keptText';
+import type { KeptText, KeptTextKey } from './keptText';
 import type { SessionReply, SessionEditor, UnsentCause, UnsentText } from './types';
 
 const unsentLimit = 50;
@@ -99,4 +102,59 @@ export function withKept(list: UnsentText[], texts: readonly KeptText[], reply: 
     offeredLast = true;
   }
   return list;
+}
+
+// The bar's texts that did not save, and those kept in the page's storage for one user
+// and one document until it opens again.
+export class UnsentTexts {
+  private ids = 0;
+  // what was unconfirmed is in the page's storage already
+  private keptAway = false;
+
+  constructor(
+    private readonly bar: { get: () => UnsentText[]; set: (list: UnsentText[]) => void },
+    private readonly storage: KeptTextKey['storage'],
+    private readonly now: () => number,
+  ) {}
+
+  add(text: string, cause: UnsentCause) {
+    this.put(withUnsent(this.bar.get(), text, cause, this.now(), this.nextId));
+  }
+
+  dismiss(id?: number) {
+    this.bar.set(id === undefined ? [] : this.bar.get().filter((u) => u.id !== id));
+  }
+
+  // Puts a text back at the editor's caret, and off the bar.
+  putBack(id: number, editor: SessionEditor | null): boolean {
+    const entry = this.bar.get().find((u) => u.id === id);
+    if (!entry || !editor || editor.isEditable === false || !entry.text) return false;
+    putBackText(editor, entry.text);
+    this.dismiss(id);
+    return true;
+  }
+
+  // What is not confirmed goes to the page's storage, once.
+  keep(userId: string | undefined, docId: string, textsNow: (bar: readonly UnsentText[]) => KeptText[]) {
+    if (!userId || this.keptAway) return;
+    const texts = textsNow(this.bar.get());
+    if (!texts.length) return;
+    this.keptAway = true;
+    keepText({ storage: this.storage, userId, docId }, texts);
+  }
+
+  // What an earlier page kept goes on the bar, and out of storage.
+  offerKept(reply: SessionReply, docId: string) {
+    const key = { storage: this.storage, userId: reply.userId, docId };
+    const texts = keptTextOf(key);
+    if (!texts.length) return;
+    forgetKeptText(key);
+    this.put(withKept(this.bar.get(), texts, reply, this.now(), this.nextId));
+  }
+
+  private nextId = () => ++this.ids;
+
+  private put(list: UnsentText[]) {
+    if (list !== this.bar.get()) this.bar.set(list);
+  }
 }
