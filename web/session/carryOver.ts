@@ -120,12 +120,24 @@ export function planCarry(
   } catch {
     return unsent();
   }
+  const applied = heldOf(state, nextDoc, next.version, uncertainCount);
+  if (applied === null) return unsent();
+  const rest = steps.slice(applied);
+  if (!rest.length) return { kind: 'none' };
+  return { kind: 'carry', steps: rest.map((s) => s.toJSON()), includesUncertain: applied === 0 && uncertainCount > 0 };
+}
+
+// How many of the unconfirmed steps a new document already holds, when it is the
+// confirmed one (none) or the confirmed one with the envelope whose answer never came
+// (its `uncertainCount` steps); null when it is neither.
+export function heldOf(state: EditorState, next: PMNode, version: number, uncertainCount: number): number | null {
   const confirmed = confirmedDocOf(state);
-  if (!confirmed) return unsent();
+  if (!confirmed) return null;
+  const steps = unconfirmedSteps(state);
   const base = getVersion(state);
   const candidates = uncertainCount > 0 ? [0, Math.min(uncertainCount, steps.length)] : [0];
   for (const applied of candidates) {
-    if (next.version !== base + applied) continue;
+    if (version !== base + applied) continue;
     let doc: PMNode = confirmed;
     let ok = true;
     for (let i = 0; i < applied && ok; i++) {
@@ -133,13 +145,9 @@ export function planCarry(
       if (r.doc) doc = r.doc;
       else ok = false;
     }
-    if (ok && doc.eq(nextDoc)) {
-      const rest = steps.slice(applied);
-      if (!rest.length) return { kind: 'none' };
-      return { kind: 'carry', steps: rest.map((s) => s.toJSON()), includesUncertain: applied === 0 && uncertainCount > 0 };
-    }
+    if (ok && doc.eq(next)) return applied;
   }
-  return unsent();
+  return null;
 }
 
 function planWithoutRefused(state: EditorState, refused: number, next: { version: number; doc: unknown }, schema: Schema): CarryPlan {

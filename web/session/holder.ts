@@ -1,4 +1,6 @@
-import type { Holder } from '@/contract';
+import type { Holder, ServerFrameOf } from '@/contract';
+import type { KeptCause } from './keptText';
+import type { SessionView } from './types';
 
 export interface HolderContext {
   holder: Holder | null;
@@ -39,4 +41,53 @@ export function formatDuration(seconds: number): string {
 
 export function isCooldownActive(cooldownUntil: number | null, now: number): boolean {
   return !!cooldownUntil && cooldownUntil > now;
+}
+
+// What this page knows of holding the document besides what the bar shows.
+export interface Holding {
+  // the current session's own `holder` frame said it holds: only then does it send steps
+  holdsHere: boolean;
+  // editing moved to another window of this writer: what is unconfirmed waits for it to come back
+  movedAway: boolean;
+}
+
+export interface HolderStep {
+  holding: Holding;
+  view: Partial<Pick<SessionView, 'holder' | 'youHold' | 'holderHeard' | 'cooldownUntil' | 'holderLost'>>;
+  // this session holds the document: what waits goes out
+  send: boolean;
+  // the document passed to somebody else: what this page could not send leaves the editor, offered under this cause
+  giveUp: KeptCause | null;
+}
+
+// What a frame about who holds the document changes.
+export function holderStep(frame: ServerFrameOf<'holder' | 'holder_lost'>, was: Holding, userId: string | undefined, now: number): HolderStep {
+  if (frame.t === 'holder') {
+    const { holder, youHold } = frame;
+    const handed = !youHold && !!holder && !isFree(holder) && holder.userId !== userId;
+    return {
+      holding: { holdsHere: youHold, movedAway: youHold ? false : was.movedAway },
+      view: { holder, youHold, holderHeard: true, cooldownUntil: frame.cooldownUntil ?? null },
+      send: youHold,
+      giveUp: handed ? { kind: 'handed', byName: holder.name ?? null } : null,
+    };
+  }
+  const { reason } = frame;
+  const byName = frame.byName ?? null;
+  // moved to another window of the same writer: the text stays and goes out from here once editing moves back
+  const moved = reason === 'moved';
+  return {
+    holding: { holdsHere: false, movedAway: moved ? true : was.movedAway },
+    view: { holderLost: { reason, byName, at: now }, youHold: false },
+    send: false,
+    giveUp: moved ? null : { kind: 'handed', byName },
+  };
+}
+
+export function takeoverResultView(frame: ServerFrameOf<'takeover_result'>, now: number): Partial<SessionView> {
+  const cooldown = frame.cooldownUntil ?? null;
+  return {
+    takeoverResult: { outcome: frame.outcome, byName: frame.byName ?? null, cooldownUntil: cooldown, at: now },
+    ...(cooldown !== null ? { cooldownUntil: cooldown } : {}),
+  };
 }
