@@ -351,8 +351,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
                 <EditorContent editor={editor} style={preview ? previewHidden : undefined} />
               </div>
             </div>
-            {/* Placed against the scroller, outside the page's flex row: inside it, the rail
-                added about 6 ms of layout to every key on a 50,000-word document. */}
+            {/* against the scroller, outside the page's flex row: inside it, every key would lay the rail out again */}
             {showRail ? (
               <CommentsRail
                 docId={docId}
