@@ -39,7 +39,7 @@ bool window_may_call(const AppContext& context, std::string_view window, std::st
   });
 }
 
-AppContext app_context(std::span<const Asset> assets) {
+AppContext app_context() {
   return AppContext{
       .product_name = kProductName,
       .version = kVersion,
@@ -49,7 +49,6 @@ AppContext app_context(std::span<const Asset> assets) {
       .icon = window_icon(),
       .packaging_icons = kPackagingIcons,
       .capabilities = kCapabilities,
-      .assets = assets,
   };
 }
 

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "main/assets.hpp"
-
 namespace mirel::config {
 
 inline constexpr std::string_view kProductName = "Mirel";
@@ -59,14 +57,12 @@ struct AppContext {
   // Images that belong to the program's packaging; only the list is built in.
   std::span<const std::string_view> packaging_icons;
   std::span<const Capability> capabilities;
-  std::span<const Asset> assets;
 };
 
 Icon window_icon();
 std::span<const Capability> capabilities();
 bool window_may_call(const AppContext& context, std::string_view window, std::string_view command);
 
-// Only allocations: the embedded files are referenced, not copied.
-AppContext app_context(std::span<const Asset> assets);
+AppContext app_context();
 
 }  // namespace mirel::config

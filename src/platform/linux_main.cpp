@@ -14,7 +14,6 @@
 #include "core/folders.hpp"
 #include "core/log.hpp"
 #include "main/app.hpp"
-#include "main/assets.hpp"
 #include "main/commands.hpp"
 #include "main/dispatch.hpp"
 #include "platform/gtk_app.hpp"
@@ -32,7 +31,6 @@ constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 }
 
 struct ContextJob {
-  std::span<const mirel::Asset> assets;
   std::optional<mirel::config::AppContext> context;
   std::string error;
 };
@@ -40,7 +38,7 @@ struct ContextJob {
 void* build_context(void* data) {
   auto* job = static_cast<ContextJob*>(data);
   try {
-    job->context = mirel::config::app_context(job->assets);
+    job->context = mirel::config::app_context();
   } catch (const std::exception& e) {
     job->error = e.what();
   }
@@ -49,7 +47,7 @@ void* build_context(void* data) {
 
 // Assembled on a short-lived thread with a generous stack, joined at once.
 mirel::config::AppContext assemble_context() {
-  ContextJob job{mirel::all_assets(), std::nullopt, {}};
+  ContextJob job{std::nullopt, {}};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   int rc = pthread_attr_setstacksize(&attr, kContextStack);

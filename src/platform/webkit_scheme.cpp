@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "core/result.hpp"
+#include "main/assets.hpp"
 #include "platform/callback_guard.hpp"
 #include "platform/linux_origin.hpp"
 
@@ -64,7 +65,7 @@ void serve(WebKitURISchemeRequest* request, const config::AppContext& context) {
   if (is_app_uri(uri)) {
     std::string key = webkit_uri_scheme_request_get_path(request);
     if (key.empty() || key == "/") key = std::string(context.windows.front().content);
-    for (const Asset& a : context.assets)
+    for (const Asset& a : all_assets())
       if (a.key == key) asset = &a;
   }
   guint status = 200;
@@ -123,7 +124,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_app_scheme(WebKitWebContext* web_context, const config::AppContext& context) {
-  warm_page_assets(context.assets);
+  warm_page_assets(all_assets());
   std::string scheme(config::kAssetScheme);
   webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), &on_scheme_request,
                                          const_cast<config::AppContext*>(&context), nullptr);

@@ -269,10 +269,8 @@ WebKitWebView* WebView::on_automation_create_web_view(WebKitAutomationSession*, 
 
 }  // namespace
 
-// True when the machine offers a GPU render node. Without one WebKit's
-// compositor runs its GL in software: each frame is composed on the CPU and
-// copied once more for the window, the first frame after an empty one waits
-// half a second for that set-up, and its buffers cost tens of MiB.
+// True when the machine offers a GPU render node; without one WebKit's
+// compositor runs its GL in software, slow to set up and heavy on memory.
 // Looked up once: start-up asks twice (the environment, then the view's settings).
 bool has_gpu_render_node() {
   static const bool found = [] {

@@ -79,6 +79,8 @@ export const {
   commentCreateSchema,
   commentBodySchema,
   documentCreateSchema,
+  documentUpdateSchema,
+  assignSchema,
   languageCodeSchema,
   transitionSchema,
   businessUpdateSchema,

@@ -617,6 +617,8 @@ test('a refused body is answered 400 with the field\'s own text; an accepted one
   const admin = (await signIn('admin@demo.mirel.test')).accessToken;
   const ws = `/workspaces/${NEWSROOM}`;
   const thread = () => crypto.randomUUID();
+  const due = '2027-03-01T23:59:59.999Z';
+  const target = { targetWords: { min: 600, max: 1000 } };
   const cases = [
     ['POST', '/workspaces', { name: '   ' }, 'A workspace needs a name of 1 to 200 characters.'],
     ['PATCH', ws, { name: 'x'.repeat(201) }, 'A workspace needs a name of 1 to 200 characters.'],
@@ -633,6 +635,18 @@ test('a refused body is answered 400 with the field\'s own text; an accepted one
     ['PATCH', `/documents/${LAUNCH}`, { title: '  ' }, 'A title of 1 to 300 characters is needed.'],
     ['PATCH', `/documents/${LAUNCH}`, { language: 'English' }, 'not a language code'],
     ['POST', `/documents/${LAUNCH}/transition`, { to: 'in_review', note: 7 }, 'A note is a text of at most 2000 characters.'],
+    ['POST', `/documents/${LAUNCH}/transition`, { to: 'done' }, 'to must be a document status.'],
+    ['POST', `${ws}/documents`, { title: 'New', brief: target }, 'dueAt must be an ISO date-time in UTC.'],
+    ['POST', `${ws}/documents`, { title: 'New', dueAt: '2027-03-01', brief: target }, 'dueAt must be an ISO date-time in UTC.'],
+    ['PATCH', `/documents/${LAUNCH}`, { dueAt: '2027-13-01T10:00:00Z' }, 'dueAt must be an ISO date-time in UTC.'],
+    ['POST', `/documents/${LAUNCH}/assign`, { startAt: '2027-03-01T10:00:00+01:00' }, 'startAt must be an ISO date-time in UTC.'],
+    ['POST', `${ws}/documents`, { title: 'New', dueAt: due }, 'The brief needs a word target.'],
+    ['POST', `${ws}/documents`, { title: 'New', dueAt: due, brief: { summary: 'No target' } }, 'The brief needs a word target.'],
+    ['PATCH', `/documents/${LAUNCH}`, { brief: [] }, 'The brief must be an object.'],
+    ['PATCH', `/documents/${LAUNCH}`, { brief: { targetWords: { min: 800, max: 600 } } }, 'max must not be below min'],
+    ['PATCH', `/documents/${LAUNCH}`, { brief: { targetWords: { min: 1.5, max: 600 } } }, 'targetWords needs whole numbers min and max.'],
+    ['POST', `${ws}/documents`, { title: 'New', dueAt: due, brief: { targetWords: { min: 0, max: 100001 } } }, 'targetWords needs whole numbers min and max.'],
+    ['PATCH', `/documents/${LAUNCH}`, { brief: { ...target, tone: 'x'.repeat(121) } }, 'The brief\'s "tone" is not valid.'],
     ['POST', '/auth/signup', { email: 'new.person@demo.mirel.test', password: 'a-strong-password-77', name: ' ' }, 'A name is needed.'],
     ['POST', `/docs/${LAUNCH}/images`, { mime: 'image/bmp', data: 'Qk0=' }, 'Not an image type.'],
     ['POST', `/docs/${LAUNCH}/images`, { mime: 'image/png', data: 'not base64!' }, 'The image data is not Base64.'],
@@ -651,6 +665,12 @@ test('a refused body is answered 400 with the field\'s own text; an accepted one
   assert.deepEqual(label.body.label && [label.body.label.name, label.body.label.color], ['Quiet', '#6b7280']);
   const made = await call('POST', `/docs/${LAUNCH}/comments`, { body: { threadId: thread(), body: '  Padded  ' }, token: admin });
   assert.equal(made.body.comment.body, 'Padded');
+  const brief = { ...target, references: ['  https://example.com/a  '], stray: true };
+  const doc = await call('POST', `${ws}/documents`, { body: { title: 'New', dueAt: due, brief }, token: admin });
+  assert.deepEqual(doc.body.document.brief, { ...target, references: ['https://example.com/a'] });
+
+  const huge = await call('POST', `/docs/${LAUNCH}/images`, { body: { mime: 'image/bmp', data: 'A'.repeat(14_000_000) }, token: admin });
+  assert.deepEqual([huge.status, huge.body.error], [413, 'too_large'], 'past the limit is too large whatever else is wrong');
 });
 
 test('the bin keeps a document for the retention period and logs each step', async () => {

@@ -12,7 +12,7 @@ using mirel::platform::is_browser_shortcut;
 using mirel::platform::KeyPress;
 
 TEST(AppConfig, IdentityWindowAndPolicy) {
-  auto context = mirel::config::app_context(mirel::all_assets());
+  auto context = mirel::config::app_context();
   EXPECT_EQ(context.product_name, "Mirel");
   EXPECT_EQ(context.version, "0.1.0");
   EXPECT_EQ(context.identifier, "app.mirel.desktop");
@@ -29,11 +29,10 @@ TEST(AppConfig, IdentityWindowAndPolicy) {
             "default-src 'self'; connect-src 'none'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
             "font-src 'self' data:; script-src 'self'; object-src 'none'; frame-src 'none'; base-uri 'none'; "
             "form-action 'none'");
-  EXPECT_EQ(context.assets.size(), mirel::all_assets().size());
 }
 
 TEST(AppConfig, ThePageMayOnlyListenForAppEvents) {
-  auto context = mirel::config::app_context({});
+  auto context = mirel::config::app_context();
   EXPECT_TRUE(mirel::config::window_may_call(context, "main", "event|listen"));
   EXPECT_TRUE(mirel::config::window_may_call(context, "main", "event|unlisten"));
   for (const char* command : {"event|emit", "window|close", "path|resolve", "menu|new", "tray|new", ""})

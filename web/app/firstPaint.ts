@@ -1,9 +1,8 @@
 // Evaluated before every other module of the script: draws the boot screen
 // into the empty root and waits until the engine has painted it, so the
-// window shows it while the rest of the script sets itself up and renders (a
-// few hundred milliseconds on a slow machine) instead of staying blank. A
-// share link opens on its viewer, not on the boot screen: nothing is drawn
-// for it.
+// window shows it while the rest of the script sets itself up and renders
+// instead of staying blank. A share link opens on its viewer, not on the boot
+// screen: nothing is drawn for it.
 import { takeBootAddress } from './boot';
 import { BOOT_CLASS, BOOT_TEXT } from './bootScreen';
 import { shareTokenOf } from './routing';

@@ -108,7 +108,9 @@ export const imageDataSchema = z
   .min(1)
   .max(maxImageBase64Length)
   .regex(/^[A-Za-z0-9+/]*={0,2}$/);
-const imageSide = z.number().int().min(1).max(20000).nullable().optional();
+// A picture's width or height in pixels, as an upload may name it.
+export const imageSideSchema = z.number().int().min(1).max(20000);
+const imageSide = imageSideSchema.nullable().optional();
 export const imageUploadSchema = z.object({
   mime: imageTypeSchema,
   data: imageDataSchema,

@@ -3,11 +3,8 @@
 // export.mjs; the bin: bin.mjs).
 import { ApiFail, isManaging, requirePermission } from '../store.mjs';
 import { revalidateHolder } from '../sync.mjs';
-import { documentCreateSchema, languageCodeSchema, transitionSchema } from '../client.mjs';
-import { readField } from '../bodies.mjs';
-
-const DATE_TIME = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?Z$/;
-const STATUSES = ['unassigned', 'in_progress', 'in_review', 'approved'];
+import { assignSchema, documentCreateSchema, documentUpdateSchema, languageCodeSchema, transitionSchema } from '../client.mjs';
+import { readBody, readField } from '../bodies.mjs';
 
 const invalid = (message) => new ApiFail(400, 'invalid', message);
 
@@ -30,23 +27,25 @@ export function page(items, query, defaultLimit) {
   return { slice, nextCursor: offset + limit < items.length ? encodeCursor(offset + limit) : null };
 }
 
-function checkDates(body, { dueRequired }) {
-  if (dueRequired ? !DATE_TIME.test(body.dueAt ?? '') : body.dueAt !== undefined && body.dueAt !== null && !DATE_TIME.test(body.dueAt)) throw invalid('dueAt must be an ISO date-time in UTC.');
-  if (body.startAt !== undefined && body.startAt !== null && !DATE_TIME.test(body.startAt)) throw invalid('startAt must be an ISO date-time in UTC.');
+// The two dates as the request's own shape reads them.
+function checkDates(shape, body) {
+  readField(shape.dueAt, body.dueAt, 'dueAt must be an ISO date-time in UTC.');
+  readField(shape.startAt, body.startAt, 'startAt must be an ISO date-time in UTC.');
 }
 
-function checkBrief(brief, { targetRequired }) {
-  if (brief === undefined) {
-    if (targetRequired) throw invalid('The brief needs a word target.');
-    return;
-  }
-  if (!brief || typeof brief !== 'object') throw invalid('The brief must be an object.');
-  const t = brief.targetWords;
-  if (t === undefined && targetRequired) throw invalid('The brief needs a word target.');
-  if (t !== undefined) {
-    if (!Number.isInteger(t?.min) || !Number.isInteger(t?.max) || t.min < 0 || t.max < 1 || t.max > 100000) throw invalid('targetWords needs whole numbers min and max.');
-    if (t.max < t.min) throw invalid('max must not be below min');
-  }
+const needsTarget = 'The brief needs a word target.';
+const briefRefusals = [
+  { at: '', message: (issue) => (issue.received === 'undefined' ? needsTarget : 'The brief must be an object.') },
+  { at: 'targetWords', when: (issue) => issue.path.length === 1 && issue.received === 'undefined', message: needsTarget },
+  // the word target's own rule, in the schema's words
+  { at: 'targetWords', when: (issue) => issue.code === 'custom', message: (issue) => issue.message },
+  { at: 'targetWords', message: 'targetWords needs whole numbers min and max.' },
+  { message: (issue) => `The brief's "${issue.path[0]}" is not valid.` },
+];
+
+// The brief as the request's own shape reads it (a new document's needs its word target).
+function readBrief(shape, brief) {
+  return readBody(shape.brief, brief, briefRefusals);
 }
 
 function checkLabels(store, workspaceId, ids) {
@@ -116,8 +115,8 @@ export default [
     ({ store, user, params, body }) => {
       requirePermission(store.requireMember(params.ws, user), 'document.create');
       readField(documentCreateSchema.shape.title, body.title, 'A title of 1 to 300 characters is needed.');
-      checkDates(body, { dueRequired: true });
-      checkBrief(body.brief, { targetRequired: true });
+      checkDates(documentCreateSchema.shape, body);
+      const brief = readBrief(documentCreateSchema.shape, body.brief);
       if (body.language !== undefined) readField(languageCodeSchema, body.language, 'not a language code');
       checkLabels(store, params.ws, body.labelIds);
       checkSeat(store, params.ws, body.writerId, 'writer');
@@ -136,7 +135,7 @@ export default [
         startAt: body.startAt ?? null,
         dueAt: body.dueAt,
         language: body.language ?? 'en-GB',
-        brief: body.brief,
+        brief,
         approvesOwnWork: false,
         reviewNote: null,
         reviewNoteByName: null,
@@ -156,13 +155,13 @@ export default [
       const { doc: d, role } = store.requireDocument(params.id, user);
       requirePermission(role, 'document.settings');
       if (body.title !== undefined) readField(documentCreateSchema.shape.title, body.title, 'A title of 1 to 300 characters is needed.');
-      checkDates(body, { dueRequired: false });
-      checkBrief(body.brief, { targetRequired: false });
+      checkDates(documentUpdateSchema.shape, body);
+      const brief = readBrief(documentUpdateSchema.shape, body.brief);
       if (body.language !== undefined) readField(languageCodeSchema, body.language, 'not a language code');
       checkLabels(store, d.workspaceId, body.labelIds);
       if (body.title !== undefined) d.title = body.title.trim();
       // The dialog sends the brief fields it edits; the others stay as they were.
-      if (body.brief !== undefined) d.brief = { ...(d.brief ?? {}), ...body.brief };
+      if (brief !== undefined) d.brief = { ...(d.brief ?? {}), ...brief };
       for (const k of ['startAt', 'dueAt', 'language', 'labelIds']) if (body[k] !== undefined) d[k] = body[k];
       d.updatedAt = new Date().toISOString();
       return { document: store.entry(d) };
@@ -177,7 +176,7 @@ export default [
       if (body.editorId !== undefined) requirePermission(role, 'document.reassignEditor');
       checkSeat(store, d.workspaceId, body.writerId, 'writer');
       checkSeat(store, d.workspaceId, body.editorId, 'editor');
-      checkDates(body, { dueRequired: false });
+      checkDates(assignSchema.shape, body);
       if (body.writerId !== undefined) setWriter(store, d, body.writerId, user);
       if (body.editorId !== undefined) d.editorId = body.editorId;
       if (body.writerId !== undefined || body.editorId !== undefined) store.record(d.workspaceId, user, 'document.assign', { title: d.title, number: d.number });
@@ -193,8 +192,7 @@ export default [
     '/documents/:id/transition',
     ({ store, user, params, body }) => {
       const { doc: d, role } = store.requireDocument(params.id, user);
-      const to = body.to;
-      if (!STATUSES.includes(to)) throw invalid('to must be a document status.');
+      const to = readField(transitionSchema.shape.to, body.to, 'to must be a document status.');
       readField(transitionSchema.shape.note, body.note, 'A note is a text of at most 2000 characters.');
       const assignee = d.writerId === user.id;
       const managing = isManaging(role);

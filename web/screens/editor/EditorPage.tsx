@@ -1,81 +1,36 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import {
-  ArrowLeft, BarChart3, Globe, History, PanelLeft, Trash2, Undo2,
-} from 'lucide-react';
 import { formatTargetWords, isManagingRole } from '@/contract';
 import { isDesktop } from '@/services/bridge';
 import type { EditorPageProps } from '@/screens/screen-types';
 import { EditorContent } from '@tiptap/react';
-import type { Editor } from '@tiptap/react';
-import { EditorToolbar, LinkBubble, LinkDialog, TableTools, useLinkDialog } from '@/editor/toolbar';
-import { Button } from '@/ui/button';
+import { EditorToolbar, LinkBubble, TableTools, useLinkDialog } from '@/editor/toolbar';
 import { cn } from '@/ui/cn';
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from '@/ui/dialog';
 import { TooltipProvider } from '@/ui/tooltip';
 import { randomClientID } from '@/editor/collab';
-import { writeSystemClipboard } from '@/editor/noPaste';
 import type { IntegrityFlag } from '@/editor/noPaste';
 import { useDocumentSession } from '@/session/useDocumentSession';
-import type { DocumentSessionApi } from '@/session/useDocumentSession';
 import type { SessionEditor } from '@/session/documentSession';
-import { ConnectionOverlay, LiveSaveIndicator, NotSavedIndicator, useConnectionOverlay } from './SessionStatus';
-import {
-  EditingElsewhereBar, EditRequestPopup, HolderBanner, HolderPresence, UnsentTextBar, ViewOnlyBadge, WebReadOnlyBar,
-} from './HolderViews';
-import { isAwaitingReply, isEditingElsewhere } from '@/session/holder';
+import { ConnectionOverlay, useConnectionOverlay } from './SessionStatus';
 import { pasteFirstMessage, pasteLaterMessage } from './messages';
-import { StatusBadge, WorkflowBar } from '@/screens/workflow';
 import { BriefPanel } from './BriefPanel';
-import { HeaderFigures, WithWordCount, sameEmptiness } from './HeaderFigures';
-import { HeaderTip } from './HeaderTip';
+import { EditorHeader } from './EditorHeader';
+import { PageDialogs } from './PageDialogs';
 import { SelectionBubble } from './SelectionBubble';
+import { SessionBars } from './SessionBars';
 import {
-  chooseAndUploadImage, CommentsRail, copyImageToClipboard, DocumentTitleField, ImageToolbar,
-  MoveToBinDialog, ShareDialog, VersionHistoryPanel, VersionPreview, WritingAnalysis,
+  chooseAndUploadImage, CommentsRail, copyImageToClipboard, ImageToolbar,
+  VersionHistoryPanel, VersionPreview,
 } from './slots';
-import { resetLintCheckers } from '@/editor/lint';
-import { DictionaryDialog, LintHitCard, useCheckerCard } from './lint';
-import { CommentButton, useComments } from './comments';
+import { LintHitCard, useCheckerCard } from './lint';
+import { useComments } from './comments';
 import { useVersionHistory } from './versions';
 import { ToastStack, useToasts } from './toasts';
 import { useDocumentDialogs } from './useDocumentDialogs';
 import { useEditorClicks } from './useEditorClicks';
+import { useFocusBackAfterOverlay } from './useFocusBackAfterOverlay';
 import { usePageEditor } from './usePageEditor';
 import { useSessionNotices } from './useSessionNotices';
-
-function statusToast(status: string): string {
-  if (status === 'in_review') return 'Sent for review.';
-  if (status === 'approved') return 'Approved.';
-  return 'Back with the writer.';
-}
-
-// The session's answers the page follows outside the editor: the workspace it is
-// in and a sign-in that ran out.
-function useSessionWiring(s: DocumentSessionApi, onWorkspace: (id: string) => void, onSignInExpired?: () => void) {
-  const workspaceId = (s.session?.document as Record<string, unknown> | undefined)?.workspaceId;
-  useEffect(() => {
-    if (typeof workspaceId === 'string' && workspaceId) onWorkspace(workspaceId);
-  }, [workspaceId, onWorkspace]);
-  useEffect(() => {
-    if (s.signInExpired) onSignInExpired?.();
-  }, [s.signInExpired, onSignInExpired]);
-}
-
-// The connection overlay takes the focus while it is up; once it goes, the text has it
-// back at its caret, unless the writer has put the focus somewhere else meanwhile.
-function useFocusBackAfterOverlay(overlay: boolean, editor: Editor | null, live: boolean) {
-  const wasUp = useRef(false);
-  // owed from the moment the overlay goes until the text takes input again
-  const owed = useRef(false);
-  useEffect(() => {
-    owed.current = !overlay && (owed.current || wasUp.current);
-    wasUp.current = overlay;
-    if (!owed.current || !live || !editor || editor.isDestroyed) return;
-    owed.current = false;
-    const active = document.activeElement;
-    if (!active || active === document.body || active === document.documentElement) editor.view.focus();
-  }, [overlay, editor, live]);
-}
+import { useSessionWiring } from './useSessionWiring';
 
 // The live text under a preview: out of sight and of the tab order, but still laid out
 // at its width, so that going back draws it without laying the whole text out again.
@@ -163,18 +118,6 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
     editor.view.focus();
   };
 
-  const onWorkflowChanged = (next: string) => {
-    s.patchDocument(next === 'in_review' ? { status: next, reviewNote: undefined, reviewNoteByName: undefined } : { status: next });
-    push(statusToast(next), 'info');
-  };
-
-  const holderCtx = {
-    holder: s.holder,
-    youHold: s.youHold,
-    userId: reply?.userId,
-    eligible: !!reply?.canEdit,
-    cooldownUntil: s.cooldownUntil,
-  };
   const number = typeof document_.number === 'number' ? document_.number : null;
   const showRail = !preview && !history.shown;
   const openThreads = comments.openCount;
@@ -182,146 +125,35 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   return (
     <TooltipProvider delayDuration={400}>
       <div className="flex h-full min-h-0 flex-col bg-muted/30" data-editor-page data-editable={live ? 'true' : 'false'}>
-        <header className="np-page-header flex h-14 shrink-0 items-center gap-1.5 border-b bg-background px-3">
-          <Button variant="ghost" size="sm" onClick={onBack} className="shrink-0 px-2 lg:px-3" aria-label="Documents">
-            <ArrowLeft aria-hidden />
-            <span className="hidden lg:inline">Documents</span>
-          </Button>
-          <HeaderTip tip={dialogs.briefShown ? 'Hide the brief' : 'Show the brief'}>
-            <Button
-              variant="ghost"
-              size="sm"
-              aria-pressed={dialogs.briefShown}
-              className={cn('shrink-0 px-2 lg:px-3', dialogs.briefShown && 'bg-accent text-accent-foreground')}
-              onClick={dialogs.toggleBrief}
-            >
-              <PanelLeft aria-hidden />
-              <span className="hidden lg:inline">{dialogs.briefShown ? 'Hide brief' : 'Show brief'}</span>
-            </Button>
-          </HeaderTip>
-          <span className="mx-1 h-5 w-px shrink-0 bg-border" aria-hidden />
-          {number !== null ? (
-            <HeaderTip tip="Document number">
-              <span className="shrink-0 font-mono text-xs text-muted-foreground">#{number}</span>
-            </HeaderTip>
-          ) : null}
-          <DocumentTitleField
-            docId={docId}
-            title={title}
-            canRename={managing}
-            onRenamed={setNewTitle}
-            onError={(text) => push(text, 'warn')}
-          />
-          <span className="min-w-2 flex-1" />
-          {status ? <StatusBadge status={status} className="hidden shrink-0 lg:inline-flex" /> : null}
-          <HeaderTip tip="How this document was written">
-            <Button variant="ghost" size="sm" className="shrink-0 px-2 xl:px-3" aria-label="Show analysis" onClick={() => dialogs.setAnalysisOpen(true)}>
-              <BarChart3 aria-hidden />
-              <span className="hidden xl:inline">Show analysis</span>
-            </Button>
-          </HeaderTip>
-          {managing || reply?.isAssignee ? (
-            <HeaderTip tip="Publish a public read-only link">
-              <Button variant="ghost" size="sm" className="shrink-0 px-2 xl:px-3" aria-label="Share" onClick={() => dialogs.setShareOpen(true)}>
-                <Globe aria-hidden />
-                <span className="hidden xl:inline">Share</span>
-              </Button>
-            </HeaderTip>
-          ) : null}
-          {reply ? (
-            <div className="shrink-0">
-              {/* the bar only asks whether there are any words: it is not drawn again for each word */}
-              <WithWordCount editor={editor} same={sameEmptiness}>
-                {(words) => (
-                  <WorkflowBar
-                    docId={docId}
-                    status={status}
-                    runsWork={managing}
-                    isAssignee={!!reply.isAssignee}
-                    approvesOwnWork={reply.approvesOwnWork}
-                    wordCount={words}
-                    onChanged={onWorkflowChanged}
-                    onError={(text) => push(text, 'warn')}
-                  />
-                )}
-              </WithWordCount>
-            </div>
-          ) : null}
-          {webReadOnly ? (
-            <>
-              <HolderPresence holder={s.holder} />
-              <ViewOnlyBadge />
-            </>
-          ) : null}
-          <HeaderFigures editor={editor} target={target} />
-          <CommentButton editor={editor} openThreads={openThreads} onComment={startComment} />
-          <HeaderTip tip="Version history">
-            <Button
-              variant="ghost"
-              size="icon"
-              aria-label="Version history"
-              aria-pressed={history.shown}
-              className={cn('h-8 w-8 shrink-0', history.shown && 'bg-accent text-accent-foreground')}
-              onClick={history.toggle}
-            >
-              <History aria-hidden />
-            </Button>
-          </HeaderTip>
-          {managing ? (
-            <HeaderTip tip="Delete this document">
-              <Button variant="ghost" size="icon" aria-label="Delete this document" className="h-8 w-8 shrink-0" onClick={() => dialogs.setBinOpen(true)}>
-                <Trash2 aria-hidden />
-              </Button>
-            </HeaderTip>
-          ) : null}
-          <span className="ml-1 shrink-0">
-            {s.unsavedHere ? <NotSavedIndicator /> : <LiveSaveIndicator source={s.statusSource} />}
-          </span>
-        </header>
-
-        {s.youHold ? <EditRequestPopup holder={s.holder} onRespond={s.respondToRequest} /> : null}
-        {isEditingElsewhere(holderCtx) ? (
-          <EditingElsewhereBar onClaim={s.claimEdit} unsavedHere={s.unsavedHere} />
-        ) : (
-          <HolderBanner
-            holder={s.holder}
-            youHold={s.youHold}
-            eligible={holderCtx.eligible}
-            readOnlyReason={reply?.readOnlyReason}
-            cooldownUntil={s.cooldownUntil}
-            awaitingReply={isAwaitingReply(holderCtx)}
-            isAdmin={reply?.role === 'admin'}
-            onRequest={s.requestEdit}
-            onClaim={s.claimEdit}
-            onForce={s.forceEdit}
-          />
-        )}
-        <UnsentTextBar
-          items={s.unsent}
-          canPutBack={live}
-          onPutBack={(id) => {
-            if (s.putBack(id)) refocus();
-          }}
-          onCopy={(text) => {
-            void writeSystemClipboard({ text, html: '' }).then((ok) => ok && push('Copied.', 'info'));
-          }}
-          onDismiss={s.dismissUnsent}
+        <EditorHeader
+          docId={docId}
+          session={s}
+          editor={editor}
+          title={title}
+          number={number}
+          status={status}
+          target={target}
+          managing={managing}
+          webReadOnly={webReadOnly}
+          openThreads={openThreads}
+          dialogs={dialogs}
+          history={history}
+          push={push}
+          onBack={onBack}
+          onRenamed={setNewTitle}
+          onComment={startComment}
         />
-        {reviewNote ? (
-          <div className="flex shrink-0 items-start gap-2 border-b bg-warning/10 px-4 py-2 text-sm" data-review-note>
-            <Undo2 className="mt-0.5 h-4 w-4 shrink-0 text-warning" aria-hidden />
-            <div>
-              <div className="font-medium">{`Sent back${reviewNoteBy ? ` by ${reviewNoteBy}` : ''}`}</div>
-              <p className="whitespace-pre-line text-muted-foreground">{reviewNote}</p>
-            </div>
-          </div>
-        ) : null}
-        {webReadOnly ? <WebReadOnlyBar /> : null}
-        {contentError ? (
-          <p role="alert" className="shrink-0 border-b bg-destructive/5 px-4 py-2 text-sm text-destructive">
-            {contentError}
-          </p>
-        ) : null}
+
+        <SessionBars
+          session={s}
+          live={live}
+          reviewNote={reviewNote}
+          reviewNoteBy={reviewNoteBy}
+          webReadOnly={webReadOnly}
+          contentError={contentError}
+          refocus={refocus}
+          push={push}
+        />
         {!preview ? (
           <div className="shrink-0 border-b bg-background">
             <EditorToolbar
@@ -351,8 +183,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
                 <EditorContent editor={editor} style={preview ? previewHidden : undefined} />
               </div>
             </div>
-            {/* Placed against the scroller, outside the page's flex row: inside it, the rail
-                added about 6 ms of layout to every key on a 50,000-word document. */}
+            {/* against the scroller, outside the page's flex row: inside it, every key would lay the rail out again */}
             {showRail ? (
               <CommentsRail
                 docId={docId}
@@ -421,46 +252,20 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           </>
         ) : null}
 
-        <Dialog open={dialogs.analysisOpen} onOpenChange={dialogs.setAnalysisOpen}>
-          <DialogContent className="max-h-[85vh] max-w-3xl overflow-y-auto" onCloseAutoFocus={focusText}>
-            <DialogHeader>
-              <DialogTitle>How this document was written</DialogTitle>
-              <DialogDescription>Rebuilt from the record of the writing itself, in the order it happened.</DialogDescription>
-            </DialogHeader>
-            {dialogs.analysisOpen ? <WritingAnalysis docId={docId} /> : null}
-          </DialogContent>
-        </Dialog>
-        <ShareDialog docId={docId} open={dialogs.shareOpen} onOpenChange={dialogs.setShareOpen} onError={(text) => push(text, 'warn')} onCloseAutoFocus={focusText} />
-        {desktop ? (
-          <DictionaryDialog
-            open={dialogs.dictionaryOpen}
-            onOpenChange={dialogs.setDictionaryOpen}
-            onChanged={resetLintCheckers}
-            onClosed={refocus}
-          />
-        ) : null}
-        <LinkDialog
-          open={link.open}
-          initialHref={link.initialHref}
-          onOpenChange={link.onOpenChange}
-          onSubmit={link.submit}
-          onClosed={refocus}
+        <PageDialogs
+          docId={docId}
+          editor={editor}
+          title={title}
+          docTitle={docTitle}
+          managing={managing}
+          desktop={desktop}
+          dialogs={dialogs}
+          link={link}
+          focusText={focusText}
+          refocus={refocus}
+          push={push}
+          onBack={onBack}
         />
-        {managing && docTitle !== null ? (
-          <WithWordCount editor={editor}>
-            {(words) => (
-              <MoveToBinDialog
-                docId={docId}
-                title={title}
-                wordCount={words}
-                open={dialogs.binOpen}
-                onOpenChange={dialogs.setBinOpen}
-                onDeleted={onBack}
-                onCloseAutoFocus={focusText}
-              />
-            )}
-          </WithWordCount>
-        ) : null}
         {overlay ? <ConnectionOverlay locked={s.locked} error={s.error} onRetry={s.retry} onLeave={onBack} /> : null}
         <ToastStack toasts={toasts} />
       </div>

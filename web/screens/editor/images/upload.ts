@@ -1,6 +1,6 @@
 import type { Editor } from '@tiptap/core';
 import { NodeSelection } from '@tiptap/pm/state';
-import { imageTypes, maxImageBytes } from '@/contract';
+import { imageSideSchema, imageTypes, imageUploadSchema, maxImageBytes, requestBody, type ImageType } from '@/contract';
 import { caretPastBlock } from '@/editor/image';
 import { loadImageData, primeImageCache } from '@/editor/imageCache';
 import { markUpload, unmarkUpload, uploadPos } from '@/editor/imageUploads';
@@ -13,7 +13,6 @@ export type Notify = (text: string, kind: ToastKind) => void;
 
 export const imageAccept = imageTypes.join(',');
 const chunkBytes = 32768;
-const largestSide = 20000;
 
 export function tooLargeMessage(bytes: number): string {
   return `That image is ${(bytes / (1024 * 1024)).toFixed(1)} MB; the limit is 10 MB.`;
@@ -45,7 +44,7 @@ export function base64Of(bytes: Uint8Array): string {
 
 // A natural size the contract does not take (1..20000 a side) is sent as unknown.
 export function sendableSize(width: number, height: number): { width: number | null; height: number | null } {
-  const ok = (n: number) => Number.isInteger(n) && n >= 1 && n <= largestSide;
+  const ok = (n: number) => imageSideSchema.safeParse(n).success;
   return ok(width) && ok(height) ? { width, height } : { width: null, height: null };
 }
 
@@ -128,7 +127,13 @@ export async function chooseAndUploadImage({ editor, docId, replace, notify, cho
       const size = await naturalSize(dataUrl);
       const answer = await apiRequest<{ imageId?: unknown }>(apiPath`/docs/${docId}/images`, {
         method: 'POST',
-        body: { mime: file.type, data: dataUrl.slice(dataUrl.indexOf(',') + 1), width: size.width, height: size.height },
+        // a type the store does not take goes as it is, and the store's refusal shows
+        body: requestBody(imageUploadSchema, {
+          mime: file.type as ImageType,
+          data: dataUrl.slice(dataUrl.indexOf(',') + 1),
+          width: size.width,
+          height: size.height,
+        }),
       });
       const imageId = answer?.imageId;
       if (typeof imageId !== 'string' || !imageId || imageId.length > 200) throw new Error('the answer named no image');
