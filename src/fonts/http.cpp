@@ -73,6 +73,7 @@ struct FontHttpClient::Impl {
   std::optional<std::chrono::steady_clock::time_point> overall_end;
   std::chrono::milliseconds overall{0};
   char error[CURL_ERROR_SIZE] = {};
+  CURLcode last = CURLE_OK;
 
   Result<HttpResponse> perform(const std::string& url, std::size_t max_body, std::chrono::steady_clock::time_point end,
                                std::string& redirect);
@@ -123,7 +124,9 @@ Result<HttpResponse> FontHttpClient::get(const std::string& url, std::size_t max
     std::string redirect;
     auto response = impl_->perform(current, max_body, end, redirect);
     if (!response) {
-      if (overall_binds && clock::now() >= end) return overall_failure();
+      // curl's time limit is whole milliseconds rounded down, so it can end just short of `end`
+      const bool timed_out = impl_->last == CURLE_OPERATION_TIMEDOUT || clock::now() >= end;
+      if (overall_binds && timed_out) return overall_failure();
       return response;
     }
     if (!is_redirect(response->status) || redirect.empty()) return response;
@@ -174,6 +177,7 @@ Result<HttpResponse> FontHttpClient::Impl::perform(const std::string& url, std::
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
 
   CURLcode rc = curl_easy_perform(c);
+  last = rc;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
   char* effective = nullptr;
   curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
