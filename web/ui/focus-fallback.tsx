@@ -1,0 +1,71 @@
+import * as React from 'react';
+
+// Where the focus goes when the control that should get it back is gone (a move
+// that replaced its own button, a row that left the list): a screen names its own
+// place, the editor page its text. It places the focus and says whether it did.
+export type FocusFallback = () => boolean;
+
+const FocusFallbackContext = React.createContext<FocusFallback | null>(null);
+export const FocusFallbackProvider = FocusFallbackContext.Provider;
+export function useFocusFallback(): FocusFallback | null {
+  return React.useContext(FocusFallbackContext);
+}
+
+// Where a control stood: each of its ancestors with the element just before the
+// step down, so the control that took its place can be found once it has gone.
+export type FocusSpot = ReadonlyArray<{ parent: Element; child: Element; before: Element | null }>;
+
+export function spotOf(el: Element): FocusSpot {
+  const spot: Array<{ parent: Element; child: Element; before: Element | null }> = [];
+  for (let child = el; child.parentElement; child = child.parentElement) {
+    spot.push({ parent: child.parentElement, child, before: child.previousElementSibling });
+  }
+  return spot;
+}
+
+const tabbableSelector = [
+  'a[href]',
+  'button:not([disabled])',
+  'input:not([disabled]):not([type="hidden"])',
+  'select:not([disabled])',
+  'textarea:not([disabled])',
+  '[tabindex]',
+  '[contenteditable="true"]',
+].join(',');
+
+function tabbables(within: Element): HTMLElement[] {
+  return Array.from(within.querySelectorAll<HTMLElement>(tabbableSelector)).filter(
+    (el) => el.tabIndex >= 0 && !el.closest('[hidden],[inert],[aria-hidden="true"]'),
+  );
+}
+
+function took(el: HTMLElement): boolean {
+  el.focus();
+  return el.ownerDocument.activeElement === el;
+}
+
+const follows = (el: Element, anchor: Element) =>
+  !anchor.contains(el) && !!(anchor.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING);
+
+// The nearest control still in the page where the spot's control was: the first
+// after its place in the closest surviving ancestor that has one, else the last
+// before it.
+export function focusNear(spot: FocusSpot): boolean {
+  for (const { parent, child, before } of spot) {
+    if (!parent.isConnected) continue;
+    const anchor = child.parentElement === parent ? child : before?.parentElement === parent ? before : null;
+    const all = tabbables(parent);
+    const after = anchor ? all.filter((el) => follows(el, anchor)) : all;
+    const earlier = anchor ? all.filter((el) => !anchor.contains(el) && !after.includes(el)).reverse() : [];
+    for (const el of [...after, ...earlier]) if (took(el)) return true;
+  }
+  return false;
+}
+
+// Gives the focus back to `target`, or where the owner says when it cannot take
+// it, or to the nearest control where it stood: never to the page's body.
+export function returnFocus(target: HTMLElement | null, spot: FocusSpot | null, fallback: FocusFallback | null) {
+  if (target?.isConnected && took(target)) return;
+  if (fallback?.()) return;
+  if (spot) focusNear(spot);
+}
