@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import * as React from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { Dialog, DialogContent, DialogTitle } from './dialog';
-import { FocusFallbackProvider, type FocusFallback } from './focus-fallback';
+import { useFocusFallback, type FocusFallback } from './focus-fallback';
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from './tooltip';
 
 afterEach(cleanup);
@@ -42,6 +42,13 @@ function Bar({ keepOpener = false }: { keepOpener?: boolean }) {
   );
 }
 
+// A screen that names where the focus goes for the controls inside it.
+function Screen({ fallback, children }: { fallback: FocusFallback | null; children: React.ReactNode }) {
+  const ref = React.useRef<HTMLDivElement>(null);
+  useFocusFallback(ref, fallback ?? (() => false));
+  return <div ref={ref}>{children}</div>;
+}
+
 async function openAndAct() {
   const opener = screen.getByRole('button', { name: 'Send back' });
   opener.focus();
@@ -67,11 +74,7 @@ describe('the focus after a dialog whose action removed its opener', () => {
     ['a fallback that cannot take it now: the control in the opener’s place', () => false, false, 'Reopen'],
     ['the opener is still there: the opener', toText, true, 'Send back'],
   ])('%s', async (_, fallback, keepOpener, expected) => {
-    render(
-      <FocusFallbackProvider value={fallback}>
-        <Bar keepOpener={keepOpener} />
-      </FocusFallbackProvider>,
-    );
+    render(<Screen fallback={fallback}><Bar keepOpener={keepOpener} /></Screen>);
     expect(await openAndAct()).toBe(expected);
   });
 

@@ -2,7 +2,7 @@ import * as React from 'react';
 import * as DialogPrimitive from '@radix-ui/react-dialog';
 import { X } from 'lucide-react';
 import { cn } from './cn';
-import { returnFocus, spotOf, useFocusFallback, type FocusSpot } from './focus-fallback';
+import { returnFocus, spotOf, type FocusSpot } from './focus-fallback';
 import { tookByTooltip } from './tooltip';
 
 export const Dialog = DialogPrimitive.Root;
@@ -65,9 +65,6 @@ export const DialogContent = React.forwardRef<
   const opener = React.useRef<{ el: HTMLElement; spot: FocusSpot } | null>(null);
   const onClose = React.useRef(onCloseAutoFocus);
   onClose.current = onCloseAutoFocus;
-  const ownerFallback = useFocusFallback();
-  const fallback = React.useRef(ownerFallback);
-  fallback.current = ownerFallback;
   const shown = React.useRef<HTMLDivElement | null>(null);
   const close = React.useRef<HTMLButtonElement | null>(null);
   const contentRef = React.useCallback(
@@ -88,7 +85,7 @@ export const DialogContent = React.forwardRef<
           opener.current = null;
           const event = new Event('dialog.closeAutoFocus', { cancelable: true });
           onClose.current?.(event);
-          if (!event.defaultPrevented) returnFocus(from?.el ?? null, from?.spot ?? null, fallback.current);
+          if (!event.defaultPrevented) returnFocus(from?.el ?? null, from?.spot ?? null);
         });
       }
       shown.current = node;

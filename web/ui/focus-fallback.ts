@@ -2,13 +2,21 @@ import * as React from 'react';
 
 // Where the focus goes when the control that should get it back is gone (a move
 // that replaced its own button, a row that left the list): a screen names its own
-// place, the editor page its text. It places the focus and says whether it did.
+// place for the controls inside it, the editor page its text. It places the focus
+// and says whether it did.
 export type FocusFallback = () => boolean;
 
-const FocusFallbackContext = React.createContext<FocusFallback | null>(null);
-export const FocusFallbackProvider = FocusFallbackContext.Provider;
-export function useFocusFallback(): FocusFallback | null {
-  return React.useContext(FocusFallbackContext);
+const fallbacks = new WeakMap<Element, FocusFallback>();
+
+export function useFocusFallback(ref: React.RefObject<Element | null>, fallback: FocusFallback) {
+  const latest = React.useRef(fallback);
+  latest.current = fallback;
+  React.useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    fallbacks.set(el, () => latest.current());
+    return () => void fallbacks.delete(el);
+  }, [ref]);
 }
 
 // Where a control stood: each of its ancestors with the element just before the
@@ -62,10 +70,13 @@ export function focusNear(spot: FocusSpot): boolean {
   return false;
 }
 
-// Gives the focus back to `target`, or where the owner says when it cannot take
-// it, or to the nearest control where it stood: never to the page's body.
-export function returnFocus(target: HTMLElement | null, spot: FocusSpot | null, fallback: FocusFallback | null) {
+// Gives the focus back to `target`, or where the screen it stood in says when it
+// cannot take it, or to the nearest control where it stood: never to the body.
+export function returnFocus(target: HTMLElement | null, spot: FocusSpot | null) {
   if (target?.isConnected && took(target)) return;
-  if (fallback?.()) return;
-  if (spot) focusNear(spot);
+  if (!spot) return;
+  for (const { parent } of spot) {
+    if (parent.isConnected && fallbacks.get(parent)?.()) return;
+  }
+  focusNear(spot);
 }
