@@ -64,7 +64,7 @@ export function focusNear(spot: FocusSpot): boolean {
     const anchor = child.parentElement === parent ? child : before?.parentElement === parent ? before : null;
     const all = tabbables(parent);
     const after = anchor ? all.filter((el) => follows(el, anchor)) : all;
-    const earlier = anchor ? all.filter((el) => !anchor.contains(el) && !after.includes(el)).reverse() : [];
+    const earlier = anchor ? all.filter((el) => !after.includes(el)).reverse() : [];
     for (const el of [...after, ...earlier]) if (took(el)) return true;
   }
   return false;
@@ -79,4 +79,23 @@ export function returnFocus(target: HTMLElement | null, spot: FocusSpot | null) 
     if (parent.isConnected && fallbacks.get(parent)?.()) return;
   }
   focusNear(spot);
+}
+
+// For a bar or a list whose controls an action removes (a move replacing its
+// button, a row that leaves): spread the handler on the container; once `changes`
+// has changed and the focus it held fell to the body with its control, the
+// focus goes where returnFocus says.
+export function useFocusStaysNear(changes: unknown): (event: React.FocusEvent) => void {
+  const last = React.useRef<{ el: Element; spot: FocusSpot } | null>(null);
+  React.useLayoutEffect(() => {
+    const held = last.current;
+    if (!held || held.el.isConnected) return;
+    last.current = null;
+    const active = held.el.ownerDocument.activeElement;
+    if (!active || active === held.el.ownerDocument.body) returnFocus(null, held.spot);
+  }, [changes]);
+  return React.useCallback((event: React.FocusEvent) => {
+    // a dialog the container opened passes its focus up the React tree: it places that focus itself
+    last.current = event.currentTarget.contains(event.target) ? { el: event.target, spot: spotOf(event.target) } : null;
+  }, []);
 }

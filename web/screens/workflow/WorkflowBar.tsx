@@ -1,10 +1,10 @@
-import { useLayoutEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { CircleCheck, Loader2, RotateCcw, Send, Undo2 } from 'lucide-react';
 import { textLimits, type DocumentStatus } from '@/contract';
 import { apiPath, apiRequest } from '@/services/api';
 import { Button } from '@/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '@/ui/dialog';
-import { returnFocus, spotOf, type FocusSpot } from '@/ui/focus-fallback';
+import { useFocusStaysNear } from '@/ui/focus-fallback';
 import { Textarea } from '@/ui/textarea';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import { useBusyAction } from '../useBusyAction';
@@ -42,21 +42,11 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
   const [sendBackOpen, setSendBackOpen] = useState(false);
   const [note, setNote] = useState('');
   const view = barCase({ status, runsWork, isAssignee, approvesOwnWork });
-  // A move replaces the button that made it: the focus it held goes on to the
-  // page's fallback or the control in its place, not to the body.
-  const bar = useRef<HTMLDivElement>(null);
-  const pressed = useRef<FocusSpot | null>(null);
-  useLayoutEffect(() => {
-    const spot = pressed.current;
-    pressed.current = null;
-    const active = document.activeElement;
-    if (spot && (!active || active === document.body)) returnFocus(null, spot);
-  }, [view.kind]);
+  // a move replaces the button that made it: its focus goes on to the page's text or the control in its place
+  const keepFocus = useFocusStaysNear(view.kind);
 
   const move = (to: DocumentStatus, withNote?: string) =>
     run(async () => {
-      const active = document.activeElement;
-      pressed.current = active && bar.current?.contains(active) ? spotOf(active) : null;
       setActing(to);
       let next: string;
       try {
@@ -66,7 +56,6 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
         );
         next = typeof answer?.document?.status === 'string' ? answer.document.status : to;
       } catch (err) {
-        pressed.current = null;
         onError(transitionErrorText(err, to));
         return;
       } finally {
@@ -144,7 +133,7 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
   if (body == null) return null;
 
   return (
-    <div ref={bar} className="flex items-center gap-2" data-testid="workflow-bar" data-case={view.kind}>
+    <div className="flex items-center gap-2" data-testid="workflow-bar" data-case={view.kind} onFocus={keepFocus}>
       {body}
       <Dialog open={sendBackOpen} onOpenChange={(open) => !busy && setSendBackOpen(open)}>
         <DialogContent>
