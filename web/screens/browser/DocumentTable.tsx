@@ -3,7 +3,6 @@ import { formatTargetWords, hexColourOr } from '@/contract';
 import { Button } from '@/ui/button';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import { cn } from '@/ui/cn';
-import { useFocusStaysNear } from '@/ui/focus-fallback';
 import { DeadlineIndicator } from '../workflow/DeadlineIndicator';
 import { StatusBadge } from '../workflow/StatusBadge';
 import { threadsCount, threadsTitle, writerOf, writerTooltip, type DocumentEntry, type Label } from './listing';
@@ -69,11 +68,9 @@ export function DocumentTable({
   loadingMore: boolean;
   onLoadMore: () => void;
 }) {
-  // a row that leaves the list (moved to the bin, gone from the filter) hands its focus to the next row
-  const keepFocus = useFocusStaysNear(documents);
   return (
     <div className="pb-6">
-      <table className="w-full min-w-[780px] border-separate border-spacing-0 text-sm" data-testid="document-table" onFocus={keepFocus}>
+      <table className="w-full min-w-[780px] border-separate border-spacing-0 text-sm" data-testid="document-table">
         <thead>
           <tr className="text-left text-xs font-medium text-muted-foreground">
             {['Document', 'Status', 'Writer', 'Timeline', 'Words'].map((h) => (
