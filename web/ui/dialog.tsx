@@ -2,6 +2,8 @@ import * as React from 'react';
 import * as DialogPrimitive from '@radix-ui/react-dialog';
 import { X } from 'lucide-react';
 import { cn } from './cn';
+import { returnFocus, spotOf, type FocusSpot } from './focus-fallback';
+import { tookByTooltip } from './tooltip';
 
 export const Dialog = DialogPrimitive.Root;
 export const DialogTrigger = DialogPrimitive.Trigger;
@@ -53,31 +55,37 @@ function openerOf(content: Element): HTMLElement | null {
 // Closing hands the focus back to the control that opened the dialog (Radix alone
 // does so only for its own trigger, and a task later): a caller's onCloseAutoFocus
 // that prevents the default sends it elsewhere. It is placed as soon as the dialog
-// has left the page, so a key pressed right after closing is not lost.
+// has left the page, so a key pressed right after closing is not lost. An opener
+// that the dialog's own action removed leaves it to the screen's fallback, then
+// to the control nearest where the opener stood.
 export const DialogContent = React.forwardRef<
   React.ElementRef<typeof DialogPrimitive.Content>,
   React.ComponentPropsWithoutRef<typeof DialogPrimitive.Content>
->(({ className, children, onCloseAutoFocus, ...props }, ref) => {
-  const opener = React.useRef<HTMLElement | null>(null);
+>(({ className, children, onCloseAutoFocus, onKeyDown, ...props }, ref) => {
+  const opener = React.useRef<{ el: HTMLElement; spot: FocusSpot } | null>(null);
   const onClose = React.useRef(onCloseAutoFocus);
   onClose.current = onCloseAutoFocus;
   const shown = React.useRef<HTMLDivElement | null>(null);
+  const close = React.useRef<HTMLButtonElement | null>(null);
   const contentRef = React.useCallback(
     (node: HTMLDivElement | null) => {
       if (node) {
         // the content enters the page as the dialog opens, before it takes the focus
-        if (!opener.current) opener.current = openerOf(node);
+        if (!opener.current) {
+          const el = openerOf(node);
+          opener.current = el ? { el, spot: spotOf(el) } : null;
+        }
       } else if (shown.current) {
         const left = shown.current;
         // after the commit that removed it, once its focus trap has let go
         queueMicrotask(() => {
           // put back into the page at once (a new ref, not a closing): still open
           if (left.isConnected) return;
-          const target = opener.current;
+          const from = opener.current;
           opener.current = null;
           const event = new Event('dialog.closeAutoFocus', { cancelable: true });
           onClose.current?.(event);
-          if (!event.defaultPrevented && target?.isConnected) target.focus();
+          if (!event.defaultPrevented) returnFocus(from?.el ?? null, from?.spot ?? null);
         });
       }
       shown.current = node;
@@ -97,10 +105,24 @@ export const DialogContent = React.forwardRef<
         )}
         // the focus is already where it belongs
         onCloseAutoFocus={(e) => e.preventDefault()}
+        // Escape with the focus in the dialog closes it, even when a tooltip shown on
+        // focus is the top layer that takes the key, or no layer holds it for a moment
+        // while tooltips come and go; a menu or list of the dialog's own keeps it.
+        onKeyDown={(e) => {
+          onKeyDown?.(e);
+          if (e.key !== 'Escape' || e.nativeEvent.isComposing || e.keyCode === 229) return;
+          // a dialog opened from this one has its own Escape (portals pass keys up the React tree)
+          if (!(e.target instanceof Node) || !e.currentTarget.contains(e.target)) return;
+          if (e.defaultPrevented && !tookByTooltip(e.nativeEvent)) return;
+          e.preventDefault();
+          close.current?.click();
+        }}
         {...props}
       >
         {children}
-        <DialogPrimitive.Close className="absolute right-4 top-4 rounded-sm opacity-70 transition-opacity hover:opacity-100 focus:outline-none focus:ring-1 focus:ring-ring disabled:pointer-events-none">
+        <DialogPrimitive.Close
+          ref={close}
+          className="absolute right-4 top-4 rounded-sm opacity-70 transition-opacity hover:opacity-100 focus:outline-none focus:ring-1 focus:ring-ring disabled:pointer-events-none">
           <X className="h-4 w-4" />
           <span className="sr-only">Close</span>
         </DialogPrimitive.Close>

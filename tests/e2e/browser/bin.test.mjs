@@ -15,6 +15,8 @@ const WIDE = { width: 1440, height: 900 };
 let rig;
 useRig((r) => (rig = r));
 
+const focusedName = (page) =>
+  page.evaluate(() => (document.activeElement && document.activeElement !== document.body ? document.activeElement.getAttribute('aria-label') ?? document.activeElement.textContent.trim() : 'body'));
 const sent = async (method, path) => (await rig.requests(path)).filter((r) => r.method === method && r.path === path);
 
 // Bins documents straight at the fake API, as someone else would.
@@ -49,6 +51,8 @@ describe('bin', () => {
     await dialog.waitFor({ state: 'detached' });
     await row.waitFor({ state: 'detached' });
     await page.getByTestId('document-count').filter({ hasText: '25 of 29 documents' }).waitFor();
+    // the list reloads in place of its rows: the focus its Move to the bin held is on the control before it, not lost
+    assert.notEqual(await focusedName(page), 'body');
 
     // The next move speaks of the period that the server gave.
     const next = page.locator(`tr[data-doc-id="${docId(10)}"]`);
@@ -86,6 +90,8 @@ describe('bin', () => {
     await spring.getByRole('button', { name: 'Restore' }).click();
     await spring.waitFor({ state: 'detached' });
     await count.filter({ hasText: '26 documents waiting - showing 25' }).waitFor();
+    // the focus its Restore held went on to the Restore beside it
+    assert.equal(await page.evaluate(() => document.activeElement?.closest('[data-bin-id]') && document.activeElement.textContent.trim()), 'Restore');
     assert.equal(await page.getByRole('alert').count(), 0, 'a load that succeeds clears the error');
     assert.equal((await sent('POST', `/documents/${SPRING}/restore`)).length, 1);
     await until(async () => (await sent('GET', `${WS}/documents`)).length === 1, 'the document list reloaded');
@@ -147,5 +153,7 @@ describe('bin', () => {
     await page.getByTestId('sidebar').waitFor();
     assert.equal((await sent('DELETE', `/documents/${DOCS.empty}`)).length, 1);
     await page.getByTestId('document-count').filter({ hasText: '25 of 29 documents' }).waitFor();
+    // the page that opened the dialog is gone: the focus is on a control of the list's page, not lost
+    assert.notEqual(await focusedName(page), 'body');
   });
 });

@@ -233,6 +233,8 @@ describe('workspace settings', () => {
     await remove.click();
     await dialog.waitFor({ state: 'detached' });
     await page.getByTestId('workspace-name').filter({ hasText: 'Blog' }).waitFor();
+    // the dialog's opener names the workspace now shown, and still has the focus
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Workspace settings');
     // The dialog reads nothing of the deleted workspace again (the list may poll it once until /me answers).
     const seen = (await rig.requests(WS)).map((r) => `${r.method} ${r.path}`);
     const after = seen.slice(seen.indexOf(`DELETE ${WS}`) + 1);

@@ -57,3 +57,14 @@ it('while one restore runs, every other Restore and the emptying wait disabled; 
   expect(restoreButtons().map((b) => b.disabled)).toEqual([false, false]);
   expect(onChanged).not.toHaveBeenCalled();
 });
+
+it('a restored document leaves the list and its Restore hands the focus to the next one', async () => {
+  render(<BinView workspaceId="w1" onChanged={vi.fn()} />);
+  await answer(BIN, full);
+  act(() => restoreButtons()[0].focus());
+  fireEvent.click(restoreButtons()[0]);
+  await answer('/documents/d1/restore', {}, 'POST');
+  await answer(BIN, { ...full, documents: [doc('d2', 'Ferries')], total: 1 });
+  expect(restoreButtons()).toHaveLength(1);
+  expect(document.activeElement).toBe(restoreButtons()[0]);
+});

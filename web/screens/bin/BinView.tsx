@@ -4,6 +4,7 @@ import { useLatestRequest } from '@/hooks/useLatestRequest';
 import { useNow } from '@/hooks/useNow';
 import { apiPath, apiRequest } from '@/services/api';
 import { Button } from '@/ui/button';
+import { useFocusStaysNear } from '@/ui/focus-fallback';
 import { utcMinute } from '@/services/days';
 import { BIN_PAGE, destroyQuestion, emptyBinText, retentionOf, timeLeft, waitingText } from './binText';
 import { rememberRetention } from './retention';
@@ -160,6 +161,9 @@ export function BinView({ workspaceId, onChanged, onRetention }: BinViewProps) {
     }
   };
 
+  // a restored document leaves the list: its Restore button's focus goes to the next one
+  const keepFocus = useFocusStaysNear(documents);
+
   if (!answer && loading) {
     return (
       <p className="flex items-center gap-2 py-10 text-sm text-muted-foreground" data-testid="bin-opening">
@@ -173,7 +177,7 @@ export function BinView({ workspaceId, onChanged, onRetention }: BinViewProps) {
   const canRestore = answer?.canRestore === true;
   const shown = documents.length;
   return (
-    <div className="space-y-3" data-testid="bin-view">
+    <div className="space-y-3" data-testid="bin-view" onFocus={keepFocus}>
       {error && (
         <p role="alert" className="text-sm text-destructive">
           {error}

@@ -5,6 +5,7 @@ import type { EditorPageProps } from '@/screens/screen-types';
 import { EditorContent } from '@tiptap/react';
 import { EditorToolbar, LinkBubble, TableTools, useLinkDialog } from '@/editor/toolbar';
 import { cn } from '@/ui/cn';
+import { useFocusFallback } from '@/ui/focus-fallback';
 import { TooltipProvider } from '@/ui/tooltip';
 import { randomClientID } from '@/editor/collab';
 import type { IntegrityFlag } from '@/editor/noPaste';
@@ -118,13 +119,21 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
     editor.view.focus();
   };
 
+  // a control that left the page with its own dialog or move hands the focus to the text
+  const page = useRef<HTMLDivElement>(null);
+  useFocusFallback(page, () => {
+    if (!editor || editor.isDestroyed || !editor.isEditable) return false;
+    editor.view.focus();
+    return editor.view.hasFocus();
+  });
+
   const number = typeof document_.number === 'number' ? document_.number : null;
   const showRail = !preview && !history.shown;
   const openThreads = comments.openCount;
 
   return (
     <TooltipProvider delayDuration={400}>
-      <div className="flex h-full min-h-0 flex-col bg-muted/30" data-editor-page data-editable={live ? 'true' : 'false'}>
+      <div ref={page} className="flex h-full min-h-0 flex-col bg-muted/30" data-editor-page data-editable={live ? 'true' : 'false'}>
         <EditorHeader
           docId={docId}
           session={s}

@@ -1,3 +1,4 @@
+import * as React from 'react';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { beforeEach, expect, it, vi } from 'vitest';
 import { ApiError } from '@/services/api';
@@ -10,6 +11,7 @@ vi.mock('@/services/api', async (original) => ({
 }));
 const { WorkflowBar } = await import('./WorkflowBar');
 const { TooltipProvider } = await import('@/ui/tooltip');
+const { useFocusFallback } = await import('@/ui/focus-fallback');
 const wrapper = ({ children }: { children: React.ReactNode }) => <TooltipProvider delayDuration={0}>{children}</TooltipProvider>;
 
 // The page's tooltip of a control, as pointing at it shows it.
@@ -91,4 +93,58 @@ it.each([
 ])('shows %o as text', (props, text) => {
   render(<WorkflowBar {...base} {...props} onChanged={vi.fn()} onError={vi.fn()} />, { wrapper });
   expect(screen.getByText(text)).toBeTruthy();
+});
+
+// The bar in a header between two controls, on a page that names its text as where the focus goes.
+function Page({ textEditable, children }: { textEditable: boolean; children: React.ReactNode }) {
+  const ref = React.useRef<HTMLDivElement>(null);
+  useFocusFallback(ref, () => {
+    if (!textEditable) return false;
+    screen.getByRole('textbox', { name: 'Text' }).focus();
+    return true;
+  });
+  return (
+    <div ref={ref}>
+      <header>
+        <button>Share</button>
+        <div>{children}</div>
+        <button>Version history</button>
+      </header>
+      <textarea aria-label="Text" />
+    </div>
+  );
+}
+
+const focusName = () => {
+  const el = document.activeElement;
+  return !el || el === document.body ? 'body' : (el.getAttribute('aria-label') ?? el.textContent?.trim());
+};
+
+it.each([
+  ['Send back, the text still editable', 'in_review', 'in_progress', true, 'Text'],
+  ['Send back, the text read-only', 'in_review', 'in_progress', false, 'Version history'],
+  ['Approve', 'in_review', 'approved', false, 'Reopen'],
+  ['Send for review', 'in_progress', 'in_review', true, 'Text'],
+])('after %s, the focus goes where the page says, or to the control nearest the gone button', async (name, from, to, textEditable, expected) => {
+  const reviewer = from === 'in_review';
+  function Harness() {
+    const [status, setStatus] = React.useState(from);
+    return (
+      <Page textEditable={textEditable}>
+        <WorkflowBar {...base} wordCount={5} isAssignee={!reviewer} runsWork={reviewer} status={status} onChanged={setStatus} onError={vi.fn()} />
+      </Page>
+    );
+  }
+  render(<Harness />, { wrapper });
+  const button = screen.getByRole('button', { name: name.startsWith('Send back') ? /Send back/ : new RegExp(name) });
+  act(() => button.focus());
+  fireEvent.click(button);
+  if (name.startsWith('Send back')) {
+    const dialogButtons = await screen.findAllByRole('button', { name: /^Send back$/ });
+    act(() => dialogButtons[dialogButtons.length - 1].focus());
+    fireEvent.click(dialogButtons[dialogButtons.length - 1]);
+  }
+  await act(async () => calls[0].settle(true, { document: { status: to } }));
+  expect(screen.queryByRole('dialog')).toBeNull();
+  expect(focusName()).toBe(expected);
 });

@@ -4,6 +4,7 @@ import { textLimits, type DocumentStatus } from '@/contract';
 import { apiPath, apiRequest } from '@/services/api';
 import { Button } from '@/ui/button';
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from '@/ui/dialog';
+import { useFocusStaysNear } from '@/ui/focus-fallback';
 import { Textarea } from '@/ui/textarea';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import { useBusyAction } from '../useBusyAction';
@@ -41,6 +42,8 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
   const [sendBackOpen, setSendBackOpen] = useState(false);
   const [note, setNote] = useState('');
   const view = barCase({ status, runsWork, isAssignee, approvesOwnWork });
+  // a move replaces the button that made it: its focus goes on to the page's text or the control in its place
+  const keepFocus = useFocusStaysNear(view.kind);
 
   const move = (to: DocumentStatus, withNote?: string) =>
     run(async () => {
@@ -130,7 +133,7 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
   if (body == null) return null;
 
   return (
-    <div className="flex items-center gap-2" data-testid="workflow-bar" data-case={view.kind}>
+    <div className="flex items-center gap-2" data-testid="workflow-bar" data-case={view.kind} onFocus={keepFocus}>
       {body}
       <Dialog open={sendBackOpen} onOpenChange={(open) => !busy && setSendBackOpen(open)}>
         <DialogContent>
