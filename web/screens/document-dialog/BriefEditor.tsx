@@ -8,6 +8,7 @@ import { cn } from '@/ui/cn';
 import type { JSONContent } from '@tiptap/core';
 import { summaryToDoc } from '@/contract';
 import { briefContent, briefExtensions } from '@/editor/briefExtensions';
+import { typingLatency } from '@/editor/latency/typingLatency';
 
 export const BRIEF_PLACEHOLDER = 'What this piece needs to do, and for whom.';
 
@@ -62,7 +63,8 @@ export function BriefEditor({ value, onChange, placeholder = BRIEF_PLACEHOLDER, 
   }, []);
   const editor = useEditor(
     {
-      extensions: [...briefExtensions, Placeholder.configure({ placeholder })],
+      // a character typed at the caret is inserted by the editor itself, as in the document's editor
+      extensions: [...briefExtensions, Placeholder.configure({ placeholder }), typingLatency],
       content: target ?? undefined,
       editorProps: { attributes: { class: 'np-brief-input', 'aria-label': 'Brief', ...(id ? { id } : {}) } },
       // the toolbar follows the text through its own reading of the state
