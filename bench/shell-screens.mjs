@@ -152,7 +152,8 @@ async function typeInto(app, text) {
 }
 
 async function brief() {
-  const text = 'a brief for the launch piece that readers need to see '.slice(0, quick ? 30 : 50);
+  // a hundred keys: a p95 that a few slow frames on a busy machine do not make alone
+  const text = 'a brief for the launch piece that readers need to see and for whom it is written '.repeat(2).slice(0, quick ? 30 : 100);
   const app = await openApp('admin@demo.mirel.test');
   try {
     await app.waitForScript("return !!document.querySelector('tr[data-doc-id]')", { timeout: 60000, message: 'the list' });
