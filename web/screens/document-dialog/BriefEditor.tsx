@@ -8,7 +8,6 @@ import { cn } from '@/ui/cn';
 import type { JSONContent } from '@tiptap/core';
 import { summaryToDoc } from '@/contract';
 import { briefContent, briefExtensions } from '@/editor/briefExtensions';
-import { typingLatency } from '@/editor/latency/typingLatency';
 
 export const BRIEF_PLACEHOLDER = 'What this piece needs to do, and for whom.';
 
@@ -63,8 +62,7 @@ export function BriefEditor({ value, onChange, placeholder = BRIEF_PLACEHOLDER, 
   }, []);
   const editor = useEditor(
     {
-      // a character typed at the caret is inserted by the editor itself, as in the document's editor
-      extensions: [...briefExtensions, Placeholder.configure({ placeholder }), typingLatency],
+      extensions: [...briefExtensions, Placeholder.configure({ placeholder })],
       content: target ?? undefined,
       editorProps: { attributes: { class: 'np-brief-input', 'aria-label': 'Brief', ...(id ? { id } : {}) } },
       // the toolbar follows the text through its own reading of the state
