@@ -5,17 +5,20 @@
 //   or key to the first frame drawn with the result, against drawing as many plain
 //   rows as the panel draws;
 // - typing in the brief of the New document dialog at 20 keys a second, keydown to
-//   the window's draw that shows the key, against a plain contenteditable;
+//   the window's draw that shows the key, against a plain contenteditable in the
+//   same dialog and one over the document list with no dialog open; and whether
+//   the last keys reach the screen as soon after their X press as the first;
 // - the replay at 10x: steps a second against the 1000 / 12 that 12 ms a step means.
 //
-// MIREL_APP=path runs another build of the program (to compare two builds).
+// MIREL_APP=path runs another build of the program (to compare two builds);
+// BENCH_ONLY=versions, brief or replay runs that part alone.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { ensureFakeApi } from '../tests/e2e/lib/browser.mjs';
 import { startDesktop, signInThroughShell, waitFor } from '../tests/e2e/lib/desktop.mjs';
-import { buildDir, frameWatch, markShown, median, percentile, probeScript, quick, ratio, sleep, summary, typeX, wallTick, fakeControl } from './lib.mjs';
+import { buildDir, frameWatch, markShown, median, ms, percentile, probeScript, quick, ratio, sleep, summary, typeX, wallTick, fakeControl } from './lib.mjs';
 
 const INTERVIEW = '30000000-0000-4000-8000-000000000003';
 const RUNS = quick ? 1 : 3;
@@ -132,19 +135,25 @@ async function versions() {
   }
 }
 
-// Keys at 20 a second, keydown to the window's draw that showed them.
+// Keys at 20 a second: keydown to the window's draw that showed each key, and the
+// X key's press to that draw (a page that falls behind takes each keydown late).
 async function typeInto(app, text) {
   await app.execute(`window.__probe = undefined; return ${probeScript()}`);
-  await typeX(text, 20);
+  const sent = await typeX(text, 20);
   await waitFor(async () => (await app.execute('return window.__probe.keys.filter((k) => k.painted).length')) >= text.length, { timeout: 60000, message: 'every key drawn' });
   await sleep(500);
   const probe = await app.execute('return window.__probe');
   markShown(probe.keys, app.trace());
-  return probe.keys.map((k) => (k.shown ?? k.painted) - k.down).filter(Number.isFinite);
+  const shown = probe.keys.map((k) => k.shown ?? k.painted);
+  return {
+    delays: probe.keys.map((k, i) => shown[i] - k.down).filter(Number.isFinite),
+    fromKey: probe.keys.map((k, i) => shown[i] - sent[i]).filter(Number.isFinite),
+  };
 }
 
 async function brief() {
-  const text = 'a brief for the launch piece that readers need to see '.slice(0, quick ? 30 : 50);
+  // a hundred keys: a p95 that a few slow frames on a busy machine do not make alone
+  const text = 'a brief for the launch piece that readers need to see and for whom it is written '.repeat(2).slice(0, quick ? 30 : 100);
   const app = await openApp('admin@demo.mirel.test');
   try {
     await app.waitForScript("return !!document.querySelector('tr[data-doc-id]')", { timeout: 60000, message: 'the list' });
@@ -176,12 +185,11 @@ async function brief() {
     const plain = await typeInto(app, text);
     await app.execute("document.querySelector('[data-plain]').remove()");
     await sleep(300);
-    if (process.env.EXP_CSS) await app.execute(`const st = document.createElement('style'); st.textContent = ${JSON.stringify(process.env.EXP_CSS)}; document.head.append(st);`);
     await app.click(await app.find('.np-brief-input'));
     await sleep(300);
     const page = await typeInto(app, text);
     const typed = await app.execute("return document.querySelector('.np-brief-input').textContent");
-    return { page, plain, bare, equal: typed === text };
+    return { page, plain, bare, keys: text.length, equal: typed === text };
   } finally {
     await app.close();
   }
@@ -245,10 +253,17 @@ try {
   const only = process.env.BENCH_ONLY;
   const b = only && only !== 'brief' ? null : await brief();
   if (b) {
-  console.log(`  the brief editor of the New document dialog, keys at 20 a second, keydown -> key on screen`);
-  console.log(`    brief editor: ${summary(b.page)}; plain contenteditable in the same dialog: ${summary(b.plain)}`);
-  console.log(`    a plain contenteditable over the list, no dialog open: ${summary(b.bare)}; ratio brief / that: p50 ${ratio(percentile(b.page, 50), percentile(b.bare, 50))}, p95 ${ratio(percentile(b.page, 95), percentile(b.bare, 95))}`);
-  console.log(`    ratio brief / plain in the same dialog: p50 ${ratio(percentile(b.page, 50), percentile(b.plain, 50))}, p95 ${ratio(percentile(b.page, 95), percentile(b.plain, 95))} (target: p95 within 2×); text as typed: ${b.equal ? 'yes' : 'NO'}`);
+    const p95 = (r) => percentile(r.delays, 95);
+    const p50 = (r) => percentile(r.delays, 50);
+    // the first and the last ten keys, from the X key's press: equal when typing keeps up
+    const ends = (r) => [median(r.fromKey.slice(0, 10)), median(r.fromKey.slice(-10))];
+    const [first, last] = ends(b.page);
+    console.log(`  the brief editor of the New document dialog, ${b.keys} keys at 20 a second, keydown -> key on screen`);
+    console.log(`    brief editor: ${summary(b.page.delays)}`);
+    console.log(`    baseline, a plain contenteditable in the same dialog: ${summary(b.plain.delays)}; ratio brief / it p50 ${ratio(p50(b.page), p50(b.plain))}, p95 ${ratio(p95(b.page), p95(b.plain))} (target: p95 within 2×)`);
+    console.log(`    baseline, a plain contenteditable over the list, no dialog open: ${summary(b.bare.delays)}; ratio brief / it p50 ${ratio(p50(b.page), p50(b.bare))}, p95 ${ratio(p95(b.page), p95(b.bare))}`);
+    console.log(`    keeping up, X key -> on screen, median of the first and of the last ten keys: brief ${ms(first)} and ${ms(last)}, ratio last / first ${ratio(last, first)}; ` +
+      `plain in the dialog ${ends(b.plain).map(ms).join(' and ')}; no dialog ${ends(b.bare).map(ms).join(' and ')}; text as typed: ${b.equal ? 'yes' : 'NO'}`);
   }
   const r = only && only !== 'replay' ? null : await replay();
   if (r) {

@@ -89,6 +89,23 @@ describe('document dialog', () => {
     await until(async () => (await sent('GET', `/workspaces/${NEWSROOM}/documents`)).length > 0, 'the list to reload');
   });
 
+  it('the brief takes its input rules and links as they are typed, key by key', async () => {
+    const { page } = await openSignedIn(rig, 'admin@demo.mirel.test', { viewport: TALL });
+    await page.getByRole('button', { name: 'New document' }).click();
+    const d = dialog(page);
+    await d.getByLabel('Brief', { exact: true }).click();
+    await page.keyboard.type('- Commuters');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('Visitors');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('See https://example.org/ferries and 1. not a list');
+    const brief = d.locator('.np-brief-input');
+    assert.deepEqual(await brief.locator('ul > li').allTextContents(), ['Commuters', 'Visitors']);
+    assert.equal(await brief.locator('a').getAttribute('href'), 'https://example.org/ferries');
+    assert.equal(await brief.locator('p').last().textContent(), 'See https://example.org/ferries and 1. not a list');
+  });
+
   it('a click outside closes it only while nothing is typed; Escape and Cancel still throw the typing away', async () => {
     const { page } = await openSignedIn(rig, 'admin@demo.mirel.test', { viewport: TALL });
     await page.getByTestId('document-count').waitFor();

@@ -113,7 +113,10 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
             <DialogTitle>{title}</DialogTitle>
             <DialogDescription>The brief is what the writer sees beside the editor.</DialogDescription>
           </DialogHeader>
-          <div className="scroll-slim min-h-0 flex-1 space-y-5 overflow-y-auto px-6 py-5">
+          {/* Bounded by its own height too (85vh less the header, the footer and the borders): sized by the
+              flex layout alone, WebKit lays it out at its whole length at each change inside it and repaints
+              from its foot to the window's, a large part of the dialog at every key typed in it. */}
+          <div className="scroll-slim max-h-[calc(85vh-9.75rem)] min-h-0 flex-1 space-y-5 overflow-y-auto px-6 py-5 max-sm:max-h-[calc(85vh-12.5rem)]">
             <div className="space-y-1.5">
               <Label htmlFor="title">Title</Label>
               <Input id="title" name="title" placeholder="Q3 launch announcement" autoFocus maxLength={textLimits.title} value={fields.title} onChange={(e) => set('title', e.target.value)} />
