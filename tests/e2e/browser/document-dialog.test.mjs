@@ -127,6 +127,11 @@ describe('document dialog', () => {
         await d.getByLabel('Brief', { exact: true }).click();
         await page.keyboard.type('Times for every crossing');
       },
+      // one key and the click straight after, before the brief's text has gone to the dialog
+      async () => {
+        await d.getByLabel('Brief', { exact: true }).click();
+        await page.keyboard.press('T');
+      },
     ]) {
       await open();
       await type();

@@ -14,6 +14,8 @@ export const BRIEF_PLACEHOLDER = 'What this piece needs to do, and for whom.';
 export interface BriefEditorProps {
   value: unknown;
   onChange: (doc: Record<string, unknown>) => void;
+  // at every change, before the text itself goes: the dialog knows at once that something was typed
+  onEdited?: () => void;
   placeholder?: string;
   id?: string;
 }
@@ -41,12 +43,14 @@ const TOOLS: Array<Tool | 'divider'> = [
 const sendAfterMs = 300;
 const inactive = TOOLS.map(() => false);
 
-export function BriefEditor({ value, onChange, placeholder = BRIEF_PLACEHOLDER, id }: BriefEditorProps) {
+export function BriefEditor({ value, onChange, onEdited, placeholder = BRIEF_PLACEHOLDER, id }: BriefEditorProps) {
   // the last document this editor gave the dialog: given back as the value, it is already shown
   const sent = useRef<unknown>(undefined);
   const target = useMemo(() => (value !== undefined && value === sent.current ? null : briefContent(summaryToDoc(value) as JSONContent)), [value]);
   const onChangeRef = useRef(onChange);
   onChangeRef.current = onChange;
+  const onEditedRef = useRef(onEdited);
+  onEditedRef.current = onEdited;
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const waiting = useRef<Editor | null>(null);
   const send = useCallback((now: boolean) => {
@@ -69,6 +73,7 @@ export function BriefEditor({ value, onChange, placeholder = BRIEF_PLACEHOLDER, 
       shouldRerenderOnTransaction: false,
       onUpdate: ({ editor: e }) => {
         waiting.current = e;
+        onEditedRef.current?.();
         if (timer.current) clearTimeout(timer.current);
         timer.current = setTimeout(() => send(false), sendAfterMs);
       },

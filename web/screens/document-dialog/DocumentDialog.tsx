@@ -141,7 +141,7 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
 
             <div className="space-y-1.5">
               <Label>Brief</Label>
-              <BriefEditor value={fields.summary} onChange={(doc) => set('summary', doc)} />
+              <BriefEditor value={fields.summary} onChange={(doc) => set('summary', doc)} onEdited={() => setChanged(true)} />
             </div>
 
             <LengthField length={fields.length} onChange={(length) => set('length', length)} />
