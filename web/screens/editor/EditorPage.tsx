@@ -91,7 +91,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   const overlay = useConnectionOverlay(s.link);
   const desktop = isDesktop();
   const dialogs = useDocumentDialogs();
-  const history = useVersionHistory();
+  const history = useVersionHistory(docId);
   const [newTitle, setNewTitle] = useState<string | null>(null);
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
 

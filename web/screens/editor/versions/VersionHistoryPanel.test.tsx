@@ -14,6 +14,7 @@ const { TooltipProvider } = await import('@/ui/tooltip');
 const { VersionHistoryPanel } = await import('./VersionHistoryPanel');
 const { VersionPreview } = await import('./VersionPreview');
 const { dropPreviewEditor, preparePreviewEditor } = await import('./previewEditors');
+const { useVersionHistory } = await import('./useVersionHistory');
 
 async function answer(path: string, value: unknown, method = 'GET') {
   const i = pending.findIndex((p) => p.path === path && p.method === method);
@@ -123,6 +124,31 @@ describe('the history panel', () => {
     // the list is asked for again
     await answer(LIST, { versions: [entry(5, { restore: true }), ...list.versions], current: 5 });
     expect(rowOf(5)!.textContent).toContain('Current');
+  });
+
+  it('opens with the list the opening click asked for: one request each time it opens', async () => {
+    function Page() {
+      const history = useVersionHistory('d1');
+      return (
+        <TooltipProvider>
+          <button type="button" onClick={history.toggle}>
+            Version history
+          </button>
+          {history.shown ? <VersionHistoryPanel docId="d1" canEdit previewVersion={null} onPreview={history.show} onRestored={vi.fn()} onClose={history.close} /> : null}
+        </TooltipProvider>
+      );
+    }
+    render(<Page />);
+    const toggle = screen.getByRole('button', { name: 'Version history' });
+    for (let i = 0; i < 2; i++) {
+      fireEvent.click(toggle);
+      expect(pending.map((p) => p.path)).toEqual([LIST]);
+      await answer(LIST, list);
+      expect(document.querySelectorAll('[data-version]')).toHaveLength(5);
+      fireEvent.click(toggle);
+      expect(document.querySelector('[data-version-panel]')).toBeNull();
+      expect(pending).toHaveLength(0);
+    }
   });
 
   it('says so when the history cannot be read', async () => {

@@ -10,6 +10,7 @@ import { cn } from '@/ui/cn';
 import { noVersions, readVersions, versionAuthorsLine, versionTimeLabel } from './versions';
 import type { VersionEntry, VersionList } from './versions';
 import { dropPreviewEditor, preparePreviewEditor } from './previewEditors';
+import { askForVersionList, versionListFor } from './listRequest';
 
 export interface VersionHistoryPanelProps {
   docId: string;
@@ -32,21 +33,24 @@ export function VersionHistoryPanel({ docId, canEdit, previewVersion, onPreview,
   const beginList = useLatestRequest();
   const beginVersion = useLatestRequest();
 
-  const load = useCallback(async () => {
-    const isLatest = beginList();
-    try {
-      const answer = readVersions(await apiRequest(apiPath`/docs/${docId}/versions`));
-      if (!isLatest()) return;
-      setVersions(answer.versions);
-      setCurrent(answer.current);
-    } catch {
-      if (isLatest()) setError('Could not load history.');
-    }
-  }, [docId, beginList]);
+  const load = useCallback(
+    async (asked: Promise<unknown>) => {
+      const isLatest = beginList();
+      try {
+        const answer = readVersions(await asked);
+        if (!isLatest()) return;
+        setVersions(answer.versions);
+        setCurrent(answer.current);
+      } catch {
+        if (isLatest()) setError('Could not load history.');
+      }
+    },
+    [beginList],
+  );
 
   useEffect(() => {
-    void load();
-  }, [load]);
+    void load(versionListFor(docId));
+  }, [docId, load]);
 
   // Once the list is drawn, and again after each preview, the editor a preview
   // needs is built, ready for the next row chosen: a moment after the frame that
@@ -91,7 +95,7 @@ export function VersionHistoryPanel({ docId, canEdit, previewVersion, onPreview,
       await apiRequest(apiPath`/docs/${docId}/restore`, { method: 'POST', body: requestBody(restoreSchema, { version: v.version }) });
       onPreview(null, null);
       onRestored();
-      void load();
+      void load(askForVersionList(docId));
     } catch {
       setError('Restore failed.');
     } finally {
