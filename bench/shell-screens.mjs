@@ -125,10 +125,13 @@ async function versions() {
         click(app, '[data-version-panel] [data-version]:nth-child(3) button')));
       back.push(await timed(app, `() => !document.querySelector('[data-version-preview]') && !!document.querySelector('[data-editor-page] .ProseMirror')?.offsetParent`, xkey('Escape')));
       if (!reach) {
-        reach = await app.execute(`const box = document.querySelector('[data-version-panel] .overflow-y-auto');
+        const current = await app.execute(`const box = document.querySelector('[data-version-panel] .overflow-y-auto');
           const current = document.querySelector('[data-version-panel] [data-version]')?.textContent.includes('Current');
           box.scrollTop = box.scrollHeight;
-          return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve({ current, first: !!document.querySelector('[data-version-panel] [data-version="0"]') }))));`);
+          return current;`);
+        // drawn once the list has heard the scroll, however busy the machine
+        const first = await waitFor(() => app.execute("return !!document.querySelector('[data-version-panel] [data-version=\"0\"]')"), { timeout: 5000, interval: 50, message: 'the oldest row' }).catch(() => false);
+        reach = { current, first };
       }
       await app.click(await app.find('button[aria-label="Version history"]'));
       await sleep(800);
