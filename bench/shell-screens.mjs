@@ -3,7 +3,9 @@
 // - version history of the long interview (#3, about 10,000 versions): the panel
 //   opening, a version's preview and Escape back to the text, each from the click
 //   or key to the first frame drawn with the result, against drawing as many plain
-//   rows as the panel draws;
+//   rows as the panel draws, and for the panel and the preview also against those
+//   rows drawn once the same account API answer came through the shell (there is
+//   no list or version without it);
 // - typing in the brief of the New document dialog at 20 keys a second, keydown to
 //   the window's draw that shows the key, against a plain contenteditable in the
 //   same dialog and one over the document list with no dialog open; and whether
@@ -71,13 +73,17 @@ const mark = (app, selector, text, name) =>
   app.execute(`const el = [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.trim() === ${JSON.stringify(text)});
     if (el) el.setAttribute('data-bench', ${JSON.stringify(name)}); return !!el;`);
 
-// Plain rows in the same view: as many as the panel drew, two lines of text each.
-async function plainRows(app, count) {
+// Plain rows in the same view: as many as the panel drew, two lines of text each;
+// with `fetch`, drawn once that account API answer came through the shell's
+// api_call (and the bridge's JSON.parse of it), as the panel's and the preview's do.
+async function plainRows(app, count, fetch) {
   await app.execute(`const b = document.createElement('button');
     b.dataset.benchRows = '';
     b.textContent = 'rows';
     b.style.cssText = 'position:fixed;left:0;bottom:0;z-index:2147483647';
-    b.onclick = () => {
+    b.onclick = async () => {
+      const path = ${JSON.stringify(fetch ?? null)};
+      if (path) await window.__MIREL__.core.invoke('api_call', { method: 'GET', path, body: null });
       const box = document.createElement('div');
       box.dataset.plainRows = '';
       box.style.cssText = 'position:fixed;right:0;top:100px;width:18rem;bottom:0;overflow:auto;background:#fff;z-index:2147483646';
@@ -109,27 +115,35 @@ async function versions() {
     await openInterview(app, false);
     await app.waitForScript("return (document.querySelector('[data-editor-page] .ProseMirror')?.childElementCount ?? 0) > 5", { timeout: 60000, message: 'the interview' });
     await sleep(2000);
-    const [panel, preview, back, plain, plainAll] = [[], [], [], [], []];
+    const [panel, preview, back, plain, plainAll, plainList, plainVersion] = [[], [], [], [], [], [], []];
     let rows = 0;
     let reach = null;
+    let previewed = null;
     for (let i = 0; i < RUNS; i++) {
       panel.push(await timed(app, "() => document.querySelectorAll('[data-version-panel] [data-version]').length > 0", click(app, 'button[aria-label="Version history"]')));
       rows = await app.execute("return document.querySelectorAll('[data-version-panel] [data-version]').length");
-      preview.push(await timed(app, "() => (document.querySelector('[data-version-preview] .ProseMirror')?.childElementCount ?? 0) > 0",
+      previewed = await app.execute("return document.querySelector('[data-version-panel] [data-version]:nth-child(3)').dataset.version");
+      // the version's own blocks (it has over a hundred), not the empty paragraph of an editor not yet given it
+      preview.push(await timed(app, "() => (document.querySelector('[data-version-preview] .ProseMirror')?.childElementCount ?? 0) > 5",
         click(app, '[data-version-panel] [data-version]:nth-child(3) button')));
       back.push(await timed(app, `() => !document.querySelector('[data-version-preview]') && !!document.querySelector('[data-editor-page] .ProseMirror')?.offsetParent`, xkey('Escape')));
       if (!reach) {
-        reach = await app.execute(`const box = document.querySelector('[data-version-panel] .overflow-y-auto');
+        const current = await app.execute(`const box = document.querySelector('[data-version-panel] .overflow-y-auto');
           const current = document.querySelector('[data-version-panel] [data-version]')?.textContent.includes('Current');
           box.scrollTop = box.scrollHeight;
-          return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve({ current, first: !!document.querySelector('[data-version-panel] [data-version="0"]') }))));`);
+          return current;`);
+        // drawn once the list has heard the scroll, however busy the machine
+        const first = await waitFor(() => app.execute("return !!document.querySelector('[data-version-panel] [data-version=\"0\"]')"), { timeout: 5000, interval: 50, message: 'the oldest row' }).catch(() => false);
+        reach = { current, first };
       }
       await app.click(await app.find('button[aria-label="Version history"]'));
       await sleep(800);
       plain.push(await plainRows(app, rows));
       plainAll.push(await plainRows(app, total));
+      plainList.push(await plainRows(app, rows, `/docs/${INTERVIEW}/versions`));
+      plainVersion.push(await plainRows(app, rows, `/docs/${INTERVIEW}/at?version=${previewed}`));
     }
-    return { panel, preview, back, plain, plainAll, rows, total, reach };
+    return { panel, preview, back, plain, plainAll, plainList, plainVersion, rows, total, reach };
   } finally {
     await app.close();
   }
@@ -244,9 +258,14 @@ try {
   const baseAll = median(v.plainAll.map((r) => r.ms));
   console.log(`  version history of #3, ${v.total} versions, ${v.rows} rows drawn (those in view); baselines, same view: as many plain rows as the panel draws ${fmt(v.plain.map((r) => r.ms))}, ` +
     `a plain row for every version ${fmt(v.plainAll.map((r) => r.ms))}`);
-  for (const [label, rs] of [['panel opened', v.panel], ['a version previewed', v.preview], ['Escape back to the text', v.back]]) {
+  // the panel and the preview each wait for an account API answer that the plain rows do not
+  const fetched = { panel: median(v.plainList.map((r) => r.ms)), preview: median(v.plainVersion.map((r) => r.ms)) };
+  console.log(`    baselines with the same fetch: the plain rows drawn once the list answer (${v.total} versions) came through the shell's api_call ${fmt(v.plainList.map((r) => r.ms))}, ` +
+    `once the previewed version's answer came ${fmt(v.plainVersion.map((r) => r.ms))}`);
+  for (const [label, rs, same] of [['panel opened', v.panel, fetched.panel], ['a version previewed', v.preview, fetched.preview], ['Escape back to the text', v.back, null]]) {
     const m = rs.map((r) => r.ms);
-    console.log(`    ${label}: ${fmt(m)}; ratio to the rows drawn ${ratio(median(m), base)}, to a row for every version ${ratio(median(m), baseAll)} (targets: within 3× and under 1000 ms); longest stall ${fmt(rs.map((r) => r.stall))}`);
+    const fair = same === null ? '' : `, to the rows drawn after the same fetch ${ratio(median(m), same)}`;
+    console.log(`    ${label}: ${fmt(m)}; ratio to the rows drawn ${ratio(median(m), base)}${fair}, to a row for every version ${ratio(median(m), baseAll)} (targets: within 3× and under 1000 ms); longest stall ${fmt(rs.map((r) => r.stall))}`);
   }
   console.log(`    the newest row marked Current: ${v.reach?.current ? 'yes' : 'NO'}; the oldest version (0) reached by scrolling: ${v.reach?.first ? 'yes' : 'NO'}`);
   }

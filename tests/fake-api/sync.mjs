@@ -44,10 +44,27 @@ export function openSession(store, d, user, { role, desktop, canEdit }) {
   return session;
 }
 
+// The document after every so many steps, kept per record of steps (which only
+// grows): a version is the nearest kept one replayed forward, so a long history
+// answers at once, as a server that stores its versions does.
+const KEEP_EVERY = 256;
+const kept = new WeakMap(); // steps array -> { base, nodes: the document after 0, KEEP_EVERY, 2 * KEEP_EVERY... steps }
+
+const replay = (node, steps) => steps.reduce((n, json) => Step.fromJSON(documentSchema, json).apply(n).doc, node);
+
 export function docAtVersion(d, version) {
-  let node = readDocument(d.baseDoc);
-  for (const json of d.steps.slice(0, version)) node = Step.fromJSON(documentSchema, json).apply(node).doc;
-  return node;
+  const upto = Math.max(0, Math.min(version, d.steps.length));
+  let k = kept.get(d.steps);
+  if (!k || k.base !== d.baseDoc) {
+    k = { base: d.baseDoc, nodes: [readDocument(d.baseDoc)] };
+    kept.set(d.steps, k);
+  }
+  const at = Math.floor(upto / KEEP_EVERY);
+  while (k.nodes.length <= at) {
+    const from = (k.nodes.length - 1) * KEEP_EVERY;
+    k.nodes.push(replay(k.nodes.at(-1), d.steps.slice(from, from + KEEP_EVERY)));
+  }
+  return replay(k.nodes[at], d.steps.slice(at * KEEP_EVERY, upto));
 }
 
 // ---- holding ----

@@ -6,9 +6,12 @@ import crypto from 'node:crypto';
 import WebSocket from 'ws';
 import { useFakeApi } from './lib/fake-api.mjs';
 import { landscapePng } from '../fake-api/png.mjs';
+import { Step } from '@tiptap/pm/transform';
+import { documentSchema } from '../fake-api/schema.mjs';
 
 const LAUNCH = '30000000-0000-4000-8000-000000000001'; // Wren's, with a picture and two threads
 const THREAD = '80000000-0000-4000-8000-000000000001';
+const INTERVIEW = '30000000-0000-4000-8000-000000000003'; // more than 10,000 versions
 
 const api = useFakeApi();
 const tokens = {};
@@ -109,4 +112,33 @@ test('versions: the list, a document at a version, and a restore that records it
     assert.equal((await call('POST', `/docs/${LAUNCH}/restore`, { as, body })).status, status);
   }
   for (const q of ['99', '1.5', '-1', 'x']) assert.equal((await call('GET', `/docs/${LAUNCH}/at?version=${q}`, { as: 'writer' })).status, 404, q);
+});
+
+test('a long history: each version is the document its steps make, before and after a restore adds one', async () => {
+  const plain = (node) => JSON.parse(JSON.stringify(node.toJSON()));
+  const at = async (v) => (await call('GET', `/docs/${INTERVIEW}/at?version=${v}`, { as: 'editor' })).body.doc;
+  // every step from version 0, replayed here one by one
+  const expected = async (versions) => {
+    const { envelopes } = (await call('GET', `/__control/doc/${INTERVIEW}`)).body;
+    const steps = envelopes.flatMap((e) => e.steps);
+    const out = new Map();
+    let node = documentSchema.nodeFromJSON(await at(0));
+    steps.forEach((json, i) => {
+      if (versions.includes(i)) out.set(i, plain(node));
+      node = Step.fromJSON(documentSchema, json).apply(node).doc;
+    });
+    out.set(steps.length, plain(node));
+    return { out, current: steps.length };
+  };
+  const { current } = await expected([]);
+  // around the fake's kept versions and between them, out of order
+  const versions = [current, 257, 1, 255, 256, 0, 5000, current - 2, 512, 511];
+  const before = await expected([...versions, 300]);
+  for (const v of versions) assert.deepEqual(await at(v), before.out.get(v), `version ${v}`);
+  const restored = await call('POST', `/docs/${INTERVIEW}/restore`, { as: 'editor', body: { version: 300 } });
+  assert.equal(restored.status, 200);
+  const after = await expected([...versions, 300]);
+  assert.equal(after.current, current + 1);
+  assert.deepEqual(await at(current + 1), before.out.get(300));
+  for (const v of [current, 300, current - 2]) assert.deepEqual(await at(v), after.out.get(v), `version ${v} after the restore`);
 });

@@ -91,6 +91,19 @@ test('a history of thousands of versions draws the rows in view and reaches ever
   await page.locator('[data-version-preview]').waitFor();
   assert.equal(await panel.locator('[data-preview-note]').textContent(), `Showing version ${version}. Nothing has changed yet - restore it, or press Escape to go back to the current draft.`);
   await screenshot(page, 'version-history-long');
+
+  // a long version, whole: every block's text, also those drawn only once scrolled to
+  await panel.locator('.overflow-y-auto').evaluate((box) => (box.scrollTop = 0));
+  const long = panel.locator(`[data-version="${body.current - 2}"]`);
+  await long.getByRole('button').first().click();
+  await page.waitForFunction(() => (document.querySelector('[data-version-preview] .ProseMirror')?.childElementCount ?? 0) > 5);
+  const shown = await rig.api(`/docs/${interview}/at?version=${body.current - 2}`, { headers: { authorization: `Bearer ${token}` } });
+  const blocks = shown.body.doc.content.map((b) => (b.content ?? []).map((t) => t.text ?? '').join(''));
+  assert.ok(blocks.length > 100);
+  assert.deepEqual(await page.locator('[data-version-preview] .ProseMirror > *').allTextContents(), blocks);
+  await page.locator('[data-scroller]').evaluate((box) => (box.scrollTop = box.scrollHeight / 2));
+  await page.locator('[data-version-preview] .ProseMirror > *').nth(Math.floor(blocks.length / 2)).waitFor();
+  await screenshot(page, 'version-preview-long');
 });
 
 test('restoring records a new version, and the editor carries on from it', async () => {

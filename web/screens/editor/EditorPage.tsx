@@ -47,7 +47,7 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   const overlay = useConnectionOverlay(s.link);
   const desktop = isDesktop();
   const dialogs = useDocumentDialogs();
-  const history = useVersionHistory();
+  const history = useVersionHistory(docId);
   const [newTitle, setNewTitle] = useState<string | null>(null);
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
 
@@ -163,17 +163,16 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
           refocus={refocus}
           push={push}
         />
-        {!preview ? (
-          <div className="shrink-0 border-b bg-background">
-            <EditorToolbar
-              editor={editor}
-              disabled={!live}
-              onLink={() => link.openFor(null)}
-              onImage={() => void chooseAndUploadImage({ editor, docId, replace: false, notify: push })}
-              onDictionary={desktop ? () => dialogs.setDictionaryOpen(true) : undefined}
-            />
-          </div>
-        ) : null}
+        {/* hidden, not taken down, while a version is shown: put back, it would all be built again */}
+        <div className="shrink-0 border-b bg-background" hidden={!!preview}>
+          <EditorToolbar
+            editor={editor}
+            disabled={!live}
+            onLink={() => link.openFor(null)}
+            onImage={() => void chooseAndUploadImage({ editor, docId, replace: false, notify: push })}
+            onDictionary={desktop ? () => dialogs.setDictionaryOpen(true) : undefined}
+          />
+        </div>
 
         <div className="flex min-h-0 flex-1">
           {dialogs.briefShown ? (

@@ -7,8 +7,10 @@ import { requestBody, restoreSchema } from '@/contract';
 import { Badge } from '@/ui/badge';
 import { Button } from '@/ui/button';
 import { cn } from '@/ui/cn';
-import { readVersions, versionAuthorsLine, versionTimeLabel } from './versions';
-import type { VersionEntry } from './versions';
+import { noVersions, readVersions, versionAuthorsLine, versionTimeLabel } from './versions';
+import type { VersionEntry, VersionList } from './versions';
+import { dropPreviewEditor, preparePreviewEditor } from './previewEditors';
+import { askForVersionList, versionListFor } from './listRequest';
 
 export interface VersionHistoryPanelProps {
   docId: string;
@@ -19,8 +21,10 @@ export interface VersionHistoryPanelProps {
   onClose: () => void;
 }
 
+const prepareDelayMs = 100;
+
 export function VersionHistoryPanel({ docId, canEdit, previewVersion, onPreview, onRestored, onClose }: VersionHistoryPanelProps) {
-  const [versions, setVersions] = useState<VersionEntry[]>([]);
+  const [versions, setVersions] = useState<VersionList>(noVersions);
   const [current, setCurrent] = useState<number | null>(null);
   const [restoring, setRestoring] = useState(false);
   const restoringRef = useRef(false);
@@ -29,21 +33,42 @@ export function VersionHistoryPanel({ docId, canEdit, previewVersion, onPreview,
   const beginList = useLatestRequest();
   const beginVersion = useLatestRequest();
 
-  const load = useCallback(async () => {
-    const isLatest = beginList();
-    try {
-      const answer = readVersions(await apiRequest(apiPath`/docs/${docId}/versions`));
-      if (!isLatest()) return;
-      setVersions(answer.versions);
-      setCurrent(answer.current);
-    } catch {
-      if (isLatest()) setError('Could not load history.');
-    }
-  }, [docId, beginList]);
+  const load = useCallback(
+    async (asked: Promise<unknown>) => {
+      const isLatest = beginList();
+      try {
+        const answer = readVersions(await asked);
+        if (!isLatest()) return;
+        setVersions(answer.versions);
+        setCurrent(answer.current);
+      } catch {
+        if (isLatest()) setError('Could not load history.');
+      }
+    },
+    [beginList],
+  );
 
   useEffect(() => {
-    void load();
-  }, [load]);
+    void load(versionListFor(docId));
+  }, [docId, load]);
+
+  // Once the list is drawn, and again after each preview, the editor a preview
+  // needs is built, ready for the next row chosen: a moment after the frame that
+  // shows the list or the text, out of the way of the work that follows it.
+  const listed = versions.length > 0;
+  const previewing = previewVersion !== null;
+  useEffect(() => {
+    if (!listed || previewing) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => preparePreviewEditor(docId), prepareDelayMs);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [listed, previewing, docId]);
+  useEffect(() => dropPreviewEditor, []);
 
   const choose = async (v: VersionEntry) => {
     if (v.version === previewVersion) {
@@ -70,7 +95,7 @@ export function VersionHistoryPanel({ docId, canEdit, previewVersion, onPreview,
       await apiRequest(apiPath`/docs/${docId}/restore`, { method: 'POST', body: requestBody(restoreSchema, { version: v.version }) });
       onPreview(null, null);
       onRestored();
-      void load();
+      void load(askForVersionList(docId));
     } catch {
       setError('Restore failed.');
     } finally {
@@ -101,23 +126,23 @@ export function VersionHistoryPanel({ docId, canEdit, previewVersion, onPreview,
         </p>
       ) : null}
       <div ref={setScroller} className="scroll-slim min-h-0 flex-1 overflow-y-auto p-2">
+        {/* in place while the list loads, so the rows in view are known before the list comes */}
+        <VersionRows
+          versions={versions}
+          current={current}
+          previewVersion={previewVersion}
+          canEdit={canEdit}
+          restoring={restoring}
+          scroller={scroller}
+          onChoose={onChoose}
+          onRestore={onRestore}
+        />
         {versions.length === 0 ? (
           <div className="flex flex-col items-center gap-2 px-4 py-10 text-center text-sm text-muted-foreground" data-versions-empty>
             <History className="h-6 w-6" aria-hidden />
             <span>Versions appear here as the document is written.</span>
           </div>
-        ) : (
-          <VersionRows
-            versions={versions}
-            current={current}
-            previewVersion={previewVersion}
-            canEdit={canEdit}
-            restoring={restoring}
-            scroller={scroller}
-            onChoose={onChoose}
-            onRestore={onRestore}
-          />
-        )}
+        ) : null}
         {error ? (
           <p role="alert" className="mt-2 px-2 text-xs text-destructive">
             {error}
@@ -139,7 +164,7 @@ const restoreExtra = 42;
 const overscan = 8;
 
 interface VersionRowsProps {
-  versions: VersionEntry[];
+  versions: VersionList;
   current: number | null;
   previewVersion: number | null;
   canEdit: boolean;
@@ -171,7 +196,7 @@ function VersionRows({ versions, current, previewVersion, canEdit, restoring, sc
       resize.disconnect();
     };
   }, [scroller]);
-  const previewIndex = useMemo(() => (previewVersion === null ? -1 : versions.findIndex((v) => v.version === previewVersion)), [versions, previewVersion]);
+  const previewIndex = useMemo(() => (previewVersion === null ? -1 : versions.indexOf(previewVersion)), [versions, previewVersion]);
   const extraAt = previewIndex >= 0 && canEdit && previewVersion !== current ? previewIndex : -1;
   const topOf = (i: number) => i * rowSlot + (extraAt >= 0 && i > extraAt ? restoreExtra : 0);
   const total = topOf(versions.length) + (extraAt === versions.length - 1 ? restoreExtra : 0);
@@ -185,7 +210,7 @@ function VersionRows({ versions, current, previewVersion, canEdit, restoring, sc
   const now = useMemo(() => new Date(), [versions]);
   const rows = [];
   for (let i = first; i < last; i++) {
-    const v = versions[i];
+    const v = versions.entry(i);
     rows.push(
       <VersionRow
         key={v.version}
@@ -202,7 +227,7 @@ function VersionRows({ versions, current, previewVersion, canEdit, restoring, sc
     );
   }
   return (
-    <ul ref={list} className="relative" style={{ height: total }}>
+    <ul ref={list} className="relative" style={{ height: total }} aria-hidden={versions.length === 0 || undefined}>
       {rows}
     </ul>
   );

@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { forgetOpeningVersionList, openingVersionList } from './listRequest';
 
 export interface PreviewedVersion {
   version: number;
@@ -6,9 +7,12 @@ export interface PreviewedVersion {
 }
 
 // The history panel beside the text and the version shown in the text's place;
-// Escape ends a preview.
-export function useVersionHistory() {
+// Escape ends a preview. Opening the panel asks for its list at once.
+export function useVersionHistory(docId: string) {
   const [shown, setShown] = useState(false);
+  const shownRef = useRef(shown);
+  shownRef.current = shown;
+  useEffect(() => forgetOpeningVersionList, []);
   const [preview, setPreview] = useState<PreviewedVersion | null>(null);
 
   useEffect(() => {
@@ -19,9 +23,10 @@ export function useVersionHistory() {
   }, [preview]);
 
   const toggle = useCallback(() => {
+    if (!shownRef.current) openingVersionList(docId);
     setShown((v) => !v);
     setPreview(null);
-  }, []);
+  }, [docId]);
   const close = useCallback(() => {
     setShown(false);
     setPreview(null);

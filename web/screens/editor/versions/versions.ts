@@ -6,25 +6,61 @@ export interface VersionEntry {
   restore: boolean;
 }
 
-// The list answer read defensively; an absent list counts as empty. Every version is
-// kept: the panel draws only the rows in view.
-export function readVersions(answer: unknown): { versions: VersionEntry[]; current: number | null } {
+// The versions of a list answer, in its order. A history can hold tens of
+// thousands: each row is checked for its number when the answer is read, and read
+// in full only when it is drawn.
+export interface VersionList {
+  readonly length: number;
+  entry(index: number): VersionEntry;
+  // where the version with this number is, or -1
+  indexOf(version: number): number;
+}
+
+type RawVersion = Record<string, unknown>;
+
+const isVersionNumber = (n: unknown): n is number => Number.isInteger(n) && (n as number) >= 0;
+
+function readEntry(v: RawVersion): VersionEntry {
+  return {
+    version: v.version as number,
+    at: typeof v.at === 'string' ? v.at.slice(0, 100) : '',
+    authors: Array.isArray(v.authors) ? v.authors.filter((n): n is string => typeof n === 'string').slice(0, 50).map((n) => n.slice(0, 200)) : [],
+    chars: typeof v.chars === 'number' && Number.isFinite(v.chars) ? v.chars : 0,
+    restore: v.restore === true,
+  };
+}
+
+function versionList(rows: RawVersion[]): VersionList {
+  const read = new Map<number, VersionEntry>();
+  return {
+    length: rows.length,
+    entry(index) {
+      let e = read.get(index);
+      if (!e) {
+        e = readEntry(rows[index]);
+        read.set(index, e);
+      }
+      return e;
+    },
+    indexOf(version) {
+      return rows.findIndex((r) => r.version === version);
+    },
+  };
+}
+
+export const noVersions: VersionList = versionList([]);
+
+// The list answer read defensively; an absent list counts as empty and a row
+// that is no object or has no version number drops out. Every version is kept:
+// the panel draws only the rows in view.
+export function readVersions(answer: unknown): { versions: VersionList; current: number | null } {
   const a = (answer ?? {}) as { versions?: unknown; current?: unknown };
   const list: unknown[] = Array.isArray(a.versions) ? a.versions : [];
-  const versions: VersionEntry[] = [];
-  for (const raw of list) {
-    if (!raw || typeof raw !== 'object') continue;
-    const v = raw as Record<string, unknown>;
-    if (!Number.isInteger(v.version) || (v.version as number) < 0) continue;
-    versions.push({
-      version: v.version as number,
-      at: typeof v.at === 'string' ? v.at.slice(0, 100) : '',
-      authors: Array.isArray(v.authors) ? v.authors.filter((n): n is string => typeof n === 'string').slice(0, 50).map((n) => n.slice(0, 200)) : [],
-      chars: typeof v.chars === 'number' && Number.isFinite(v.chars) ? v.chars : 0,
-      restore: v.restore === true,
-    });
-  }
-  return { versions, current: Number.isInteger(a.current) ? (a.current as number) : null };
+  let rows = list as RawVersion[];
+  // the rows themselves when all of them are sound, as a server's are
+  const bad = list.findIndex((raw) => !raw || typeof raw !== 'object' || !isVersionNumber((raw as RawVersion).version));
+  if (bad >= 0) rows = list.filter((raw): raw is RawVersion => !!raw && typeof raw === 'object' && isVersionNumber((raw as RawVersion).version));
+  return { versions: versionList(rows), current: Number.isInteger(a.current) ? (a.current as number) : null };
 }
 
 function sameLocalDay(a: Date, b: Date): boolean {
