@@ -16,7 +16,7 @@ const EDITOR_SCRIPT = /\/assets\/EditorPage-[^/]+\.js$/;
 async function onTheList({ hold = false } = {}) {
   const app = await rig.open('/', {
     desktop: true,
-    // whether the loading screen was ever shown
+    // whether a loading screen was shown since the flag was last cleared
     initScript: () => {
       window.__loadingShown = false;
       new MutationObserver(() => {
@@ -45,6 +45,7 @@ async function onTheList({ hold = false } = {}) {
 test('the editor\'s code is fetched while the list is shown: a document opens without a loading screen', async () => {
   const { page } = await onTheList();
   await until(() => page.evaluate((re) => performance.getEntriesByType('resource').some((e) => new RegExp(re).test(e.name)), EDITOR_SCRIPT.source), 'the editor\'s script fetched');
+  await page.evaluate(() => (window.__loadingShown = false));
   await page.click(`tr[data-doc-id="${DOCS.empty}"]`);
   await page.waitForSelector('.ProseMirror[contenteditable="true"]', { timeout: 30000 });
   assert.equal(await page.evaluate(() => window.__loadingShown), false);
