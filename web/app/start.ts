@@ -7,8 +7,9 @@ import { answeredWithin, askWhoIsSignedIn } from './whoIsSignedIn';
 export const desktop = isDesktop();
 startWebLog();
 export const firstCheck = askWhoIsSignedIn(desktop);
-// How long the root waits for it before it renders: the shell's answer without a session takes a
-// few milliseconds; one from the network may take longer, and the boot screen is shown meanwhile.
-const FIRST_ANSWER_WAIT_MS = 40;
+// How long the root waits for it before it renders: the answer without a session takes tens of
+// milliseconds on a busy machine, and the boot screen is on screen meanwhile; past that, the root
+// renders the boot screen and takes the answer when it comes.
+const FIRST_ANSWER_WAIT_MS = 150;
 // taken once the screens' code has been evaluated
 export const firstAnswer = () => answeredWithin(firstCheck, FIRST_ANSWER_WAIT_MS);
