@@ -52,7 +52,8 @@ std::set<std::string> script_imports(const std::string& js, const std::string& s
   std::set<std::string> keys;
   std::string dir = script_key.substr(0, script_key.rfind('/') + 1);
   static const std::regex spec(R"re((?:\bfrom\s*|\bimport\s*\(\s*)"\./([^"/]+\.js)")re");
-  for (std::sregex_iterator it(js.begin(), js.end(), spec), end; it != end; ++it) keys.insert(dir + std::string((*it)[1]));
+  for (std::sregex_iterator it(js.begin(), js.end(), spec), end; it != end; ++it)
+    keys.insert(dir + std::string((*it)[1]));
   return keys;
 }
 
