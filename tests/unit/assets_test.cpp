@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "main/assets.hpp"
 
@@ -46,6 +47,16 @@ std::set<std::string> font_face_references(const std::string& css, const std::st
   return keys;
 }
 
+// Keys of the scripts a script imports, statically or once its page asks (relative to its folder).
+std::set<std::string> script_imports(const std::string& js, const std::string& script_key) {
+  std::set<std::string> keys;
+  std::string dir = script_key.substr(0, script_key.rfind('/') + 1);
+  static const std::regex spec(R"re((?:\bfrom\s*|\bimport\s*\(\s*)"\./([^"/]+\.js)")re");
+  for (std::sregex_iterator it(js.begin(), js.end(), spec), end; it != end; ++it)
+    keys.insert(dir + std::string((*it)[1]));
+  return keys;
+}
+
 std::set<std::string> table_keys() {
   std::set<std::string> keys;
   for (const auto& a : mirel::all_assets()) keys.insert(std::string(a.key));
@@ -59,13 +70,15 @@ const mirel::Asset* served(std::string_view key) {
   return nullptr;
 }
 
-TEST(AssetTable, HoldsExactlyWhatThePageAndItsFontFacesReference) {
+TEST(AssetTable, HoldsExactlyWhatThePageItsScriptsAndFontFacesReference) {
   std::string html = read_file(kWeb / "index.html");
   ASSERT_FALSE(html.empty()) << "no built page in " << kWeb;
   std::set<std::string> expected = page_references(html);
   expected.insert("/index.html");
   std::size_t faces = 0;
+  std::vector<std::string> scripts;
   for (const std::string& key : page_references(html)) {
+    if (key.ends_with(".js")) scripts.push_back(key);
     if (!key.ends_with(".css")) continue;
     std::string css = read_file(kWeb / key.substr(1));
     ASSERT_FALSE(css.empty()) << key;
@@ -73,10 +86,29 @@ TEST(AssetTable, HoldsExactlyWhatThePageAndItsFontFacesReference) {
     faces += fonts.size();
     expected.insert(fonts.begin(), fonts.end());
   }
+  // the screens loaded after the first one, and what they share
+  std::size_t chunks = 0;
+  while (!scripts.empty()) {
+    std::string key = scripts.back();
+    scripts.pop_back();
+    std::string js = read_file(kWeb / key.substr(1));
+    ASSERT_FALSE(js.empty()) << key;
+    for (const std::string& imported : script_imports(js, key))
+      if (expected.insert(imported).second) {
+        scripts.push_back(imported);
+        ++chunks;
+      }
+  }
+  EXPECT_GT(chunks, 0u) << "the page's script loads no screen later";
   EXPECT_EQ(table_keys(), expected);
-  // Page, script, stylesheet, icon and 90 font files.
+  // Page, script, stylesheet, icon, the later screens' scripts and 90 font files.
   if (faces > 0) {
-    EXPECT_EQ(mirel::all_assets().size(), 94u);
+    EXPECT_EQ(mirel::all_assets().size(), 94u + chunks);
+  }
+  for (const auto& asset : mirel::all_assets()) {
+    if (std::string_view(asset.key).ends_with(".js")) {
+      EXPECT_EQ(asset.content_type, "text/javascript; charset=utf-8") << asset.key;
+    }
   }
 }
 

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { App, askWhoIsSignedIn } from './App';
+import { answeredWithin } from './whoIsSignedIn';
 import { takeBootAddress } from './boot';
 import { setToken, TOKEN_KEY } from '@/services/token';
 
@@ -24,7 +25,7 @@ vi.mock('./screens', () => {
     );
   }
   const names = ['SharedDocumentViewer', 'SignInScreen', 'InvitationScreen', 'PasswordResetScreen', 'WorkspaceBrowser', 'EditorPage', 'ReviewPage'];
-  return { screens: Object.fromEntries(names.map((name) => [name, StandIn])) };
+  return { screens: Object.fromEntries(names.map((name) => [name, StandIn])), laterScreens: [] };
 });
 
 const uuid = '0f8fad5b-d9cb-469f-a165-70867728950e';
@@ -140,6 +141,37 @@ describe('who is signed in', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Done' }));
     expect(window.location.pathname + window.location.search).toBe('/');
     expect(shown()).toBe('SignInScreen');
+  });
+});
+
+describe('an answer there before the first render', () => {
+  it('is taken when GET /me answers within the wait, and only then', async () => {
+    vi.useFakeTimers();
+    const later = (ms: number, fails = false) =>
+      new Promise<typeof me>((resolve, reject) => setTimeout(() => (fails ? reject(new Error('401')) : resolve(me)), ms));
+    const taken = [answeredWithin(later(5), 40), answeredWithin(later(5, true), 40), answeredWithin(later(60), 40), answeredWithin(undefined, 40)];
+    await vi.advanceTimersByTimeAsync(100);
+    expect(await Promise.all(taken)).toEqual([{ me }, { me: null }, undefined, undefined]);
+    vi.useRealTimers();
+  });
+
+  it('starts the root on the screen it calls for, with no boot screen and no second GET /me', () => {
+    for (const [answer, screenName] of [[me, 'WorkspaceBrowser'], [null, 'SignInScreen']] as const) {
+      const { fetchMock } = fetchQueue();
+      const observer = new MutationObserver(() => {});
+      observer.observe(document.documentElement, { attributes: true, attributeFilter: ['data-screen'], attributeOldValue: true });
+      localStorage.setItem(TOKEN_KEY, 'tok');
+      render(<App boot={takeBootAddress()} desktop={false} firstCheck={Promise.resolve(me)} firstAnswer={{ me: answer }} />);
+      expect(shown()).toBe(screenName);
+      expect(document.querySelector('.boot')).toBeNull();
+      expect(fetchMock).not.toHaveBeenCalled();
+      // every screen named on the way
+      const named = observer.takeRecords().map((r) => r.oldValue);
+      observer.disconnect();
+      expect(named).not.toContain('boot');
+      cleanup();
+      delete document.documentElement.dataset.screen;
+    }
   });
 });
 

@@ -1,14 +1,15 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { apiRequest } from '@/services/api';
 import { callShell } from '@/services/shell';
 import { takeAuthFragment, type BootAddress } from './boot';
 import { BOOT_CLASS, BOOT_TEXT } from './bootScreen';
 import { createRequestGate } from '@/hooks/latest';
 import { documentPath, documentRouteOf, invitationTokenOf, isSignupAddress, shareTokenOf } from './routing';
-import { screens } from './screens';
+import { laterScreens, screens } from './screens';
+import { loadWhenIdle, ScreenLoading } from './lazyScreen';
 import type { Me } from '@/screens/screen-types';
 import { setToken } from '@/services/token';
-import { mayBeSignedIn } from './whoIsSignedIn';
+import { mayBeSignedIn, type FirstAnswer } from './whoIsSignedIn';
 
 export { askWhoIsSignedIn } from './whoIsSignedIn';
 
@@ -18,6 +19,8 @@ export interface AppProps {
   desktop: boolean;
   // GET /me as sent just before the root first renders (askWhoIsSignedIn); the first check takes its answer.
   firstCheck?: Promise<Me>;
+  // its answer, where it had come before the root first renders: the root starts on the screen it calls for
+  firstAnswer?: FirstAnswer;
 }
 
 interface ReviewTarget {
@@ -32,15 +35,15 @@ function initialDocument(desktop: boolean) {
   return desktop ? undefined : documentRouteOf(window.location.pathname);
 }
 
-export function App({ boot, desktop, firstCheck }: AppProps) {
+export function App({ boot, desktop, firstCheck, firstAnswer }: AppProps) {
   const [shareToken] = useState(() => shareTokenOf(window.location.hash));
   const [invitationToken, setInvitationToken] = useState<string | undefined>(
     () => boot.invitationToken ?? invitationTokenOf(window.location.hash),
   );
   const [recoveryToken, setRecoveryToken] = useState(boot.auth?.recoveryToken);
   const [confirmed, setConfirmed] = useState(boot.auth?.confirmed ?? false);
-  const [me, setMe] = useState<Me | null>(null);
-  const [loading, setLoading] = useState(true);
+  const [me, setMe] = useState<Me | null>(() => firstAnswer?.me ?? null);
+  const [loading, setLoading] = useState(() => !firstAnswer && mayBeSignedIn(desktop));
   const [openDocument, setOpenDocument] = useState<string | undefined>(() => {
     const route = initialDocument(desktop);
     return route && !route.review ? route.documentId : undefined;
@@ -72,9 +75,8 @@ export function App({ boot, desktop, firstCheck }: AppProps) {
   useEffect(() => {
     if (booted.current) return;
     booted.current = true;
-    if (!mayBeSignedIn(desktop)) setLoading(false);
-    else void loadMe(false, firstCheck);
-  }, [desktop, loadMe, firstCheck]);
+    if (!firstAnswer && mayBeSignedIn(desktop)) void loadMe(false, firstCheck);
+  }, [desktop, loadMe, firstCheck, firstAnswer]);
 
   useEffect(() => {
     const onHash = () => {
@@ -177,7 +179,15 @@ export function App({ boot, desktop, firstCheck }: AppProps) {
 
   const S = screens;
   const [name, element] = choose();
-  return <ScreenMark name={name}>{element}</ScreenMark>;
+  // once the first screen a writer can use is drawn, the other screens' code loads while the page is idle
+  const waiting = name === 'boot';
+  useEffect(() => (waiting ? undefined : loadWhenIdle(laterScreens)), [waiting]);
+  // A screen whose code has not loaded yet waits under its own Suspense and is named once it is shown.
+  return (
+    <Suspense key={name} fallback={<ScreenLoading catchKeys={name === 'EditorPage'} />}>
+      <ScreenMark name={name}>{element}</ScreenMark>
+    </Suspense>
+  );
 
   function choose(): [string, JSX.Element] {
     if (shareToken) return ['SharedDocumentViewer', <S.SharedDocumentViewer token={shareToken} />];

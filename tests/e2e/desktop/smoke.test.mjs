@@ -1,10 +1,12 @@
 // The real program under the display: page, bridge, policy, confinement,
 // log and window, driven through WebKitWebDriver.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import http from 'node:http';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { startDesktop } from '../lib/desktop.mjs';
+import { buildDir, startDesktop } from '../lib/desktop.mjs';
 
 const POLICY =
   "default-src 'self'; connect-src 'none'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; " +
@@ -66,6 +68,20 @@ describe('desktop shell', () => {
       img.onerror = () => done([false, 'error']);
       img.src = '/favicon.svg';`);
     assert.deepEqual(favicon, [true, 'loaded']);
+  });
+
+  test('serves the scripts of the screens loaded after the first as scripts, and no script it does not hold', async () => {
+    const later = fs.readdirSync(path.join(buildDir(), 'web', 'assets')).filter((f) => f.endsWith('.js') && !f.startsWith('main-'));
+    assert.ok(later.some((f) => f.startsWith('EditorPage-')), `the editor's script is apart: ${later.join(', ')}`);
+    // a module script is taken only with a script's type, from an origin the policy allows
+    const imported = await app.executeAsync(`const [names, done] = arguments;
+      const load = (key) => import(key).then(() => 'loaded', (e) => e.name);
+      Promise.all([
+        ...names.map((n) => load('/assets/' + n)),
+        load('/assets/EditorPage-nothere.js'), load('/assets/' + names[0].toUpperCase()), load('/assets/' + names[0] + '/'),
+        load('/favicon.svg'),
+      ]).then(done);`, later);
+    assert.deepEqual(imported, [...later.map(() => 'loaded'), 'TypeError', 'TypeError', 'TypeError', 'TypeError']);
   });
 
   test('the bridge is frozen and rejects unknown commands with the text itself', async () => {

@@ -61,6 +61,8 @@ test('boots to the sign-in with GET /me from the desktop client', async () => {
     timeout: 30000,
     message: 'the sign-in screen',
   });
+  // the screen is named once it is in place: its first field takes the keys from then on
+  assert.equal(await app.execute('return document.activeElement?.id'), 'email');
   const { requests } = await control('log?path=/me');
   assert.equal(requests.length, 1);
   assert.equal(requests[0].method, 'GET');

@@ -1,6 +1,8 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { Loader2 } from 'lucide-react';
-import { acceptInvitationSchema, forgotPasswordSchema, invitationSignupSchema, isStrongPassword, loginSchema, requestBody, roleLabels } from '@/contract';
+import { isStrongPassword } from '@/contract/password';
+import { acceptInvitationSchema, forgotPasswordSchema, invitationSignupSchema, loginSchema, requestBody } from '@/contract/requests';
+import { roleLabels } from '@/contract/roles';
 import { apiPath, apiRequest } from '@/services/api';
 import { setToken } from '@/services/token';
 import { callShell } from '@/services/shell';

@@ -1,6 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { CircleCheck } from 'lucide-react';
-import { isStrongPassword, requestBody, resetPasswordSchema } from '@/contract';
+import { isStrongPassword } from '@/contract/password';
+import { requestBody, resetPasswordSchema } from '@/contract/requests';
 import { apiRequest } from '@/services/api';
 import { Button } from '@/ui/button';
 import { Input } from '@/ui/input';

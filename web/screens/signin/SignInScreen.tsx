@@ -1,6 +1,8 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { ArrowLeft, MailCheck } from 'lucide-react';
-import { forgotPasswordSchema, isStrongPassword, loginSchema, requestBody, signupSchema } from '@/contract';
+// the contract's parts the sign-in uses, not all of it: the start evaluates less
+import { isStrongPassword } from '@/contract/password';
+import { forgotPasswordSchema, loginSchema, requestBody, signupSchema } from '@/contract/requests';
 import { apiRequest } from '@/services/api';
 import { isDesktop } from '@/services/bridge';
 import { DESKTOP_TOKEN } from '@/services/token';

@@ -1,4 +1,4 @@
-import { passwordBonus, passwordBonusRules, passwordRules, passwordStrength } from '@/contract';
+import { passwordBonus, passwordBonusRules, passwordRules, passwordStrength } from '@/contract/password';
 
 export interface ChecklistRow {
   id: string;

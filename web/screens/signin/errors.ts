@@ -1,6 +1,6 @@
 // Error texts of the sign-in, invitation and password-reset screens, chosen
 // by the `error` code of a failed answer's body.
-import { isSignInErrorCode, type SignInErrorCode } from '@/contract';
+import { isSignInErrorCode, type SignInErrorCode } from '@/contract/auth';
 import { describeFailure } from '../failure';
 
 type Texts = Partial<Record<SignInErrorCode, string>>;
