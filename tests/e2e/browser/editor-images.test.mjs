@@ -90,13 +90,14 @@ test('an upload under way is marked where the picture goes, and the writer types
   await page.click('.ProseMirror');
   await page.keyboard.type('Before.');
   await saved(page);
-  await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: '/docs/*', delayMs: 1500 } });
+  await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: '/docs/*', hold: true } });
   await insertFromToolbar(page, 'square.png');
   const mark = page.locator('.np-image-uploading');
   await mark.waitFor();
   assert.equal(await mark.textContent(), 'Uploading picture…');
   await screenshot(page, 'editor-image-uploading');
   await page.keyboard.type(' And on.');
+  await rig.api('/__control/release', { method: 'POST' });
   await until(async () => (await serverImages(DOCS.empty)).length === 1, 'the picture in the stored document');
   await mark.waitFor({ state: 'detached' });
   await page.keyboard.type('!');

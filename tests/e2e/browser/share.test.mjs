@@ -12,6 +12,8 @@ let rig;
 useRig((r) => (rig = r));
 
 const script = (rules) => rig.api('/__control/script', { method: 'POST', body: { rules } });
+// Lets the answers held by a `hold` rule go.
+const release = () => rig.api('/__control/release', { method: 'POST' });
 const shareBodies = async (doc) => (await rig.requests(`/documents/${doc}/share`)).filter((r) => r.method === 'POST' && r.path === `/documents/${doc}/share`).map((r) => r.body);
 const toast = (page, text) => page.getByText(text, { exact: true }).waitFor();
 
@@ -33,10 +35,11 @@ describe('share dialog', () => {
     const { page, context } = app;
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     const saves = answerSaves(app, '/home/wren/School board election guide.docx');
-    await script([{ method: 'GET', path: `/documents/${DOCS.empty}/share`, delayMs: 2000 }]);
+    await script([{ method: 'GET', path: `/documents/${DOCS.empty}/share`, hold: true }]);
     await page.getByRole('button', { name: 'Share' }).click();
     const dialog = page.getByTestId('share-dialog');
     await dialog.getByText('Checking…').waitFor();
+    await release();
     await dialog.getByText('A link has not been created yet.').waitFor();
     await dialog.getByRole('button', { name: 'Create a public link' }).click();
     const link = dialog.getByTestId('share-link');
@@ -95,10 +98,11 @@ describe('public viewer', () => {
   const publicLoads = async () => (await rig.requests(`/public/shares/`)).filter((r) => r.path === `/public/shares/${SHARE}`).length;
 
   it('loads, shows the document read-only with its title, the analysis and the Word download', async () => {
-    await script([{ method: 'GET', path: `/public/shares/${SHARE}`, delayMs: 2000 }]);
+    await script([{ method: 'GET', path: `/public/shares/${SHARE}`, hold: true }]);
     const { page, errors } = await open();
     await page.getByTestId('shared-title').filter({ hasText: 'Loading…' }).waitFor();
     await page.getByTestId('shared-loading').waitFor();
+    await release();
     await page.getByTestId('shared-title').filter({ hasText: 'Interview: the lighthouse keeper' }).waitFor();
     assert.equal(await page.title(), 'Interview: the lighthouse keeper');
     const docEl = page.getByTestId('public-document');
