@@ -100,6 +100,7 @@ async function handle(store, req, res) {
     store.logRequest({ at: Date.now(), method, path, query: url.search, headers: req.headers, body: malformed ? raw : body });
     const rule = store.takeRule((r) => ruleMatches(r, method, path));
     if (rule) {
+      if (rule.gate) await rule.gate.opened;
       if (rule.delayMs) await sleep(rule.delayMs);
       if (rule.status) return send(res, rule.status, rule.body ?? {});
     }

@@ -51,6 +51,7 @@ export class Store {
   }
 
   reset() {
+    this.openGates();
     for (const s of this.sessions?.values() ?? []) s.socket?.terminate();
     for (const t of this.timers ?? []) clearTimeout(t);
     Object.assign(this, createSeed(this.base));
@@ -227,6 +228,21 @@ export class Store {
 
   record(workspaceId, actor, action, meta = {}) {
     this.activity.push({ id: this.newId('log'), workspaceId, actorName: actor.name, action, meta, createdAt: new Date().toISOString() });
+  }
+
+  // A gate that held answers wait on until the next release (or reset).
+  gate() {
+    let open;
+    const gate = { opened: new Promise((resolve) => (open = resolve)) };
+    (this.gates ??= []).push(open);
+    return gate;
+  }
+
+  // Opens every gate made so far; answers how many.
+  openGates() {
+    const gates = this.gates?.splice(0) ?? [];
+    for (const open of gates) open();
+    return gates.length;
   }
 
   // Fault-injection rules matching one kind of event; each use counts down.

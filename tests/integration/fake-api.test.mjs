@@ -396,6 +396,26 @@ test('control: the log, scripted answers, socket faults and reset', async () => 
   assert.equal((await call('GET', '/me', { token: accessToken })).status, 401, 'reset forgets issued tokens');
 });
 
+test('control: a held answer waits for the release, one asked after the release is not held, and a reset lets every one go', async () => {
+  const { accessToken } = await signIn();
+  const settled = (promise) => Promise.race([promise.then(() => true), new Promise((r) => setTimeout(() => r(false), 300))]);
+  await call('POST', '/__control/script', { body: { method: 'GET', path: '/me', hold: true } });
+  const held = call('GET', '/me', { token: accessToken });
+  assert.equal(await settled(held), false, 'held');
+  assert.deepEqual((await call('POST', '/__control/release')).body, { released: 1 });
+  assert.equal((await held).status, 200);
+
+  await call('POST', '/__control/script', { body: { method: 'GET', path: '/me', hold: true, status: 503, body: { error: 'unavailable' } } });
+  await call('POST', '/__control/release');
+  assert.equal((await call('GET', '/me', { token: accessToken })).status, 503, 'released before it came: answered at once, as scripted');
+
+  await call('POST', '/__control/script', { body: { method: 'GET', path: '/me', hold: true } });
+  const again = call('GET', '/me', { token: accessToken });
+  assert.equal(await settled(again), false, 'held');
+  await call('POST', '/__control/reset');
+  assert.equal((await again).status, 401, 'answered once let go, after the reset that forgot the token');
+});
+
 test('a GET with a JSON body, as the desktop shell sends it, is answered', async () => {
   const { accessToken } = await signIn();
   const { hostname, port } = new URL(api.url);

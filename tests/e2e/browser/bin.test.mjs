@@ -1,5 +1,6 @@
 // Moving documents to the bin, and the bin page: its counts, paging, the time
 // left, restoring and emptying, with the retention period the server names.
+// What each answer's rights and period show is in web/screens/bin/BinView.test.tsx.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { openSignedIn, screenshot, until } from '../lib/browser.mjs';
@@ -113,29 +114,15 @@ describe('bin', () => {
     await question.getByRole('button', { name: 'Destroy them' }).click();
     await page.getByText('Nothing deleted. Documents stay here for 30 days before they are destroyed.').waitFor();
     assert.equal((await sent('DELETE', `${WS}/bin`)).length, 1);
+    await screenshot(page, 'bin-empty');
   });
 
-  it('offers emptying only to admins and restoring only to managers, with the server’s period or 30', async () => {
+  it('offers an editor restoring but not emptying', async () => {
     await binAtServer('admin@demo.mirel.test', [1]);
     const editor = await openBin('editor@demo.mirel.test');
     await editor.page.getByTestId('bin-count').filter({ hasText: /^1 document waiting$/ }).waitFor();
     assert.equal(await editor.page.getByRole('button', { name: 'Empty the bin' }).count(), 0);
     assert.equal(await editor.page.getByRole('button', { name: 'Restore' }).count(), 1);
-
-    await rig.api('/__control/settings', { method: 'POST', body: { retentionDays: 7 } });
-    const writer = await openBin('writer@demo.mirel.test');
-    await writer.page.getByTestId('bin-count').waitFor();
-    assert.equal(await writer.page.getByRole('button', { name: 'Restore' }).count(), 0);
-    await writer.page.getByText('Deleted documents wait 7 days before they are destroyed.', { exact: false }).waitFor();
-    assert.equal(await writer.page.getByTestId('time-left').textContent(), '7 days left');
-
-    await rig.api('/__control/settings', { method: 'POST', body: { retentionDays: 0 } });
-    const blog = await openSignedIn(rig, 'admin@demo.mirel.test', { viewport: WIDE });
-    await blog.page.getByRole('button', { name: 'Blog' }).click();
-    await blog.page.getByTestId('workspace-name').filter({ hasText: 'Blog' }).waitFor();
-    await blog.page.getByRole('button', { name: 'Bin', exact: true }).click();
-    await blog.page.getByText('Nothing deleted. Documents stay here for 30 days before they are destroyed.').waitFor();
-    await screenshot(blog.page, 'bin-empty');
   });
 
   it('moves a document to the bin from the editor page, giving the focus back to the text when cancelled', async () => {

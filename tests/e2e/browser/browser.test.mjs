@@ -1,8 +1,9 @@
 // The workspace and document browser against the fake account API: the list's
 // query, paging, silent refreshes, roles, empty states and new workspaces.
+// That a late answer for an older query never lands is useDocumentList.test.ts's.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { nextFrames, openSignedIn, screenshot, until } from '../lib/browser.mjs';
+import { openSignedIn, screenshot, until } from '../lib/browser.mjs';
 import { useRig } from '../lib/hooks.mjs';
 
 const WIDE = { width: 1440, height: 900 };
@@ -75,27 +76,6 @@ describe('document list', () => {
     await page.getByText('No documents match').waitFor();
     await page.getByText('Try clearing the search or filters.').waitFor();
     await screenshot(page, 'browser-no-match');
-  });
-
-  it('drops a slow answer made for an older search', async () => {
-    const { page } = await openAs('admin@demo.mirel.test');
-    await page.getByTestId('document-count').filter({ hasText: '25 of 30' }).waitFor();
-    const ws = '20000000-0000-4000-8000-000000000001';
-    await rig.api('/__control/script', { method: 'POST', body: { method: 'GET', path: `/workspaces/${ws}/documents`, delayMs: 2000 } });
-    // A silent refresh of the unfiltered list starts and is held back...
-    const held = page.waitForResponse((r) => r.request().method() === 'GET' && new URL(r.url()).pathname === `/workspaces/${ws}/documents` && new URL(r.url()).search === '');
-    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
-    await until(async () => (await listRequests()).filter((r) => r.query === '').length >= 2, 'the held refresh');
-    // ...while the person filters; the held answer (all documents) must not land.
-    await page.getByLabel('Status').click();
-    await page.getByRole('option', { name: 'Approved' }).click();
-    await page.getByTestId('document-count').filter({ hasText: /^\d+ documents?$/ }).waitFor();
-    const approved = await page.getByTestId('document-count').textContent();
-    // ...and once it has come in whole and the page has drawn, nothing changed.
-    await (await held).finished();
-    await nextFrames(page);
-    assert.equal(await page.getByTestId('document-count').textContent(), approved);
-    assert.equal(await page.locator('[data-doc-status]:not([data-doc-status=approved])').count(), 0);
   });
 
   it('shows writers only the list, and managers the controls that are not here yet as disabled', async () => {

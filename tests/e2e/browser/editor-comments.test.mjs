@@ -102,7 +102,7 @@ test('a passage that changes while its thread is saved is not marked, and the wr
   await page.locator('[data-thread-card]').waitFor();
   assert.equal((await posts('/comments'))[0].body.quote, long.slice(0, 500));
 
-  await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: `/docs/${DOCS.empty}/comments`, delayMs: 1500 } });
+  await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: `/docs/${DOCS.empty}/comments`, hold: true } });
   await selectText(page, 'Keep this line');
   await page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' }).click();
   await page.keyboard.type('Fine.');
@@ -112,6 +112,7 @@ test('a passage that changes while its thread is saved is not marked, and the wr
   await page.keyboard.press('End');
   await page.keyboard.press('Shift+Home');
   await page.keyboard.type('Changed.');
+  await rig.api('/__control/release', { method: 'POST' });
   await page.locator('[data-toast="warn"]', { hasText: 'Saved, but the document changed while you were writing, so the passage is not highlighted.' }).waitFor();
   await saved(page);
   const marks = commentMarks((await serverDoc(rig, DOCS.empty)).doc);
@@ -257,7 +258,7 @@ test('a refused reply, edit or resolve says so on its card and keeps what was ty
   assert.equal(await card.getAttribute('data-active'), 'true');
 
   // the next request clears the error; while it runs every other comment action waits
-  await script({ method: 'POST', path: `${thread}/reply`, delayMs: 1500 });
+  await script({ method: 'POST', path: `${thread}/reply`, hold: true });
   await reply.press('Enter');
   await until(async () => (await card.getByRole('alert').count()) === 0, 'the error cleared');
   assert.equal(await resolveButton.isDisabled(), true, 'resolving waits');
@@ -267,6 +268,7 @@ test('a refused reply, edit or resolve says so on its card and keeps what was ty
   await page.keyboard.type('Which days?');
   assert.equal(await composer.getByRole('button', { name: 'Comment' }).isDisabled(), true);
   await page.keyboard.press('Enter');
+  await rig.api('/__control/release', { method: 'POST' });
   // the Enter pressed meanwhile is sent once the reply is done
   await page.locator('[data-thread-card]', { hasText: 'Which days?' }).waitFor();
   await card.getByText('1 more reply').waitFor();

@@ -90,13 +90,14 @@ test('an upload under way is marked where the picture goes, and the writer types
   await page.click('.ProseMirror');
   await page.keyboard.type('Before.');
   await saved(page);
-  await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: '/docs/*', delayMs: 1500 } });
+  await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: '/docs/*', hold: true } });
   await insertFromToolbar(page, 'square.png');
   const mark = page.locator('.np-image-uploading');
   await mark.waitFor();
   assert.equal(await mark.textContent(), 'Uploading picture…');
   await screenshot(page, 'editor-image-uploading');
   await page.keyboard.type(' And on.');
+  await rig.api('/__control/release', { method: 'POST' });
   await until(async () => (await serverImages(DOCS.empty)).length === 1, 'the picture in the stored document');
   await mark.waitFor({ state: 'detached' });
   await page.keyboard.type('!');
@@ -105,7 +106,7 @@ test('an upload under way is marked where the picture goes, and the writer types
   assert.ok(envelopes.filter((e) => e.meta.src === 'keyboard').reduce((n, e) => n + e.meta.keyCount, 0) >= 'Before. And on.!'.length);
 });
 
-test('the 10 MB limit and every refusal of the store', async () => {
+test('the 10 MB limit and a refusal of the store', async () => {
   const app = await openEditorPage(rig, { viewport: wide });
   const { page } = app;
   await page.click('.ProseMirror');
@@ -113,18 +114,11 @@ test('the 10 MB limit and every refusal of the store', async () => {
   await toast(page, 'warn', 'That image is 10.0 MB; the limit is 10 MB.');
   assert.equal((await rig.requests('/docs/')).filter((r) => r.path.endsWith('/images')).length, 0);
 
-  for (const [status, text] of [
-    [413, 'That image is too large to send. The limit is 10 MB.'],
-    [502, 'The image store did not accept it. Nothing was saved.'],
-    [400, 'That file was not a readable image.'],
-    [403, 'You do not have permission to add images here.'],
-    [500, 'Could not upload that image.'],
-  ]) {
-    await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: `/docs/${DOCS.empty}/images`, status, body: { error: 'refused' } } });
-    await insertFromToolbar(page, 'square.png');
-    await toast(page, 'warn', text);
-    assert.ok(app.calls.some((c) => c.cmd === 'log_line' && String(c.args.line).includes(`image upload failed: ${status} API ${status}`)), `logged ${status}`);
-  }
+  // one refusal of the store reaches the toasts and the log (each status's text: upload.test.ts)
+  await rig.api('/__control/script', { method: 'POST', body: { method: 'POST', path: `/docs/${DOCS.empty}/images`, status: 413, body: { error: 'refused' } } });
+  await insertFromToolbar(page, 'square.png');
+  await toast(page, 'warn', 'That image is too large to send. The limit is 10 MB.');
+  assert.ok(app.calls.some((c) => c.cmd === 'log_line' && String(c.args.line).includes('image upload failed: 413 API 413')), 'logged');
   assert.equal(await page.locator('.np-figure').count(), 0);
 
   await insertFromToolbar(page, 'limit.png');

@@ -67,7 +67,7 @@ test('a clipboard that cannot be written shows a warning', async () => {
   await page.locator('[data-toast="warn"]', { hasText: 'Could not reach the system clipboard.' }).waitFor();
 });
 
-test('toasts: the first paste notice, then warnings, never more than three, gone after 4.5 s', async () => {
+test('toasts: the first paste notice, then warnings, never more than three', async () => {
   const { page } = await openEditorPage(rig, { viewport: wide });
   await page.click('.ProseMirror');
   const paste = () =>
@@ -82,8 +82,9 @@ test('toasts: the first paste notice, then warnings, never more than three, gone
   const toasts = page.locator('[data-toast]');
   await until(async () => (await toasts.count()) === 3 && (await page.locator('[data-toast="warn"]').count()) === 3, 'three warnings');
   assert.equal(await page.locator('[data-toast="info"]').count(), 0, 'the oldest went first');
-  await until(async () => (await toasts.count()) === 0, 'the toasts gone', { timeout: 8000 });
-  assert.equal((await serverDoc(rig, DOCS.empty)).text, '');
+  // a key typed after the pastes is all that reaches the server (their lifetime: toasts.test.tsx)
+  await page.keyboard.type('x');
+  await until(async () => (await serverDoc(rig, DOCS.empty)).text === 'x', 'only the typed key on the server');
 });
 
 test('the table tools follow the selection and never show while read-only', async () => {

@@ -1,5 +1,6 @@
 // The reports screen against the fake account API: the first range, the
-// filters, the chart and the two tables, failures and late answers.
+// filters, the chart and the empty states. The tables' paging, sorting and
+// wording, failures and late answers are in web/screens/reports/ReportsScreen.test.tsx.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { animationsDone, openSignedIn, screenshot, until } from '../lib/browser.mjs';
@@ -164,80 +165,6 @@ describe('reports', () => {
     assert.equal(await trigger('Workspaces').textContent(), 'All you run');
   });
 
-  it('pages the days and the writers, sorts the writers and words the missing values', async () => {
-    await script({ method: 'GET', path: '/reports', status: 200, body: crafted(), times: 'always' });
-    const page = await openReports();
-    const chart = page.getByTestId('day-chart');
-    await chart.waitFor();
-    const labels = await chart.getByTestId('chart-label').allTextContents();
-    assert.deepEqual(labels.flatMap((t, i) => (t ? [i + 1] : [])), [1, 4, 7, 10, 13, 16, 19, 22, 25]);
-    // A quiet day's label is faded.
-    assert.match(await chart.getByTestId('chart-label').nth(1).getAttribute('class'), /opacity-40/);
-
-    await page.getByRole('tab', { name: 'By date' }).click();
-    const table = page.getByTestId('day-table');
-    const pager = page.getByTestId('daily').getByTestId('pager');
-    assert.equal(await table.locator('tbody tr').count(), 10);
-    assert.equal(await pager.getByTestId('pager-text').textContent(), `${label('2026-02-01')} to ${label('2026-02-10')} · 1-10 of 25`);
-    assert.equal(await pager.getByRole('button', { name: 'Previous' }).isDisabled(), true);
-    const foot = await table.locator('tfoot td').allTextContents();
-    const body = crafted();
-    assert.deepEqual(foot, ['Total all 25 days', ...['raised', 'started', 'submitted', 'delivered'].map((k) => String(body.totals[k]))]);
-    assert.match(await table.locator('tbody tr').nth(1).getAttribute('class'), /opacity/);
-    assert.deepEqual(await table.locator('tbody tr').nth(1).locator('td').allTextContents(), [label('2026-02-02'), '-', '-', '-', '-']);
-    await pager.getByRole('button', { name: 'Next' }).click();
-    await pager.getByRole('button', { name: 'Next' }).click();
-    assert.equal(await table.locator('tbody tr').count(), 5);
-    assert.equal(await pager.getByTestId('pager-page').textContent(), '3 / 3');
-    assert.equal(await pager.getByRole('button', { name: 'Next' }).isDisabled(), true);
-    assert.deepEqual(await table.locator('tfoot td').allTextContents(), foot);
-
-    const writers = page.getByTestId('writer-table');
-    const names = () => writers.locator('tbody tr td:first-child').allTextContents();
-    const head = (name) => writers.locator('thead th', { has: page.getByRole('button', { name, exact: true }) });
-    const writerPager = page.getByTestId('pager').last();
-    assert.equal(await head('Documents').getAttribute('aria-sort'), 'descending');
-    assert.equal(await head('Writer').getAttribute('aria-sort'), 'none');
-    assert.deepEqual((await names()).slice(0, 4), ['Writer E', 'Writer J', 'Writer D', 'Writer I']);
-    assert.equal(await writerPager.getByTestId('pager-text').textContent(), '1-10 of 12 writers');
-    await writerPager.getByRole('button', { name: 'Next' }).click();
-    assert.equal(await writers.locator('tbody tr').count(), 2);
-
-    // A new sort goes back to the first page; no target sorts last either way.
-    await head('Words vs target').getByRole('button', { name: 'Words vs target', exact: true }).click();
-    assert.equal(await writerPager.getByTestId('pager-page').textContent(), '1 / 2');
-    assert.equal(await head('Words vs target').getAttribute('aria-sort'), 'descending');
-    assert.deepEqual((await names()).slice(0, 2), ['Writer L', 'Writer K']);
-    await head('Words vs target').getByRole('button', { name: 'Words vs target', exact: true }).click();
-    assert.equal(await head('Words vs target').getAttribute('aria-sort'), 'ascending');
-    assert.deepEqual((await names()).slice(0, 2), ['Writer B', 'Writer C']);
-    await writerPager.getByRole('button', { name: 'Next' }).click();
-    assert.deepEqual(await names(), ['Writer G', 'Writer J']);
-    await head('Writer').getByRole('button', { name: 'Writer', exact: true }).click();
-    assert.deepEqual((await names()).slice(0, 3), ['Writer A', 'Writer B', 'Writer C']);
-
-    // Cells: percentages with their words, times, one decimal, and why a value is missing.
-    const row = (name) => writers.locator('tbody tr', { hasText: name }).first().locator('td');
-    const cells = await row('Writer B').allTextContents();
-    assert.deepEqual(cells.slice(4), ['1', `60%600 / ${fmt(1000)}`, '-', '21', fmt(1.1), fmt(0.3)]);
-    assert.equal(await row('Writer B').nth(6).locator('span').getAttribute('title'), 'No writing was recorded against these documents.');
-    assert.equal(await row('Writer A').nth(5).locator('span').getAttribute('title'), 'Nothing delivered in this period.');
-    assert.equal(await row('Writer A').nth(6).textContent(), '2m');
-    assert.equal(await row('Writer C').nth(6).textContent(), '2h 5m');
-    assert.equal(await row('Writer D').nth(5).locator('span').getAttribute('title'), 'None of these briefs set a word range.');
-    // no pace: for nothing delivered that is the reason, the short-typing hint only with something delivered
-    assert.equal(await row('Writer A').nth(7).locator('span').getAttribute('title'), 'Nothing delivered in this period.');
-    assert.equal(await row('Writer E').nth(7).locator('span').getAttribute('title'), 'Under half a minute of recorded typing - too little to measure a pace from.');
-
-    await page.getByRole('button', { name: 'What Documents means' }).hover();
-    await page.getByRole('tooltip').filter({ hasText: /Documents approved inside the selected dates\. 2 further deliveries are not in this table/ }).first().waitFor();
-    await page.keyboard.press('Escape');
-    await page.getByRole('tooltip').first().waitFor({ state: 'detached' });
-    await page.getByRole('button', { name: 'What Holding now means' }).hover();
-    await page.getByRole('tooltip').filter({ hasText: "What each writer has on them today." }).first().waitFor();
-    await page.mouse.move(0, 0);
-  });
-
   it('shows the empty states: no workspaces run, none selected, and only quiet days', async () => {
     const quiet = { ...crafted(), daily: crafted().daily.map((d) => ({ ...d, raised: 0, started: 0, submitted: 0, delivered: 0 })), byWriter: [] };
     quiet.totals = { raised: 0, started: 0, submitted: 0, delivered: 0, openInProgress: 0, openInReview: 0 };
@@ -260,31 +187,5 @@ describe('reports', () => {
     assert.equal(await page.locator('[data-filter="Workspaces"]').textContent(), 'None you run');
     assert.equal(await page.locator('[data-filter="Workspaces"]').isDisabled(), true);
     await screenshot(page, 'reports-empty');
-  });
-
-  it('keeps the report on a failure, and never lets an older answer replace a newer one', async () => {
-    // The first answer is slow and says 999; the second, asked later, arrives first.
-    const slow = { ...crafted(), totals: { ...crafted().totals, raised: 999 } };
-    await script({ method: 'GET', path: '/reports', status: 200, body: slow, delayMs: 1500 });
-    const page = await openReports();
-    await page.getByText('Reading the report…').waitFor();
-    const slowAnswer = page.waitForResponse((r) => r.url().includes('/reports?from=') && r.request().method() === 'GET');
-    await page.getByLabel('Report starts').click();
-    await page.getByRole('button', { name: 'Clear' }).click();
-    await page.getByTestId('report-cards').waitFor();
-    await slowAnswer;
-    await until(async () => (await page.getByTestId('report-spinner').count()) === 0, 'the loading mark gone');
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    assert.notEqual(await cardValue(page, 'Raised'), '999');
-    const shown = await cardValue(page, 'Raised');
-
-    await script({ method: 'GET', path: '/reports', status: 500, body: { error: 'server_error' } });
-    await page.getByRole('button', { name: 'Reset' }).click();
-    await page.getByRole('alert').filter({ hasText: 'Could not read the report.' }).waitFor();
-    assert.equal(await cardValue(page, 'Raised'), shown);
-    await page.locator('[data-filter="Workspaces"]').click();
-    await page.getByTestId('filter-workspaces').getByLabel('Blog').click();
-    await until(async () => (await page.getByRole('alert').count()) === 0, 'the error cleared by the next answer');
-    assert.notEqual(await cardValue(page, 'Raised'), shown);
   });
 });

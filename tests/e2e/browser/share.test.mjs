@@ -1,4 +1,5 @@
 // The share dialog of the editor page and the public page a share link opens.
+// The dialog's failures and retry are in web/screens/share/ShareDialog.test.tsx.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot, until } from '../lib/browser.mjs';
@@ -11,6 +12,8 @@ let rig;
 useRig((r) => (rig = r));
 
 const script = (rules) => rig.api('/__control/script', { method: 'POST', body: { rules } });
+// Lets the answers held by a `hold` rule go.
+const release = () => rig.api('/__control/release', { method: 'POST' });
 const shareBodies = async (doc) => (await rig.requests(`/documents/${doc}/share`)).filter((r) => r.method === 'POST' && r.path === `/documents/${doc}/share`).map((r) => r.body);
 const toast = (page, text) => page.getByText(text, { exact: true }).waitFor();
 
@@ -32,10 +35,11 @@ describe('share dialog', () => {
     const { page, context } = app;
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     const saves = answerSaves(app, '/home/wren/School board election guide.docx');
-    await script([{ method: 'GET', path: `/documents/${DOCS.empty}/share`, delayMs: 2000 }]);
+    await script([{ method: 'GET', path: `/documents/${DOCS.empty}/share`, hold: true }]);
     await page.getByRole('button', { name: 'Share' }).click();
     const dialog = page.getByTestId('share-dialog');
     await dialog.getByText('Checking…').waitFor();
+    await release();
     await dialog.getByText('A link has not been created yet.').waitFor();
     await dialog.getByRole('button', { name: 'Create a public link' }).click();
     const link = dialog.getByTestId('share-link');
@@ -59,6 +63,11 @@ describe('share dialog', () => {
     await until(async () => (await shareBodies(DOCS.empty)).length === 3, 'the second change');
     assert.deepEqual((await shareBodies(DOCS.empty))[2], { includeAnalysis: false, allowExport: false });
 
+    // a failure reaches the page's toasts and leaves the link as it was
+    await script([{ method: 'POST', path: `/documents/${DOCS.empty}/share/reset`, status: 500, body: { error: 'boom' } }]);
+    await dialog.getByRole('button', { name: 'New address' }).click();
+    await toast(page, 'The address could not be reset.');
+    assert.equal(await link.textContent(), first);
     await dialog.getByRole('button', { name: 'New address' }).click();
     await until(async () => (await link.textContent()) !== first, 'a new address');
     assert.equal(await copy.getAttribute('data-copied'), 'false');
@@ -81,76 +90,6 @@ describe('share dialog', () => {
     await dialog.waitFor({ state: 'detached' });
     await until(() => page.evaluate(() => !!document.activeElement?.closest('.ProseMirror')), 'the focus in the text');
   });
-
-  it('a failed check shows its error and a retry, never the no-share state, and publishes nothing', async () => {
-    const writer = await rig.signIn('writer@demo.mirel.test');
-    const restricted = { includeAnalysis: false, allowExport: false };
-    await rig.api(`/documents/${DOCS.empty}/share`, { method: 'POST', headers: { authorization: `Bearer ${writer}` }, body: restricted });
-    const { page } = await openEditorPage(rig, { doc: DOCS.empty });
-    await script([{ method: 'GET', path: `/documents/${DOCS.empty}/share`, status: 503, body: { error: 'unavailable' } }]);
-    const posts = (await shareBodies(DOCS.empty)).length;
-    await page.getByRole('button', { name: 'Share' }).click();
-    const dialog = page.getByTestId('share-dialog');
-    await dialog.getByRole('alert').filter({ hasText: 'The link could not be checked. Nothing has been changed.' }).waitFor();
-    assert.equal(await dialog.getByText('A link has not been created yet.').count(), 0);
-    assert.equal(await dialog.getByRole('button', { name: 'Create a public link' }).count(), 0);
-    await screenshot(page, 'share-dialog-check-failed');
-
-    // the retry stays put while it runs, then shows the share as the owner left it
-    await script([{ method: 'GET', path: `/documents/${DOCS.empty}/share`, delayMs: 800 }]);
-    const retry = dialog.getByRole('button', { name: 'Try again' });
-    await retry.click();
-    await until(async () => (await retry.getAttribute('aria-disabled')) === 'true', 'the retry running');
-    // a second press meanwhile sends nothing more, and the focus stays on the button
-    assert.equal(await retry.evaluate((b) => b === document.activeElement), true);
-    await page.keyboard.press('Enter');
-    await dialog.getByTestId('share-link').waitFor();
-    for (const box of ['Show how it was written', 'Allow downloading a copy']) assert.equal(await dialog.getByLabel(box).getAttribute('data-state'), 'unchecked');
-    assert.equal((await shareBodies(DOCS.empty)).length, posts, 'nothing published');
-    const gets = (await rig.requests(`/documents/${DOCS.empty}/share`)).filter((r) => r.method === 'GET').length;
-    assert.equal(gets, 2, 'one check at the opening and one for the single retry');
-
-    // the next opening checks afresh
-    await page.keyboard.press('Escape');
-    await dialog.waitFor({ state: 'detached' });
-    await page.getByRole('button', { name: 'Share' }).click();
-    await dialog.getByTestId('share-link').waitFor();
-    assert.equal(await dialog.getByTestId('share-failed').count(), 0);
-  });
-
-  it('reports each failure with its own text and keeps the shown share; a cancelled save is quiet', async () => {
-    const app = await openEditorPage(rig, { doc: DOCS.empty });
-    const { page } = app;
-    answerSaves(app, null);
-    await page.getByRole('button', { name: 'Share' }).click();
-    const dialog = page.getByTestId('share-dialog');
-    await script([{ method: 'POST', path: `/documents/${DOCS.empty}/share`, status: 500, body: { error: 'boom' } }]);
-    await dialog.getByRole('button', { name: 'Create a public link' }).click();
-    await toast(page, 'That document could not be shared.');
-    await dialog.getByText('A link has not been created yet.').waitFor();
-    await dialog.getByRole('button', { name: 'Create a public link' }).click();
-    await dialog.getByTestId('share-link').waitFor();
-
-    for (const [rule, button, text] of [
-      [{ method: 'POST', path: `/documents/${DOCS.empty}/share/reset` }, 'New address', 'The address could not be reset.'],
-      [{ method: 'DELETE', path: `/documents/${DOCS.empty}/share` }, 'Withdraw', 'The link could not be withdrawn.'],
-      [{ method: 'GET', path: `/documents/${DOCS.empty}/export/docx` }, 'Word', 'That document could not be exported.'],
-    ]) {
-      await script([{ ...rule, status: 500, body: { error: 'boom' } }]);
-      await dialog.getByRole('button', { name: button }).click();
-      await toast(page, text);
-      await dialog.getByTestId('share-link').waitFor();
-    }
-    await page.evaluate(() => Object.defineProperty(navigator, 'clipboard', { value: { writeText: () => Promise.reject(new Error('denied')) } }));
-    await dialog.getByRole('button', { name: 'Copy the link' }).click();
-    await toast(page, 'Could not reach the system clipboard.');
-
-    // the cancelled save dialog: no toast at all
-    const before = await page.getByText('That document could not be exported.').count();
-    await dialog.getByRole('button', { name: 'Word' }).click();
-    await until(async () => (await dialog.getByRole('button', { name: 'Word' }).isEnabled()), 'the export to end');
-    assert.equal(await page.getByText('That document could not be exported.').count(), before);
-  });
 });
 
 describe('public viewer', () => {
@@ -159,10 +98,11 @@ describe('public viewer', () => {
   const publicLoads = async () => (await rig.requests(`/public/shares/`)).filter((r) => r.path === `/public/shares/${SHARE}`).length;
 
   it('loads, shows the document read-only with its title, the analysis and the Word download', async () => {
-    await script([{ method: 'GET', path: `/public/shares/${SHARE}`, delayMs: 2000 }]);
+    await script([{ method: 'GET', path: `/public/shares/${SHARE}`, hold: true }]);
     const { page, errors } = await open();
     await page.getByTestId('shared-title').filter({ hasText: 'Loading…' }).waitFor();
     await page.getByTestId('shared-loading').waitFor();
+    await release();
     await page.getByTestId('shared-title').filter({ hasText: 'Interview: the lighthouse keeper' }).waitFor();
     assert.equal(await page.title(), 'Interview: the lighthouse keeper');
     const docEl = page.getByTestId('public-document');

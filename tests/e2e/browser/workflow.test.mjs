@@ -15,13 +15,11 @@ const DOCS = {
 let rig;
 useRig((r) => (rig = r));
 
-// Signs in on the desktop stub and opens a document in the editor page.
+// Opens a document in the editor page on the desktop stub, signed in before the page loads.
 async function openDocument(email, docId) {
-  const app = await rig.open('/', { desktop: true, viewport: WIDE });
+  const accessToken = await rig.signIn(email);
+  const app = await rig.open('/', { desktop: { accessToken }, token: 'desktop', viewport: WIDE });
   const { page } = app;
-  await page.getByLabel('Email').fill(email);
-  await page.getByLabel('Password').fill('demo-password-1');
-  await page.getByRole('button', { name: 'Sign in', exact: true }).click();
   await page.locator(`tr[data-doc-id="${docId}"]`).click();
   await page.getByTestId('sidebar').waitFor({ state: 'detached' });
   const bar = page.getByTestId('workflow-bar');

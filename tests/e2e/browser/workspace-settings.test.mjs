@@ -1,9 +1,10 @@
 // Workspace settings against the fake account API: roles and removal,
 // invitations emailed and not, labels, the logbook's sentences and paging,
-// renaming and deleting the workspace, and what an editor is offered.
+// renaming and deleting the workspace, and what an editor is offered. That a late
+// answer never lands over a newer one is WorkspaceLogbook.test.tsx's.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { nextFrames, openSignedIn, screenshot, until } from '../lib/browser.mjs';
+import { openSignedIn, screenshot, until } from '../lib/browser.mjs';
 import { useRig } from '../lib/hooks.mjs';
 
 const NEWSROOM = '20000000-0000-4000-8000-000000000001';
@@ -194,18 +195,6 @@ describe('workspace settings', () => {
     if (await earlier.count()) assert.equal(await earlier.getAttribute('aria-disabled'), 'true', 'no day before the From day');
     await day(yesterday).click();
     await dialog.getByTestId('log-count').filter({ hasText: '15 entries' }).waitFor();
-
-    // A slow answer for the whole log must not land over the narrowed one that followed it.
-    await rig.api('/__control/script', { method: 'POST', body: { method: 'GET', path: `${WS}/log`, delayMs: 1500 } });
-    const slow = page.waitForResponse((r) => r.url().endsWith(`${WS}/log?limit=50`));
-    await dialog.getByRole('button', { name: 'Clear' }).click();
-    await dialog.getByRole('button', { name: 'Log starts' }).click();
-    await day(yesterday).click();
-    await dialog.getByTestId('log-count').filter({ hasText: '15 entries' }).waitFor();
-    // the slow answer is in and the page has drawn since
-    await (await slow).finished();
-    await nextFrames(page);
-    assert.equal(await dialog.getByTestId('log-count').textContent(), '15 entries, newest first - the whole log');
   });
 
   it('renames the workspace, and deletes it only for its exact name, reading it no more', async () => {

@@ -33,20 +33,19 @@ test('sign-in, a failed share check and the analysis by the keyboard, every key 
   await app.waitForScript("return document.activeElement?.id === 'email'", { timeout: 30000, message: 'the address field focused' });
 
   await xdotool('type', '--delay', 15, 'writer@demo.mirel.test');
+  // A key reaches the page some time after xdotool has sent it: each stop is
+  // read once the focus has moved from the one before.
   const stops = [];
-  for (let i = 0, at = 'email'; i < 3; i++) {
+  let at = 'email';
+  for (let i = 0; i < 3; i++) {
     await xdotool('key', 'Tab');
-    // the page may still be busy with the later screens' code when the key arrives
-    at = await waitFor(async () => {
-      const now = await focused();
-      return now !== at && now;
-    }, { message: `the focus moved on from ${at}` });
+    at = await waitFor(async () => ((f) => f !== at && f)(await focused()), { message: `the focus to move on from ${at}` });
     stops.push(at);
   }
   assert.deepEqual(stops, ['password', 'Sign in', 'Forgot password?']);
   await app.shot('desktop-signin-keyboard');
   await xdotool('key', 'shift+Tab', 'shift+Tab');
-  await waitFor(async () => (await focused()) === 'password', { timeout: 5000, message: 'the focus back on the password' });
+  await waitFor(async () => (await focused()) === 'password', { timeout: 10000, message: 'Shift+Tab twice back on the password' });
   await xdotool('type', '--delay', 15, 'demo-password-1');
   await xdotool('key', 'Return');
   await app.waitForScript(`return !!document.querySelector('tr[data-doc-id="${DOC}"]')`, { timeout: 30000, message: 'the document list' });

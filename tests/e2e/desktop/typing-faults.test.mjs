@@ -1,112 +1,39 @@
 // Typing with the display's own keyboard through the faults a writer meets: a
-// refused envelope (the editor takes the confirmed document in place), an answer
-// that never comes, a server gone for a few seconds, editing
+// refused envelope (the editor takes the confirmed document in place), editing
 // taken by the writer's other window while text is unsent, a sign-in that ends
-// after an earlier refusal, and keys typed straight after a document is opened.
-// Every key pressed either reaches the server as keyboard input, with key counts
-// that add up, or is offered on the bar with its own reason; nothing is offered
-// that the server holds. MIREL_FAULT_RUNS repeats each scenario (a race that shows
-// once in a dozen tries is what these are for).
+// after an earlier refusal, and keys typed straight after a document is opened
+// (a socket lost while typing: typing-lost-socket.test.mjs). Every key pressed
+// either reaches the server as keyboard input, with key counts that add up, or is
+// offered on the bar with its own reason; nothing is offered that the server
+// holds. MIREL_FAULT_RUNS repeats each scenario (a race that shows once in a
+// dozen tries is what these are for).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
-import { promisify } from 'node:util';
 import WebSocket from 'ws';
 import { signInThroughShell, waitFor } from '../lib/desktop.mjs';
-import { useDesktop } from '../lib/hooks.mjs';
-import { checkEnvelopes } from '../lib/sync-check.mjs';
-
-const run = promisify(execFile);
-const DOC = '30000000-0000-4000-8000-00000000000a'; // #10, Wren's, nothing written yet
-const RUNS = Math.max(1, Number(process.env.MIREL_FAULT_RUNS) || 1);
-// lower case and spaces only: every character is one key press, none needs Shift
-const TEXT = 'then this one quick line goes on through the fault without a key lost';
+import {
+  DOC,
+  RUNS,
+  TEXT,
+  activate,
+  assertCovers,
+  barEntries,
+  checkRecord,
+  control,
+  dismissAll,
+  editorText,
+  focusInEditor,
+  openEditable,
+  serverDoc,
+  signIn,
+  toEmptiedList,
+  typeKeys,
+  useTypingDesktop,
+} from '../lib/typing-faults.mjs';
 
 let api;
 let app;
-useDesktop((d) => ({ api, app } = d));
-// signed in once, by whichever test runs first
-let signedIn = null;
-const signIn = () => (signedIn ??= signInThroughShell(app, 'writer@demo.mirel.test'));
-const control = (what, body) => api.control(what, body);
-const serverDoc = () => control(`doc/${DOC}`);
-
-let window_;
-async function activate() {
-  if (!window_) {
-    const pid = await waitFor(() => app.programPid(), { message: 'the program process' });
-    [window_] = (await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)])).stdout.trim().split('\n');
-  }
-  await run('xdotool', ['windowactivate', '--sync', window_]).catch(() => {});
-}
-
-// Real keys, about as fast as a writer types; resolves when the last is pressed.
-function typeKeys(text, delay = 80) {
-  const typing = spawn('xdotool', ['type', '--delay', String(delay), '--clearmodifiers', text], { stdio: 'ignore' });
-  return new Promise((resolve, reject) => {
-    typing.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`xdotool exited with ${code}`))));
-    typing.on('error', reject);
-  });
-}
-
-const editorText = () => app.execute("return document.querySelector('.ProseMirror')?.textContent ?? null");
-const focusInEditor = () => app.execute("return document.activeElement?.classList.contains('ProseMirror') ?? false");
-const barEntries = () =>
-  app.execute(`return [...document.querySelectorAll('[data-unsent-item]')].map((el) => ({
-    reason: el.querySelector('.font-medium')?.textContent ?? '', text: el.querySelector('em')?.textContent ?? '' }))`);
-
-// Every text on the bar dismissed, so that the next run starts with none kept.
-async function dismissAll() {
-  while ((await barEntries()).length) await app.click(await app.find('[data-unsent-item] button:last-child'));
-}
-
-// The document emptied, the page reloaded onto the list (the shell stays signed in).
-async function toEmptiedList() {
-  await control(`doc/${DOC}`, { text: '' });
-  await app.execute('location.reload();');
-  await app.waitForPage();
-  await control('log/clear', {});
-  await app.waitForScript(`return !!document.querySelector('tr[data-doc-id="${DOC}"] [data-testid="doc-title"]')`, { timeout: 30000, message: 'the document list' });
-}
-
-async function openEditable() {
-  await signIn();
-  await toEmptiedList();
-  await app.clickWhenThere(`tr[data-doc-id="${DOC}"] [data-testid="doc-title"]`, { message: 'the document in the list' });
-  await app.waitForScript("return document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true'", { timeout: 30000, message: 'an editable editor' });
-  await app.waitForScript("return document.activeElement?.classList.contains('ProseMirror')", { message: 'the focus in the editor' });
-  // a run that failed may have left texts, kept and offered again
-  await dismissAll();
-  await activate();
-}
-
-// Every accepted envelope verifies, says keyboard and the key counts add up to the keys on the server.
-async function checkRecord(state, keys) {
-  const applied = state.envelopes.filter((e) => e.steps.length);
-  assert.deepEqual([...new Set(applied.map((e) => e.meta.src))], ['keyboard']);
-  assert.equal(applied.reduce((n, e) => n + e.meta.keyCount, 0), keys, 'the key counts add up to the keys that arrived');
-  const log = await control('log');
-  for (const s of state.sessions) {
-    const { problems } = checkEnvelopes(log.frames?.[s.id] ?? [], s.key);
-    assert.deepEqual(problems, [], `session ${s.id}`);
-  }
-}
-
-// The typed text is the server's text with each offered text put back where it was
-// typed, in order: so no key is lost and nothing the server holds is offered again.
-// (An offered text is trimmed: the spaces at its ends may be either side's.)
-function assertCovers(typed, serverText, offered) {
-  const squeeze = (x) => x.replace(/ +/g, ' ').trim();
-  const want = squeeze(serverText);
-  const fits = (rest, from, i) => {
-    if (i === offered.length) return squeeze(rest) === want;
-    for (let at = rest.indexOf(offered[i], from); at >= 0; at = rest.indexOf(offered[i], at + 1)) {
-      if (fits(rest.slice(0, at) + rest.slice(at + offered[i].length), at, i + 1)) return true;
-    }
-    return false;
-  };
-  assert.ok(fits(typed, 0, 0), `server ${JSON.stringify(serverText)} with ${JSON.stringify(offered)} put back is not ${JSON.stringify(typed)}`);
-}
+useTypingDesktop((d) => ({ api, app } = d));
 
 test('a refusal while typing: the editor takes the confirmed text in place and no key is lost', async () => {
   for (let i = 0; i < RUNS; i++) {
@@ -126,38 +53,6 @@ test('a refusal while typing: the editor takes the confirmed text in place and n
     await checkRecord(state, state.text.length);
     if (i === 0) await app.shot('typing-faults-refusal');
     await dismissAll();
-  }
-});
-
-// Keys typed on through a fault that the reconnect path mends: all of them reach the server.
-async function typeThrough(fault, i) {
-  await openEditable();
-  const typed = typeKeys(TEXT);
-  await waitFor(async () => (await serverDoc()).text.length >= 6, { timeout: 20000, message: 'the first keys on the server' });
-  await fault();
-  await typed;
-  await waitFor(async () => (await serverDoc()).text === TEXT, { timeout: 60000, message: `run ${i + 1}: every key on the server` }).catch(async (e) => {
-    throw new Error(`${e.message}: server ${JSON.stringify((await serverDoc()).text)}, editor ${JSON.stringify(await editorText())}, bar ${JSON.stringify(await barEntries())}`);
-  });
-  await app.waitForScript("return document.querySelector('[data-save-status]')?.dataset.saveStatus === 'synced'", { timeout: 20000, message: 'Saved' });
-  assert.equal(await editorText(), TEXT);
-  assert.equal(await focusInEditor(), true, `run ${i + 1}: the editor kept the focus`);
-  assert.deepEqual(await barEntries(), [], 'nothing offered: the server holds it all');
-  const state = await serverDoc();
-  assert.ok(state.sessions.length >= 2, 'a new document session was opened');
-  await checkRecord(state, TEXT.length);
-}
-
-test('an answer that never comes: the socket ends after 20 s and every key typed meanwhile reaches the server', async () => {
-  for (let i = 0; i < RUNS; i++) await typeThrough(() => control('script', { action: 'drop_acks' }), i);
-});
-
-test('a server gone for a few seconds: every key typed meanwhile reaches the server', async () => {
-  for (let i = 0; i < RUNS; i++) {
-    await typeThrough(async () => {
-      await control('script', { action: 'refuse_socket', times: 2 });
-      await control('script', { action: 'drop_socket', docId: DOC });
-    }, i);
   }
 });
 

@@ -6,6 +6,7 @@
 //   const { page } = await rig.open('/');        // browser mode (optionally { token, initScript })
 //   await page.locator('html[data-screen="SignInScreen"]').waitFor({ state: 'attached' });
 //   const app = await rig.open('/', { desktop: true });   // stub window.__MIREL__
+//   await rig.open('/', { desktop: { accessToken, sockets: true }, token: 'desktop' });   // a shell signed in before the page loads
 //   app.calls                                    // [{cmd, args}] the page invoked
 //   await app.emit('sync:message', payload);     // an app event into the page
 //   await rig.closePages(); await rig.reset();    // between tests
@@ -94,7 +95,8 @@ export async function startBrowser({ webDir } = {}) {
       window.__MIREL_API_ORIGIN__ = origin;
     }, api.url);
     let shell;
-    if (desktop) shell = await installShellStub(page, new ShellStub(api.url));
+    // `desktop` may carry the stub's options: a shell signed in from the start, its sockets on.
+    if (desktop) shell = await installShellStub(page, new ShellStub(api.url, desktop === true ? {} : desktop));
     if (token) {
       await page.addInitScript((t) => {
         if (!sessionStorage.getItem('__seeded')) {

@@ -12,11 +12,10 @@ export const DOCS = {
 export { until };
 
 export async function openEditorPage(rig, { doc = DOCS.empty, email = 'writer@demo.mirel.test', viewport, editable = true, initScript } = {}) {
-  const app = await rig.open('/', { desktop: true, viewport, initScript });
+  // Signed in before the page loads, as after a restart: the shell holds the tokens, the page the placeholder.
+  const accessToken = await rig.signIn(email);
+  const app = await rig.open('/', { desktop: { accessToken }, token: 'desktop', viewport, initScript });
   const socket = addSocketCommands(app);
-  app.shell.accessToken = await rig.signIn(email);
-  await app.page.evaluate(() => localStorage.setItem('mirel.token', 'desktop'));
-  await app.page.reload();
   await app.page.click(`tr[data-doc-id="${doc}"]`, { timeout: 30000 });
   await app.page.waitForSelector('[data-editor-page]', { timeout: 30000 });
   if (editable) await app.page.waitForSelector('.ProseMirror[contenteditable="true"]', { timeout: 30000 });

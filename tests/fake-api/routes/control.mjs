@@ -22,8 +22,10 @@ function runRule(store, rule) {
   const action = rule.action ?? 'answer';
   if (action === 'answer') {
     if (typeof rule.path !== 'string' || !rule.path.startsWith('/')) throw new ApiFail(400, 'invalid', 'An answer rule needs a path beginning with "/".');
-    if (rule.status === undefined && rule.delayMs === undefined) throw new ApiFail(400, 'invalid', 'An answer rule needs a status, a delayMs, or both.');
-    const r = { kind: 'http', method: rule.method, path: rule.path, status: rule.status, body: rule.body, delayMs: rule.delayMs, times: times(rule.times) };
+    if (rule.status === undefined && rule.delayMs === undefined && rule.hold !== true) throw new ApiFail(400, 'invalid', 'An answer rule needs a status, a delayMs or hold.');
+    const r = { kind: 'http', method: rule.method, path: rule.path, status: rule.status, body: rule.body, delayMs: rule.delayMs, hold: rule.hold === true, times: times(rule.times) };
+    // held until the next release, which a request arriving after it passes at once
+    if (r.hold) Object.defineProperty(r, 'gate', { value: store.gate() });
     store.rules.push(r);
     return { queued: r };
   }
@@ -137,6 +139,7 @@ export default [
     { auth: false },
   ],
   ['GET', '/__control/script', ({ store }) => ({ rules: store.rules }), { auth: false }],
+  ['POST', '/__control/release', ({ store }) => ({ released: store.openGates() }), { auth: false }],
   [
     'DELETE',
     '/__control/script',

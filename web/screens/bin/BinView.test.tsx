@@ -10,6 +10,7 @@ vi.mock('@/services/api', async (original) => ({
     new Promise((answer, fail) => pending.push({ path, method: opts.method ?? 'GET', answer, fail })),
 }));
 const { BinView } = await import('./BinView');
+const { BinPage } = await import('./BinPage');
 
 const BIN = '/workspaces/w1/bin?limit=25';
 const doc = (id: string, title: string) => ({ id, title, deletedByName: 'Ada', deletedAt: '2026-12-01T10:00:00Z', purgesAt: '2026-12-31T10:00:00Z' });
@@ -67,4 +68,28 @@ it('a restored document leaves the list and its Restore hands the focus to the n
   await answer(BIN, { ...full, documents: [doc('d2', 'Ferries')], total: 1 });
   expect(restoreButtons()).toHaveLength(1);
   expect(document.activeElement).toBe(restoreButtons()[0]);
+});
+
+it.each([
+  ['a manager who is not an admin restores and cannot empty', { canRestore: true, canEmpty: false, retentionDays: 30 }, { restore: 1, empty: 0, days: 30 }],
+  ['a writer does neither, and reads the server\u2019s period', { canRestore: false, canEmpty: false, retentionDays: 7 }, { restore: 0, empty: 0, days: 7 }],
+  ['no period from the server is 30 days', { canRestore: true, canEmpty: true }, { restore: 1, empty: 1, days: 30 }],
+  ['nor is a period of no days', { canRestore: true, canEmpty: true, retentionDays: 0 }, { restore: 1, empty: 1, days: 30 }],
+])('%s', async (_, rights, want) => {
+  render(<BinPage workspaceId="w1" onChanged={vi.fn()} onBack={vi.fn()} />);
+  const purgesAt = new Date(Date.now() + want.days * 86_400_000 - 60_000).toISOString();
+  await answer(BIN, { documents: [{ ...doc('d1', 'Tides'), purgesAt }], total: 1, ...rights });
+  expect(screen.getByTestId('bin-count').textContent).toBe('1 document waiting');
+  expect(screen.queryAllByRole('button', { name: 'Restore' })).toHaveLength(want.restore);
+  expect(screen.queryAllByRole('button', { name: 'Empty the bin' })).toHaveLength(want.empty);
+  expect(screen.getByText(`Deleted documents wait ${want.days} days before they are destroyed.`, { exact: false })).toBeTruthy();
+  expect(screen.getByTestId('time-left').textContent).toBe(`${want.days} days left`);
+});
+
+it.each([[undefined], [0], [14]])('an empty bin with the period %j names it, or 30 days', async (retentionDays) => {
+  render(<BinPage workspaceId="w1" onChanged={vi.fn()} onBack={vi.fn()} />);
+  await answer(BIN, { documents: [], total: 0, canRestore: true, canEmpty: true, retentionDays });
+  const days = retentionDays || 30;
+  expect(screen.getByText(`Nothing deleted. Documents stay here for ${days} days before they are destroyed.`)).toBeTruthy();
+  expect(screen.queryByRole('button', { name: 'Empty the bin' })).toBeNull();
 });

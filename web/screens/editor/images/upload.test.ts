@@ -198,14 +198,19 @@ describe('choosing and uploading', () => {
   });
 
   it.each([
+    [new ApiError(413, { error: 'refused' }), 'That image is too large to send. The limit is 10 MB.', 'image upload failed: 413 API 413'],
+    [new ApiError(502, { error: 'refused' }), 'The image store did not accept it. Nothing was saved.', 'image upload failed: 502 API 502'],
+    [new ApiError(400, { error: 'refused' }), 'That file was not a readable image.', 'image upload failed: 400 API 400'],
     [new ApiError(403, { error: 'forbidden' }), 'You do not have permission to add images here.', 'image upload failed: 403 API 403'],
+    [new ApiError(500, { error: 'refused' }), 'Could not upload that image.', 'image upload failed: 500 API 500'],
     [new TypeError('Failed to fetch'), 'Could not upload that image.', 'image upload failed: no status Failed to fetch'],
-  ])('a failed upload shows and logs its status: %s', async (failure, text, line) => {
+  ])('a failed upload shows and logs its status, and leaves no picture: %s', async (failure, text, line) => {
     const editor = makeEditor();
     apiRequest.mockRejectedValue(failure);
     const n = notices();
     await chooseAndUploadImage({ editor, docId: 'doc-1', replace: false, notify: n.notify, choose: async () => file(3) });
     expect(n.list).toEqual([[text, 'warn']]);
     expect(webLog).toHaveBeenCalledWith(line);
+    expect(blocks(editor)).toEqual(['before', '[old]', 'after']);
   });
 });
