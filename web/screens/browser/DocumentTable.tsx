@@ -165,7 +165,7 @@ export function DocumentTable({
       </table>
       {hasMore && (
         <div className="flex items-center justify-center gap-2 pt-4">
-          <Button variant="outline" size="sm" disabled={loadingMore} onClick={onLoadMore}>
+          <Button variant="outline" size="sm" busy={loadingMore} onClick={onLoadMore}>
             {loadingMore && <Loader2 className="animate-spin" aria-hidden />}
             Load more
           </Button>
