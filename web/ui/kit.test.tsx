@@ -1,5 +1,5 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import { cleanup, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import * as React from 'react';
 import { cn } from './cn';
 import { Button } from './button';
@@ -34,6 +34,44 @@ describe('kit', () => {
     expect(button.className).not.toContain('h-8');
     expect(button.className).toContain('border-input');
     expect(Button.displayName).toBe('Button');
+  });
+
+  it('a busy button keeps the focus and reads as disabled, but no press of it acts until it is free', () => {
+    const onClick = vi.fn();
+    const onSubmit = vi.fn((e: React.FormEvent) => e.preventDefault());
+    const onRow = vi.fn();
+    const form = (busy: boolean) => (
+      <form onSubmit={onSubmit}>
+        <div onClick={onRow}>
+          <Button type="submit" busy={busy} onClick={onClick}>
+            Save
+          </Button>
+        </div>
+      </form>
+    );
+    const { rerender } = render(form(false));
+    const button = screen.getByRole('button', { name: 'Save' }) as HTMLButtonElement;
+    button.focus();
+    rerender(form(true));
+    expect(document.activeElement).toBe(button);
+    expect([button.disabled, button.getAttribute('aria-disabled')]).toEqual([false, 'true']);
+    expect(button.className).toContain('aria-disabled:opacity-50');
+    fireEvent.click(button);
+    expect([onClick, onSubmit, onRow].map((f) => f.mock.calls.length)).toEqual([0, 0, 0]);
+
+    rerender(form(false));
+    expect(button.hasAttribute('aria-disabled')).toBe(false);
+    fireEvent.click(button);
+    expect([onClick, onSubmit, onRow].map((f) => f.mock.calls.length)).toEqual([1, 1, 1]);
+  });
+
+  it('a button disabled for want of something to act on stays truly disabled, busy or not', () => {
+    render(
+      <Button disabled busy>
+        Send
+      </Button>,
+    );
+    expect((screen.getByRole('button', { name: 'Send' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
   it('asChild gives the classes to the single child', () => {

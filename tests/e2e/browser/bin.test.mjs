@@ -52,8 +52,10 @@ describe('bin', () => {
     await dialog.waitFor({ state: 'detached' });
     await row.waitFor({ state: 'detached' });
     await page.getByTestId('document-count').filter({ hasText: '25 of 29 documents' }).waitFor();
-    // the list reloads in place of its rows: the focus its Move to the bin held is on the control before it, not lost
-    assert.notEqual(await focusedName(page), 'body');
+    // the rows stay while the list reloads: the focus its Move to the bin held is on the next row's
+    const holder = await page.evaluate(() => [document.activeElement?.closest('tr[data-doc-id]')?.dataset.docId, document.activeElement?.getAttribute('aria-label')]);
+    assert.equal(holder[1], 'Move to the bin');
+    assert.ok(holder[0] && holder[0] !== SPRING, `on the row of ${holder[0]}`);
 
     // The next move speaks of the period that the server gave.
     const next = page.locator(`tr[data-doc-id="${docId(10)}"]`);

@@ -144,11 +144,11 @@ export function FontPicker({ value, disabled, onPick, onClosed }: FontPickerProp
                 role="option"
                 aria-selected={row.family === value}
                 data-font-row={row.family}
-                disabled={picking !== null}
+                aria-disabled={picking !== null || undefined}
                 onMouseDown={keepEditorFocus}
                 onClick={() => void pick(row)}
                 className={cn(
-                  'flex w-full items-center justify-between rounded-md px-2 py-1.5 text-left text-sm hover:bg-accent disabled:cursor-default disabled:opacity-70',
+                  'flex w-full items-center justify-between rounded-md px-2 py-1.5 text-left text-sm hover:bg-accent aria-disabled:cursor-default aria-disabled:opacity-70',
                   row.family === value && 'bg-accent text-accent-foreground',
                 )}
                 style={font ? { fontFamily: font } : undefined}

@@ -233,7 +233,7 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
                   Saved
                 </span>
               )}
-              <Button type="submit" disabled={busy || !business || form.name.trim() === ''}>
+              <Button type="submit" disabled={!business || form.name.trim() === ''} busy={busy}>
                 {busy && <Loader2 className="animate-spin" aria-hidden />}
                 Save details
               </Button>
@@ -261,7 +261,7 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
                 </div>
               </div>
               {!preview ? (
-                <Button variant="outline" size="sm" onClick={() => void showPreview()} disabled={previewLoading || !business}>
+                <Button variant="outline" size="sm" onClick={() => void showPreview()} disabled={!business} busy={previewLoading}>
                   {previewLoading && <Loader2 className="animate-spin" aria-hidden />}
                   Show me what this would delete
                 </Button>
@@ -302,11 +302,11 @@ export function AccountSettingsDialog({ open, onOpenChange, onSaved, onClosed, r
                     />
                   </div>
                   <div className="flex flex-wrap items-center gap-2">
-                    <Button variant="destructive" size="sm" disabled={busy || !confirmed} onClick={close}>
+                    <Button variant="destructive" size="sm" disabled={!confirmed} busy={busy} onClick={close}>
                       {busy ? <Loader2 className="animate-spin" aria-hidden /> : <Trash2 aria-hidden />}
                       Close account
                     </Button>
-                    <Button variant="ghost" size="sm" onClick={keep} disabled={busy}>
+                    <Button variant="ghost" size="sm" onClick={keep} busy={busy}>
                       Keep it
                     </Button>
                   </div>

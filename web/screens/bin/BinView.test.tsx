@@ -40,22 +40,29 @@ it('a bin that could not be read says so, offers a retry, and never claims to be
   expect(screen.getByText('Nothing deleted. Documents stay here for 14 days before they are destroyed.')).toBeTruthy();
 });
 
-it('while one restore runs, every other Restore and the emptying wait disabled; a failure frees them again', async () => {
+// waiting for a request: reads as disabled, yet keeps the focus (a disabled button drops it)
+const waiting = (b: HTMLElement) => b.getAttribute('aria-disabled') === 'true' && !(b as HTMLButtonElement).disabled;
+
+it('while one restore runs, every other Restore and the emptying wait disabled, the pressed one keeping the focus; a failure frees them again', async () => {
   const onChanged = vi.fn();
   render(<BinView workspaceId="w1" onChanged={onChanged} />);
   await answer(BIN, full);
   fireEvent.click(screen.getByRole('button', { name: 'Empty the bin' }));
   await answer(BIN, full);
 
+  act(() => restoreButtons()[0].focus());
   fireEvent.click(restoreButtons()[0]);
-  expect(restoreButtons().map((b) => b.disabled)).toEqual([true, true]);
-  expect((screen.getByRole('button', { name: 'Destroy them' }) as HTMLButtonElement).disabled).toBe(true);
+  expect(restoreButtons().map(waiting)).toEqual([true, true]);
+  expect(waiting(screen.getByRole('button', { name: 'Destroy them' }))).toBe(true);
+  expect(document.activeElement).toBe(restoreButtons()[0]);
+  fireEvent.click(restoreButtons()[0]);
   fireEvent.click(restoreButtons()[1]);
   expect(pending.filter((p) => p.method === 'POST').map((p) => p.path)).toEqual(['/documents/d1/restore']);
 
   await answer('/documents/d1/restore', new ApiError(500, {}), 'POST');
   expect(screen.getByRole('alert').textContent).toBe('Could not restore that document.');
-  expect(restoreButtons().map((b) => b.disabled)).toEqual([false, false]);
+  expect(restoreButtons().map((b) => b.hasAttribute('aria-disabled') || b.disabled)).toEqual([false, false]);
+  expect(document.activeElement).toBe(restoreButtons()[0]);
   expect(onChanged).not.toHaveBeenCalled();
 });
 

@@ -192,7 +192,7 @@ export function BinView({ workspaceId, onChanged, onRetention }: BinViewProps) {
             (confirming ? (
               <div className="flex flex-wrap items-center gap-2" data-testid="empty-question">
                 <span className="text-sm">{destroyQuestion(total)}</span>
-                <Button variant="destructive" size="sm" disabled={busy !== null || loading} onClick={() => void empty()}>
+                <Button variant="destructive" size="sm" busy={busy !== null || loading} onClick={() => void empty()}>
                   {busy === 'all' ? 'Destroying…' : 'Destroy them'}
                 </Button>
                 <Button variant="ghost" size="sm" onClick={() => setConfirming(false)}>
@@ -209,7 +209,7 @@ export function BinView({ workspaceId, onChanged, onRetention }: BinViewProps) {
       )}
       {!answer ? (
         // nothing was read, so nothing can be said about what the bin holds
-        <Button variant="outline" size="sm" disabled={loading} onClick={() => void load()}>
+        <Button variant="outline" size="sm" busy={loading} onClick={() => void load()}>
           <RotateCcw aria-hidden />
           Try again
         </Button>
@@ -233,7 +233,7 @@ export function BinView({ workspaceId, onChanged, onRetention }: BinViewProps) {
               </span>
               {canRestore && (
                 // one change of the bin at a time: the others wait, visibly
-                <Button variant="outline" size="sm" disabled={busy !== null} onClick={() => void restore(d)}>
+                <Button variant="outline" size="sm" busy={busy !== null} onClick={() => void restore(d)}>
                   <RotateCcw aria-hidden />
                   Restore
                 </Button>
@@ -244,7 +244,7 @@ export function BinView({ workspaceId, onChanged, onRetention }: BinViewProps) {
       )}
       {nextCursor && (
         <div className="flex items-center justify-center gap-2 pt-2">
-          <Button variant="outline" size="sm" disabled={loadingMore} onClick={() => void more()}>
+          <Button variant="outline" size="sm" busy={loadingMore} onClick={() => void more()}>
             {loadingMore ? 'Loading…' : `Show ${BIN_PAGE} more`}
           </Button>
           <span className="text-sm text-muted-foreground">({Math.max(0, total - shown)} left)</span>

@@ -80,10 +80,10 @@ export function MoveToBinDialog({ docId, title, wordCount, open, onOpenChange, o
           </p>
         )}
         <DialogFooter>
-          <Button variant="ghost" disabled={busy} onClick={() => onOpenChange(false)}>
+          <Button variant="ghost" busy={busy} onClick={() => onOpenChange(false)}>
             Cancel
           </Button>
-          <Button variant="destructive" disabled={busy} onClick={move}>
+          <Button variant="destructive" busy={busy} onClick={move}>
             {busy && <Loader2 className="animate-spin" aria-hidden />}
             Move to the bin
           </Button>

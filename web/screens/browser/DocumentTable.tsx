@@ -1,8 +1,10 @@
+import * as React from 'react';
 import { FileText, Loader2, MessageSquare, ScanSearch, Settings2, Trash2 } from 'lucide-react';
 import { formatTargetWords, hexColourOr } from '@/contract';
 import { Button } from '@/ui/button';
 import { Tooltip, TooltipContent, TooltipTrigger } from '@/ui/tooltip';
 import { cn } from '@/ui/cn';
+import { returnFocus, spotOf, type FocusSpot } from '@/ui/focus-fallback';
 import { DeadlineIndicator } from '../workflow/DeadlineIndicator';
 import { StatusBadge } from '../workflow/StatusBadge';
 import { threadsCount, threadsTitle, writerOf, writerTooltip, type DocumentEntry, type Label } from './listing';
@@ -43,6 +45,53 @@ function rowAction(label: string, icon: JSX.Element, onClick: () => void) {
   );
 }
 
+interface HeldFocus {
+  el: Element;
+  spot: FocusSpot;
+  row: string;
+  // the row's control that had it, by its name; null for the row itself
+  control: string | null;
+}
+
+function controlIn(row: Element, control: string | null): HTMLElement | null {
+  if (control === null) return row as HTMLElement;
+  return Array.from(row.querySelectorAll<HTMLElement>('[aria-label]')).find((el) => el.getAttribute('aria-label') === control) ?? null;
+}
+
+// A row that leaves the list (moved to the bin, gone in a reload) hands the focus
+// it held to the same control of the row now in its place, or of the row before
+// it when it was the last; the row itself when that one lacks the control.
+function useRowFocus(documents: DocumentEntry[], body: React.RefObject<HTMLTableSectionElement>) {
+  const held = React.useRef<HeldFocus | null>(null);
+  const order = React.useRef<string[]>([]);
+  React.useLayoutEffect(() => {
+    const before = order.current;
+    order.current = documents.map((d) => d.id);
+    const last = held.current;
+    if (!last || last.el.isConnected) return;
+    held.current = null;
+    const active = last.el.ownerDocument.activeElement;
+    if (active && active !== last.el.ownerDocument.body) return;
+    const now = new Set(order.current);
+    const at = before.indexOf(last.row);
+    const candidates = [last.row, ...before.slice(at + 1), ...before.slice(0, Math.max(at, 0)).reverse()];
+    const id = candidates.find((c) => now.has(c));
+    const row = id === undefined ? null : Array.from(body.current?.rows ?? []).find((r) => r.getAttribute('data-doc-id') === id);
+    const target = row ? (controlIn(row, last.control) ?? (row as HTMLElement)) : null;
+    target?.focus();
+    if (target && target.ownerDocument.activeElement === target) return;
+    returnFocus(null, last.spot);
+  }, [documents, body]);
+  return React.useCallback((event: React.FocusEvent) => {
+    const row = event.target.closest('tr[data-doc-id]');
+    const id = row?.getAttribute('data-doc-id');
+    held.current =
+      row && id != null && event.currentTarget.contains(event.target)
+        ? { el: event.target, spot: spotOf(event.target), row: id, control: event.target === row ? null : event.target.getAttribute('aria-label') }
+        : null;
+  }, []);
+}
+
 export function DocumentTable({
   documents,
   manager,
@@ -68,9 +117,11 @@ export function DocumentTable({
   loadingMore: boolean;
   onLoadMore: () => void;
 }) {
+  const body = React.useRef<HTMLTableSectionElement>(null);
+  const keepFocus = useRowFocus(documents, body);
   return (
     <div className="pb-6">
-      <table className="w-full min-w-[780px] border-separate border-spacing-0 text-sm" data-testid="document-table">
+      <table className="w-full min-w-[780px] border-separate border-spacing-0 text-sm" data-testid="document-table" onFocus={keepFocus}>
         <thead>
           <tr className="text-left text-xs font-medium text-muted-foreground">
             {['Document', 'Status', 'Writer', 'Timeline', 'Words'].map((h) => (
@@ -83,7 +134,7 @@ export function DocumentTable({
             </th>
           </tr>
         </thead>
-        <tbody>
+        <tbody ref={body}>
           {documents.map((doc) => {
             const writer = writerOf(doc);
             const target = formatTargetWords(doc.brief?.targetWords);
@@ -165,7 +216,7 @@ export function DocumentTable({
       </table>
       {hasMore && (
         <div className="flex items-center justify-center gap-2 pt-4">
-          <Button variant="outline" size="sm" disabled={loadingMore} onClick={onLoadMore}>
+          <Button variant="outline" size="sm" busy={loadingMore} onClick={onLoadMore}>
             {loadingMore && <Loader2 className="animate-spin" aria-hidden />}
             Load more
           </Button>

@@ -71,10 +71,10 @@ export function NewWorkspaceDialog({
             )}
           </div>
           <DialogFooter>
-            <Button type="button" variant="outline" onClick={() => onOpenChange(false)} disabled={busy}>
+            <Button type="button" variant="outline" onClick={() => onOpenChange(false)} busy={busy}>
               Cancel
             </Button>
-            <Button type="submit" disabled={busy}>
+            <Button type="submit" busy={busy}>
               {busy && <Loader2 className="animate-spin" aria-hidden />}
               Create workspace
             </Button>

@@ -1,9 +1,10 @@
 import { useEffect, useRef, useState } from 'react';
-import { FolderOpen, Plus, Search, Settings } from 'lucide-react';
+import { FolderOpen, Loader2, Plus, Search, Settings } from 'lucide-react';
 import { hasPermission, isManagingRole } from '@/contract';
 import { lazyPart } from '@/hooks/lazyPart';
 import { usePolling } from '@/hooks/usePolling';
 import { Button } from '@/ui/button';
+import { useFocusStaysNear } from '@/ui/focus-fallback';
 import { Input } from '@/ui/input';
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from '@/ui/select';
 import { Skeleton } from '@/ui/skeleton';
@@ -137,6 +138,7 @@ export function WorkspaceBrowser({
   ];
 
   const reloadList = () => list.load(false).catch(() => undefined);
+  const keepFocus = useFocusStaysNear(list.documents);
 
   let main: JSX.Element;
   if (view === 'reports' && workspace && manager) {
@@ -154,7 +156,8 @@ export function WorkspaceBrowser({
   } else {
     const shown = list.documents.length;
     let body: JSX.Element;
-    if (list.loading) {
+    // placeholders for a workspace's first list only: a reload keeps the rows, and the focus in them, until it answers
+    if (list.loadingFirst) {
       body = (
         <div className="space-y-2 px-6 pt-2" data-testid="list-loading">
           {[0, 1, 2].map((i) => (
@@ -212,11 +215,12 @@ export function WorkspaceBrowser({
                 </Tooltip>
               )}
             </div>
-            {list.loading && shown === 0 ? (
+            {list.loadingFirst ? (
               <Skeleton className="mt-1.5 h-3.5 w-24" data-testid="document-count-loading" />
             ) : (
-              <p className="mt-0.5 text-sm text-muted-foreground" data-testid="document-count">
-                {countText(shown, list.total)}
+              <p className="mt-0.5 flex items-center gap-1.5 text-sm text-muted-foreground">
+                <span data-testid="document-count">{countText(shown, list.total)}</span>
+                {list.loading && <Loader2 className="h-3.5 w-3.5 animate-spin" aria-hidden data-testid="list-reloading" />}
               </p>
             )}
           </div>
@@ -244,7 +248,13 @@ export function WorkspaceBrowser({
             )}
           </div>
         </header>
-        <div className="scroll-slim min-h-0 flex-1 overflow-auto" data-testid="document-scroll">
+        <div
+          className="scroll-slim min-h-0 flex-1 overflow-auto"
+          data-testid="document-scroll"
+          aria-busy={list.loading || undefined}
+          // the last row gone, the table leaves too: its focus goes to the control nearest it
+          onFocus={keepFocus}
+        >
           {body}
         </div>
       </div>

@@ -112,6 +112,38 @@ describe('useDocumentList', () => {
     expect(result.current.loadingMore).toBe(false);
   });
 
+  it('shows placeholders for the first list of a workspace only: a reload keeps its rows until the answer, another workspace never shows them', async () => {
+    let ws = 'w1';
+    let filters: ListFilters = initialFilters;
+    const seen: Array<{ ids: string; loadingFirst: boolean }> = [];
+    const { result, rerender } = renderHook(() => {
+      const list = useDocumentList(ws, filters);
+      seen.push({ ids: list.documents.map((d) => d.id).join(' '), loadingFirst: list.loadingFirst });
+      return list;
+    });
+    expect(result.current.loadingFirst).toBe(true);
+    await answer('/workspaces/w1/documents', docs('a b c'));
+    expect([ids(result), result.current.loadingFirst, result.current.loading]).toEqual(['a b c', false, false]);
+
+    // a reload (after a move to the bin, a filter) keeps the rows, quietly loading
+    act(() => void result.current.load(false));
+    filters = { ...initialFilters, status: 'approved' };
+    rerender();
+    expect([ids(result), result.current.loadingFirst, result.current.loading]).toEqual(['a b c', false, true]);
+    await answer('/workspaces/w1/documents', docs('a c'));
+    expect(ids(result)).toBe('a b c');
+    await answer('/workspaces/w1/documents?status=approved', docs('c'));
+    expect([ids(result), result.current.loadingFirst, result.current.loading]).toEqual(['c', false, false]);
+
+    // another workspace: from its first render, w1's rows are never offered as its own
+    seen.length = 0;
+    ws = 'w2';
+    rerender();
+    expect(seen.every((s) => s.loadingFirst)).toBe(true);
+    await answer('/workspaces/w2/documents?status=approved', docs('z'));
+    expect([ids(result), result.current.loadingFirst]).toEqual(['z', false]);
+  });
+
   it('keeps what it showed when a load fails, and stops loading', async () => {
     const { result } = renderHook(() => useDocumentList('w1', initialFilters));
     await answer('/workspaces/w1/documents', docs('a'));

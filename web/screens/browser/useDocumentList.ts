@@ -14,7 +14,10 @@ export interface DocumentList {
   documents: DocumentEntry[];
   labels: Label[];
   members: Member[];
+  /** A load of the first page is under way (the rows shown stay until it answers). */
   loading: boolean;
+  /** Nothing of this workspace has been shown yet and its first list is on its way: the rows shown, if any, are not its own. */
+  loadingFirst: boolean;
   loadingMore: boolean;
   total: number;
   nextCursor: string | null;
@@ -26,7 +29,8 @@ export interface DocumentList {
 /**
  * The selected workspace's documents under the current search and filters.
  * Loads overlap freely; a counter and the request path decide which answer
- * is applied, so a newer non-silent load always wins.
+ * is applied, so a newer non-silent load always wins. A reload keeps the rows
+ * it replaces in view until its answer comes.
  */
 export function useDocumentList(workspaceId: string | null, filters: ListFilters): DocumentList {
   const [documents, setDocuments] = useState<DocumentEntry[]>([]);
@@ -36,6 +40,9 @@ export function useDocumentList(workspaceId: string | null, filters: ListFilters
   const [loadingMore, setLoadingMore] = useState(false);
   const [total, setTotal] = useState(0);
   const [nextCursor, setNextCursor] = useState<string | null>(null);
+  // whose rows `documents` holds, and which workspace's list has last been asked for to the end
+  const [shownFor, setShownFor] = useState<string | null>(null);
+  const [triedFor, setTriedFor] = useState<string | null>(null);
 
   const counter = useRef(0);
   const moreRunning = useRef(false);
@@ -68,12 +75,16 @@ export function useDocumentList(workspaceId: string | null, filters: ListFilters
       } else {
         setDocuments(page);
         setNextCursor(list.nextCursor ?? null);
+        setShownFor(ws);
       }
       setTotal(typeof list.total === 'number' ? list.total : page.length);
       setLabels(Array.isArray(labelAnswer?.labels) ? labelAnswer.labels : []);
       setMembers(Array.isArray(memberAnswer?.members) ? memberAnswer.members : []);
     } finally {
-      if (!silent && counter.current === mine) setLoading(false);
+      if (!silent && counter.current === mine) {
+        setLoading(false);
+        setTriedFor(ws);
+      }
     }
   }, []);
 
@@ -112,5 +123,7 @@ export function useDocumentList(workspaceId: string | null, filters: ListFilters
     return () => clearTimeout(timer);
   }, [workspaceId, search, status, label, writer, editor, load]);
 
-  return { documents, labels, members, loading, loadingMore, total, nextCursor, load, loadMore };
+  // from the first render for a newly selected workspace, before its load has begun
+  const loadingFirst = workspaceId !== null && shownFor !== workspaceId && (loading || triedFor !== workspaceId);
+  return { documents, labels, members, loading, loadingFirst, loadingMore, total, nextCursor, load, loadMore };
 }

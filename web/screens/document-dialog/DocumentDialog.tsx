@@ -178,10 +178,10 @@ export function DocumentDialog({ workspaceId, currentUserId, viewerRole, documen
             )}
           </div>
           <DialogFooter className="border-t px-6 py-4">
-            <Button type="button" variant="outline" onClick={() => onOpenChange(false)} disabled={saving}>
+            <Button type="button" variant="outline" onClick={() => onOpenChange(false)} busy={saving}>
               Cancel
             </Button>
-            <Button type="submit" disabled={saving}>
+            <Button type="submit" busy={saving}>
               {saving && <Loader2 className="animate-spin" aria-hidden />}
               {creating ? 'Create document' : 'Save changes'}
             </Button>

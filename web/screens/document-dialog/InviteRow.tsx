@@ -42,7 +42,7 @@ export function InviteRow({
             }
           }}
         />
-        <Button type="button" size="sm" className="h-9" disabled={!address.trim() || inviting} onClick={onInvite}>
+        <Button type="button" size="sm" className="h-9" disabled={!address.trim()} busy={inviting} onClick={onInvite}>
           {inviting ? <Loader2 className="animate-spin" aria-hidden /> : <Mail aria-hidden />}
           Invite
         </Button>

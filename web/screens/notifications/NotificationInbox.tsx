@@ -41,12 +41,12 @@ export function NotificationInbox({
       {list.length > 0 && (
         <div className="flex items-center gap-1 px-2 pb-2">
           {inbox.unread > 0 && (
-            <Button variant="ghost" size="sm" className="h-7 px-2" disabled={busy} onClick={() => void run(inbox.markAll)}>
+            <Button variant="ghost" size="sm" className="h-7 px-2" busy={busy} onClick={() => void run(inbox.markAll)}>
               <Check /> Mark read
             </Button>
           )}
           {/* at the far end: when "Mark read" goes, what clears everything never slides under the pointer */}
-          <Button variant="ghost" size="sm" className="ml-auto h-7 px-2" disabled={busy} onClick={() => void run(inbox.clearAll)}>
+          <Button variant="ghost" size="sm" className="ml-auto h-7 px-2" busy={busy} onClick={() => void run(inbox.clearAll)}>
             <Trash2 /> Clear all
           </Button>
         </div>

@@ -139,7 +139,7 @@ export function ShareDialog({ docId, open, onOpenChange, onError, onCloseAutoFoc
             <p className="text-sm font-medium">Export</p>
             <p className="text-xs text-muted-foreground">A copy with the text, formatting and images.</p>
           </div>
-          <Button variant="outline" size="sm" disabled={exporting} onClick={() => void exportWord()}>
+          <Button variant="outline" size="sm" busy={exporting} onClick={() => void exportWord()}>
             {exporting ? <Loader2 className="animate-spin" aria-hidden /> : <FileDown aria-hidden />} Word
           </Button>
         </div>
@@ -150,7 +150,7 @@ export function ShareDialog({ docId, open, onOpenChange, onError, onCloseAutoFoc
               The link could not be checked. Nothing has been changed.
             </p>
             {/* stays in place (and focused) while the next check runs */}
-            <Button variant="outline" aria-disabled={checking} onClick={() => !checking && setAttempt((n) => n + 1)}>
+            <Button variant="outline" busy={checking} onClick={() => setAttempt((n) => n + 1)}>
               {checking ? <Loader2 className="animate-spin" aria-hidden /> : <RotateCw aria-hidden />} Try again
             </Button>
           </div>
@@ -161,7 +161,7 @@ export function ShareDialog({ docId, open, onOpenChange, onError, onCloseAutoFoc
         ) : !share ? (
           <div className="space-y-3" data-testid="share-none">
             <p className="text-sm text-muted-foreground">A link has not been created yet.</p>
-            <Button disabled={saving} onClick={() => void change({})}>
+            <Button busy={saving} onClick={() => void change({})}>
               {saving ? <Loader2 className="animate-spin" aria-hidden /> : null} Create a public link
             </Button>
           </div>
@@ -180,7 +180,7 @@ export function ShareDialog({ docId, open, onOpenChange, onError, onCloseAutoFoc
               label="Show how it was written"
               hint="Adds the work summary, the replay and the integrity report."
               checked={share.includeAnalysis}
-              disabled={saving}
+              busy={saving}
               onChange={(v) => void change({ includeAnalysis: v })}
             />
             <SwitchRow
@@ -188,7 +188,7 @@ export function ShareDialog({ docId, open, onOpenChange, onError, onCloseAutoFoc
               label="Allow downloading a copy"
               hint="Adds a Word download button to the public page."
               checked={share.allowExport}
-              disabled={saving}
+              busy={saving}
               onChange={(v) => void change({ allowExport: v })}
             />
             <div className="space-y-3 rounded-lg border border-destructive/30 bg-destructive/5 p-3">
@@ -196,10 +196,10 @@ export function ShareDialog({ docId, open, onOpenChange, onError, onCloseAutoFoc
                 Withdrawing closes the page. Sharing again reopens the same link for anyone who still has it - use a new address to retire it for good.
               </p>
               <div className="flex gap-2">
-                <Button variant="outline" size="sm" disabled={saving} onClick={() => void withdraw()}>
+                <Button variant="outline" size="sm" busy={saving} onClick={() => void withdraw()}>
                   <Link2Off aria-hidden /> Withdraw
                 </Button>
-                <Button variant="outline" size="sm" disabled={saving} title="Retire this address and issue a new one" onClick={() => void reset()}>
+                <Button variant="outline" size="sm" busy={saving} title="Retire this address and issue a new one" onClick={() => void reset()}>
                   <RotateCw aria-hidden /> New address
                 </Button>
               </div>
@@ -211,10 +211,17 @@ export function ShareDialog({ docId, open, onOpenChange, onError, onCloseAutoFoc
   );
 }
 
-function SwitchRow(props: { id: string; label: string; hint: string; checked: boolean; disabled: boolean; onChange: (v: boolean) => void }) {
+function SwitchRow(props: { id: string; label: string; hint: string; checked: boolean; busy: boolean; onChange: (v: boolean) => void }) {
   return (
     <div className="flex items-start gap-3">
-      <Checkbox id={props.id} checked={props.checked} disabled={props.disabled} onCheckedChange={(v) => props.onChange(v === true)} className="mt-0.5" />
+      {/* keeps the focus while its change is saved; the box stays as the server has it */}
+      <Checkbox
+        id={props.id}
+        checked={props.checked}
+        aria-disabled={props.busy || undefined}
+        onCheckedChange={(v) => !props.busy && props.onChange(v === true)}
+        className="mt-0.5"
+      />
       <label htmlFor={props.id} className="space-y-0.5">
         <span className="block text-sm font-medium">{props.label}</span>
         <span className="block text-xs text-muted-foreground">{props.hint}</span>

@@ -147,7 +147,7 @@ export function SharedDocumentViewer({ token }: SharedDocumentViewerProps) {
               size="sm"
               title="Download as a Word document"
               aria-label="Download as a Word document"
-              disabled={exporting}
+              busy={exporting}
               onClick={() => void download()}
             >
               {exporting ? <Loader2 className="animate-spin" aria-hidden /> : <FileDown aria-hidden />}

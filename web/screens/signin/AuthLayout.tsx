@@ -71,7 +71,7 @@ export function NoticeBox({ children }: { children: ReactNode }) {
 /** A full-width submit button that shows a spinner while its request runs. */
 export function SubmitButton({ busy, children, className, ...rest }: ButtonProps & { busy: boolean }) {
   return (
-    <Button type="submit" {...rest} className={cn('w-full', className)} disabled={busy || rest.disabled}>
+    <Button type="submit" {...rest} className={cn('w-full', className)} busy={busy}>
       {busy && <Loader2 className="animate-spin" aria-hidden />}
       {children}
     </Button>

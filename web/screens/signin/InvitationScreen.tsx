@@ -209,7 +209,7 @@ export function InvitationScreen({
           </p>
           <ErrorBox>{error}</ErrorBox>
           {error != null && error.includes('sent to') && (
-            <Button variant="outline" className="w-full whitespace-normal text-center" onClick={signInInstead} disabled={busy}>
+            <Button variant="outline" className="w-full whitespace-normal text-center" onClick={signInInstead} busy={busy}>
               Sign in as {email} instead
             </Button>
           )}
@@ -304,9 +304,9 @@ export function InvitationScreen({
           {!isNew && !resetSent && (
             <button
               type="button"
-              className="col-start-2 row-start-1 self-center text-xs font-medium text-muted-foreground hover:text-foreground hover:underline disabled:opacity-50"
+              className="col-start-2 row-start-1 self-center text-xs font-medium text-muted-foreground hover:text-foreground hover:underline aria-disabled:opacity-50"
               onClick={sendReset}
-              disabled={busy}
+              aria-disabled={busy || undefined}
             >
               Forgot password?
             </button>

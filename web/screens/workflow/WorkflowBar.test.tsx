@@ -49,6 +49,21 @@ it('sends one request for two quick presses and reports the answered status', as
   expect(onChanged).toHaveBeenCalledWith('in_review');
 });
 
+it('a pressed move keeps the focus while its request runs, reads as disabled, and refuses a second press', async () => {
+  render(<WorkflowBar {...base} status="in_progress" wordCount={5} onChanged={vi.fn()} onError={vi.fn()} />, { wrapper });
+  const button = screen.getByRole('button', { name: /Send for review/ }) as HTMLButtonElement;
+  act(() => button.focus());
+  fireEvent.click(button);
+  expect(document.activeElement).toBe(button);
+  expect([button.disabled, button.getAttribute('aria-disabled')]).toEqual([false, 'true']);
+  fireEvent.click(button);
+  fireEvent.keyDown(button, { key: 'Enter' });
+  expect(calls).toHaveLength(1);
+  await act(async () => calls[0].settle(false, new ApiError(409, { error: 'conflict' })));
+  expect(document.activeElement).toBe(button);
+  expect(button.hasAttribute('aria-disabled')).toBe(false);
+});
+
 it('keeps the send-back dialog and its note when the move is refused, and sends a blank note as none', async () => {
   const onError = vi.fn();
   const onChanged = vi.fn();

@@ -80,7 +80,7 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
     case 'markApproved':
       body = (
         <Tip tip={empty ? 'Write something first' : 'Mark this as approved'}>
-          <Button size="sm" disabled={busy || empty} onClick={() => move('approved')}>
+          <Button size="sm" disabled={empty} busy={busy} onClick={() => move('approved')}>
             {icon('approved', CircleCheck)}
             Mark as approved
           </Button>
@@ -90,7 +90,7 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
     case 'sendForReview':
       body = (
         <Tip tip={empty ? 'Write something first' : 'Send this for review'}>
-          <Button size="sm" disabled={busy || empty} onClick={() => move('in_review')}>
+          <Button size="sm" disabled={empty} busy={busy} onClick={() => move('in_review')}>
             {icon('in_review', Send)}
             Send for review
           </Button>
@@ -100,11 +100,11 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
     case 'review':
       body = (
         <>
-          <Button size="sm" variant="ghost" disabled={busy} onClick={() => setSendBackOpen(true)}>
+          <Button size="sm" variant="ghost" busy={busy} onClick={() => setSendBackOpen(true)}>
             {icon('in_progress', Undo2)}
             Send back
           </Button>
-          <Button size="sm" disabled={busy} onClick={() => move('approved')}>
+          <Button size="sm" busy={busy} onClick={() => move('approved')}>
             {icon('approved', CircleCheck)}
             Approve
           </Button>
@@ -117,7 +117,7 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
     case 'reopen':
       body = (
         <Tip tip="Put this back with the writer">
-          <Button size="sm" variant="ghost" disabled={busy} onClick={() => move('in_progress')}>
+          <Button size="sm" variant="ghost" busy={busy} onClick={() => move('in_progress')}>
             {icon('in_progress', RotateCcw)}
             Reopen
           </Button>
@@ -161,10 +161,10 @@ export function WorkflowBar({ docId, status, runsWork, isAssignee, approvesOwnWo
             )}
           </div>
           <DialogFooter>
-            <Button variant="outline" disabled={busy} onClick={() => setSendBackOpen(false)}>
+            <Button variant="outline" busy={busy} onClick={() => setSendBackOpen(false)}>
               Cancel
             </Button>
-            <Button disabled={busy} onClick={() => move('in_progress', note)}>
+            <Button busy={busy} onClick={() => move('in_progress', note)}>
               {busy && <Loader2 className="animate-spin" aria-hidden />}
               Send back
             </Button>

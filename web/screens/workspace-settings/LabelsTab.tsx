@@ -39,7 +39,7 @@ export function LabelsTab({
               }
             }}
           />
-          <Button className="shrink-0" disabled={busy || !labels.labelName.trim()} onClick={labels.addLabel}>
+          <Button className="shrink-0" disabled={!labels.labelName.trim()} busy={busy} onClick={labels.addLabel}>
             <Plus aria-hidden />
             Add
           </Button>

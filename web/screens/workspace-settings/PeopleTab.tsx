@@ -112,7 +112,7 @@ export function PeopleTab({
                 ))}
               </SelectContent>
             </Select>
-            <Button className="shrink-0" disabled={busy || !people.inviteEmail.trim()} onClick={people.invite}>
+            <Button className="shrink-0" disabled={!people.inviteEmail.trim()} busy={busy} onClick={people.invite}>
               {busy ? <Loader2 className="animate-spin" aria-hidden /> : <UserPlus aria-hidden />}
               Invite
             </Button>

@@ -149,7 +149,7 @@ export function WorkspaceLogbook({ workspaceId }: { workspaceId: string }) {
           <div className="flex items-center justify-between gap-2 text-xs text-muted-foreground">
             <span data-testid="log-count">{shownCountText(entries.length, !nextCursor)}</span>
             {nextCursor && (
-              <Button variant="outline" size="sm" disabled={loadingMore} onClick={() => void older()}>
+              <Button variant="outline" size="sm" busy={loadingMore} onClick={() => void older()}>
                 {loadingMore ? 'Loading…' : `Show ${LOG_PAGE} older`}
               </Button>
             )}

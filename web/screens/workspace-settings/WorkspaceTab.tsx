@@ -14,7 +14,7 @@ export function WorkspaceTab({ workspaceName, busy, workspace }: { workspaceName
       <Section title="Name" hint="What everybody here sees in their list of workspaces.">
         <div className="flex gap-2">
           <Input id="ws-rename" name="ws-rename" aria-label="Workspace name" maxLength={textLimits.workspaceName} value={workspace.newName} onChange={(e) => workspace.setNewName(e.target.value)} />
-          <Button className="shrink-0" disabled={busy || !workspace.newName.trim() || workspace.newName.trim() === workspaceName} onClick={workspace.rename}>
+          <Button className="shrink-0" disabled={!workspace.newName.trim() || workspace.newName.trim() === workspaceName} busy={busy} onClick={workspace.rename}>
             Rename
           </Button>
         </div>
@@ -37,7 +37,7 @@ export function WorkspaceTab({ workspaceName, busy, workspace }: { workspaceName
           </Label>
           <Input id="confirm" name="confirm" placeholder={workspaceName} autoComplete="off" value={workspace.confirm} onChange={(e) => workspace.setConfirm(e.target.value)} />
         </div>
-        <Button variant="destructive" disabled={busy || workspace.confirm !== workspaceName} onClick={workspace.deleteWorkspace}>
+        <Button variant="destructive" disabled={workspace.confirm !== workspaceName} busy={busy} onClick={workspace.deleteWorkspace}>
           <Trash2 aria-hidden />
           Delete workspace
         </Button>

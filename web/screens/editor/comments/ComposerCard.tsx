@@ -46,7 +46,7 @@ export function ComposerCard({
         <Button type="button" variant="ghost" size="sm" onClick={cancel}>
           Cancel
         </Button>
-        <Button type="button" size="sm" disabled={busy !== null || !composerText.trim()} onClick={() => void create()}>
+        <Button type="button" size="sm" disabled={!composerText.trim()} busy={busy !== null} onClick={() => void create()}>
           Comment
         </Button>
       </div>

@@ -103,7 +103,7 @@ export function ThreadCard({
                   <Button type="button" variant="ghost" size="sm" onClick={() => requests.setEditing(null)}>
                     Cancel
                   </Button>
-                  <Button type="button" size="sm" disabled={requests.busy !== null || !requests.editing.body.trim()} onClick={() => requests.saveEdit(t, c)}>
+                  <Button type="button" size="sm" disabled={!requests.editing.body.trim()} busy={requests.busy !== null} onClick={() => requests.saveEdit(t, c)}>
                     Save
                   </Button>
                 </div>
@@ -138,7 +138,8 @@ export function ThreadCard({
               size="icon"
               className="h-8 w-8 shrink-0"
               aria-label="Reply"
-              disabled={threadBusy || !(requests.drafts[t.threadId] ?? '').trim()}
+              disabled={!(requests.drafts[t.threadId] ?? '').trim()}
+              busy={threadBusy}
               onClick={() => requests.sendReply(t)}
             >
               <SendHorizontal aria-hidden />
@@ -151,7 +152,7 @@ export function ThreadCard({
               size="icon"
               className="h-8 w-8 shrink-0"
               aria-label="Mark as resolved"
-              disabled={threadBusy}
+              busy={threadBusy}
               onClick={() => requests.resolve(t)}
             >
               <Check aria-hidden />

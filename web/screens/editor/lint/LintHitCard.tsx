@@ -92,12 +92,12 @@ export function LintHitCard({ hit, at, canEdit, onApply, onDismiss, onIgnored }:
       ) : null}
       <Separator className="my-2.5" />
       <div className="flex flex-wrap gap-1">
-        <Button size="sm" variant="ghost" className="h-7 px-2" disabled={posting} title="Stop making this particular suggestion" onClick={() => void ignore('rule')}>
+        <Button size="sm" variant="ghost" className="h-7 px-2" busy={posting} title="Stop making this particular suggestion" onClick={() => void ignore('rule')}>
           <EyeOff aria-hidden />
           Ignore this
         </Button>
         {spelling && hit.text.trim() ? (
-          <Button size="sm" variant="ghost" className="h-7 px-2" disabled={posting} title={`Treat “${hit.text}” as a real word from now on`} onClick={() => void ignore('word')}>
+          <Button size="sm" variant="ghost" className="h-7 px-2" busy={posting} title={`Treat “${hit.text}” as a real word from now on`} onClick={() => void ignore('word')}>
             <BookPlus aria-hidden />
             Add to dictionary
           </Button>
