@@ -1,6 +1,5 @@
 /// <reference types="vitest/config" />
 import { defineConfig, type Plugin } from 'vite';
-import type { ManualChunksOption } from 'rollup';
 import react from '@vitejs/plugin-react';
 import tailwindcss from 'tailwindcss';
 import autoprefixer from 'autoprefixer';
@@ -28,25 +27,6 @@ function sizeReport(): Plugin {
   };
 }
 
-// Everything the entry imports statically goes in its one file, read without a chain of
-// further requests; what it imports dynamically (the screens loaded later) is split as Rollup sees fit.
-function firstScreenInMain(): ManualChunksOption {
-  let entryGraph: Set<string> | undefined;
-  return (id, { getModuleIds, getModuleInfo }) => {
-    if (!entryGraph) {
-      entryGraph = new Set();
-      const entries = [...getModuleIds()].filter((m) => getModuleInfo(m)?.isEntry);
-      for (const next = entries; next.length; ) {
-        const m = next.pop()!;
-        if (entryGraph.has(m)) continue;
-        entryGraph.add(m);
-        next.push(...(getModuleInfo(m)?.importedIds ?? []));
-      }
-    }
-    return entryGraph.has(id) ? 'main' : undefined;
-  };
-}
-
 export default defineConfig({
   root: here,
   base: '/',
@@ -68,9 +48,8 @@ export default defineConfig({
     chunkSizeWarningLimit: 4096,
     rollupOptions: {
       output: {
+        inlineDynamicImports: true,
         entryFileNames: 'assets/main-[hash].js',
-        chunkFileNames: 'assets/[name]-[hash].js',
-        manualChunks: firstScreenInMain(),
         assetFileNames: (asset) =>
           (asset.names ?? []).some((n) => n.endsWith('.css')) ? 'assets/main-[hash][extname]' : 'assets/[name]-[hash][extname]',
       },

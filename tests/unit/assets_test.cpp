@@ -86,7 +86,7 @@ TEST(AssetTable, HoldsExactlyWhatThePageItsScriptsAndFontFacesReference) {
     faces += fonts.size();
     expected.insert(fonts.begin(), fonts.end());
   }
-  // the screens loaded after the first one, and what they share
+  // whatever the page's script imports, were it ever split
   std::size_t chunks = 0;
   while (!scripts.empty()) {
     std::string key = scripts.back();
@@ -99,11 +99,11 @@ TEST(AssetTable, HoldsExactlyWhatThePageItsScriptsAndFontFacesReference) {
         ++chunks;
       }
   }
-  EXPECT_GT(chunks, 0u) << "the page's script loads no screen later";
+  EXPECT_EQ(chunks, 0u) << "the page is one script";
   EXPECT_EQ(table_keys(), expected);
-  // Page, script, stylesheet, icon, the later screens' scripts and 90 font files.
+  // Page, script, stylesheet, icon and 90 font files.
   if (faces > 0) {
-    EXPECT_EQ(mirel::all_assets().size(), 94u + chunks);
+    EXPECT_EQ(mirel::all_assets().size(), 94u);
   }
   for (const auto& asset : mirel::all_assets()) {
     if (std::string_view(asset.key).ends_with(".js")) {

@@ -25,7 +25,7 @@ vi.mock('./screens', () => {
     );
   }
   const names = ['SharedDocumentViewer', 'SignInScreen', 'InvitationScreen', 'PasswordResetScreen', 'WorkspaceBrowser', 'EditorPage', 'ReviewPage'];
-  return { screens: Object.fromEntries(names.map((name) => [name, StandIn])), laterScreens: [] };
+  return { screens: Object.fromEntries(names.map((name) => [name, StandIn])) };
 });
 
 const uuid = '0f8fad5b-d9cb-469f-a165-70867728950e';

@@ -1,12 +1,11 @@
-import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { apiRequest } from '@/services/api';
 import { callShell } from '@/services/shell';
 import { takeAuthFragment, type BootAddress } from './boot';
 import { BOOT_CLASS, BOOT_TEXT } from './bootScreen';
 import { createRequestGate } from '@/hooks/latest';
 import { documentPath, documentRouteOf, invitationTokenOf, isSignupAddress, shareTokenOf } from './routing';
-import { laterScreens, screens } from './screens';
-import { loadWhenIdle, ScreenLoading } from './lazyScreen';
+import { screens } from './screens';
 import type { Me } from '@/screens/screen-types';
 import { setToken } from '@/services/token';
 import { mayBeSignedIn, type FirstAnswer } from './whoIsSignedIn';
@@ -179,15 +178,7 @@ export function App({ boot, desktop, firstCheck, firstAnswer }: AppProps) {
 
   const S = screens;
   const [name, element] = choose();
-  // once the first screen a writer can use is drawn, the other screens' code loads while the page is idle
-  const waiting = name === 'boot';
-  useEffect(() => (waiting ? undefined : loadWhenIdle(laterScreens)), [waiting]);
-  // A screen whose code has not loaded yet waits under its own Suspense and is named once it is shown.
-  return (
-    <Suspense key={name} fallback={<ScreenLoading catchKeys={name === 'EditorPage'} />}>
-      <ScreenMark name={name}>{element}</ScreenMark>
-    </Suspense>
-  );
+  return <ScreenMark name={name}>{element}</ScreenMark>;
 
   function choose(): [string, JSX.Element] {
     if (shareToken) return ['SharedDocumentViewer', <S.SharedDocumentViewer token={shareToken} />];

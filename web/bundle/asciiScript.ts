@@ -12,16 +12,16 @@ export function escapeNonAscii(code: string): string {
   return code.replace(/[^\x00-\x7f]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
 }
 
-// Runs on each finished chunk before its file is named, so the name's hash is that of
+// Runs on the finished entry chunk before its file is named, so the name's hash is that of
 // what is served.
 export function asciiScript(): Plugin {
   return {
     name: 'mirel-ascii-script',
     apply: 'build',
     enforce: 'post',
-    renderChunk(code) {
+    renderChunk(code, chunk) {
       // eslint-disable-next-line no-control-regex -- the ASCII range starts at NUL
-      if (!/[^\x00-\x7f]/.test(code)) return null;
+      if (!chunk.isEntry || !/[^\x00-\x7f]/.test(code)) return null;
       return { code: escapeNonAscii(code), map: null };
     },
   };

@@ -70,18 +70,18 @@ describe('desktop shell', () => {
     assert.deepEqual(favicon, [true, 'loaded']);
   });
 
-  test('serves the scripts of the screens loaded after the first as scripts, and no script it does not hold', async () => {
-    const later = fs.readdirSync(path.join(buildDir(), 'web', 'assets')).filter((f) => f.endsWith('.js') && !f.startsWith('main-'));
-    assert.ok(later.some((f) => f.startsWith('EditorPage-')), `the editor's script is apart: ${later.join(', ')}`);
+  test('serves its one script as a script, and no script it does not hold', async () => {
+    const scripts = fs.readdirSync(path.join(buildDir(), 'web', 'assets')).filter((f) => f.endsWith('.js'));
+    assert.equal(scripts.length, 1, `one script: ${scripts.join(', ')}`);
     // a module script is taken only with a script's type, from an origin the policy allows
-    const imported = await app.executeAsync(`const [names, done] = arguments;
+    const imported = await app.executeAsync(`const [name, done] = arguments;
       const load = (key) => import(key).then(() => 'loaded', (e) => e.name);
       Promise.all([
-        ...names.map((n) => load('/assets/' + n)),
-        load('/assets/EditorPage-nothere.js'), load('/assets/' + names[0].toUpperCase()), load('/assets/' + names[0] + '/'),
+        load('/assets/' + name),
+        load('/assets/EditorPage-nothere.js'), load('/assets/' + name.toUpperCase()), load('/assets/' + name + '/'),
         load('/favicon.svg'),
-      ]).then(done);`, later);
-    assert.deepEqual(imported, [...later.map(() => 'loaded'), 'TypeError', 'TypeError', 'TypeError', 'TypeError']);
+      ]).then(done);`, scripts[0]);
+    assert.deepEqual(imported, ['loaded', 'TypeError', 'TypeError', 'TypeError', 'TypeError']);
   });
 
   test('the bridge is frozen and rejects unknown commands with the text itself', async () => {

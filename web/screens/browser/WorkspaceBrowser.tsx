@@ -1,7 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { FolderOpen, Loader2, Plus, Search, Settings } from 'lucide-react';
 import { hasPermission, isManagingRole } from '@/contract';
-import { lazyPart } from '@/hooks/lazyPart';
 import { usePolling } from '@/hooks/usePolling';
 import { Button } from '@/ui/button';
 import { useFocusStaysNear } from '@/ui/focus-fallback';
@@ -11,9 +10,12 @@ import { Skeleton } from '@/ui/skeleton';
 import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from '@/ui/tooltip';
 import { statusLabels } from '../workflow/statusLabels';
 import { AccountSettingsDialog } from '../account/AccountSettingsDialog';
+import { ReportsScreen } from '../reports/ReportsScreen';
 import { useNotifications } from '../notifications/useNotifications';
 import { BinPage } from '../bin/BinPage';
 import { MoveToBinDialog } from '../bin/MoveToBinDialog';
+import { DocumentDialog } from '../document-dialog/DocumentDialog';
+import { WorkspaceSettingsDialog } from '../workspace-settings/WorkspaceSettingsDialog';
 import { DocumentTable } from './DocumentTable';
 import { EmptyState } from './EmptyState';
 import { NewWorkspaceDialog } from './NewWorkspaceDialog';
@@ -21,19 +23,6 @@ import { Sidebar } from './Sidebar';
 import { ALL, countText, initialFilters, isFiltering, type DocumentEntry, type ListFilters } from './listing';
 import type { MainView, Me } from './types';
 import { useDocumentList } from './useDocumentList';
-
-// The document dialog (with its brief's editor), the workspace's settings and the reports
-// load apart from the list, so the list is drawn without them; the page fetches them when idle.
-const documentDialog = lazyPart(() => import('../document-dialog/DocumentDialog').then((m) => m.DocumentDialog), (p) => p.open);
-const workspaceSettings = lazyPart(
-  () => import('../workspace-settings/WorkspaceSettingsDialog').then((m) => m.WorkspaceSettingsDialog),
-  (p) => p.open,
-);
-const reports = lazyPart(() => import('../reports/ReportsScreen').then((m) => m.ReportsScreen));
-const DocumentDialog = documentDialog.Part;
-const WorkspaceSettingsDialog = workspaceSettings.Part;
-const ReportsScreen = reports.Part;
-export const laterBrowserParts = [documentDialog.load, workspaceSettings.load, reports.load];
 
 export interface WorkspaceBrowserProps {
   me: Me;

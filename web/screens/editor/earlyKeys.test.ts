@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Editor } from '@tiptap/core';
 import { documentExtensions } from '@/editor/extensions';
 import { provenance, trackerOf } from '@/editor/provenance';
-import { catchEarlyKeys, handOverEarlyKeys, typeCaughtKeys } from './earlyKeys';
+import { catchEarlyKeys, typeCaughtKeys } from './earlyKeys';
 
 afterEach(() => vi.useRealTimers());
 
@@ -37,28 +37,6 @@ describe('keys typed before the editor takes input', () => {
     vi.advanceTimersByTime(20_000);
     expect(press(document.body, 'a').defaultPrevented).toBe(false);
     expect(early.stop()).toEqual([]);
-  });
-
-  it('hands a catch over to the next page, keys and all, and stops it when none takes it within a second', () => {
-    vi.useFakeTimers();
-    const loading = catchEarlyKeys();
-    press(document.body, 'a');
-    handOverEarlyKeys(loading);
-    // between the two pages the keys are still caught
-    expect(press(document.body, 'b').defaultPrevented).toBe(true);
-    const editor = catchEarlyKeys();
-    press(document.body, 'c');
-    expect(editor.stop().map((k) => k.key)).toEqual(['a', 'b', 'c']);
-    expect(press(document.body, 'd').defaultPrevented).toBe(false);
-
-    const unwanted = catchEarlyKeys();
-    handOverEarlyKeys(unwanted);
-    vi.advanceTimersByTime(1000);
-    expect(press(document.body, 'e').defaultPrevented).toBe(false);
-    // a catch started later is a new one
-    const next = catchEarlyKeys();
-    press(document.body, 'f');
-    expect(next.stop().map((k) => k.key)).toEqual(['f']);
   });
 
   it('types them at the caret, each recorded as a key', () => {
