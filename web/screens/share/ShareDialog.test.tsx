@@ -116,10 +116,11 @@ describe('share dialog', () => {
     // the save dialog cancelled: no error at all
     const errors = onError.mock.calls.length;
     await click('Word');
-    expect(button('Word').disabled).toBe(true);
+    // busy with its export: it keeps the focus and refuses presses
+    expect(button('Word').getAttribute('aria-disabled')).toBe('true');
     await answer('GET', `/documents/${DOC}/export/docx`, { filename: 'a.docx', mime: 'application/octet-stream', data: 'AAAA' });
     expect(invoke).toHaveBeenCalledWith('save_export', { filename: 'a.docx', data: 'AAAA' });
-    expect(button('Word').disabled).toBe(false);
+    expect(button('Word').hasAttribute('aria-disabled')).toBe(false);
     expect(onError).toHaveBeenCalledTimes(errors);
   });
 });

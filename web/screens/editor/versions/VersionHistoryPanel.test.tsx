@@ -116,7 +116,9 @@ describe('the history panel', () => {
     expect(rowOf(2)!.contains(restoreButtons()[0])).toBe(true);
 
     fireEvent.click(restoreButtons()[0]);
-    expect((restoreButtons()[0] as HTMLButtonElement).disabled).toBe(true);
+    // busy with its request: it keeps the focus, and a second press sends nothing
+    expect(restoreButtons()[0].getAttribute('aria-disabled')).toBe('true');
+    fireEvent.click(restoreButtons()[0]);
     const sent = await answer('/docs/d1/restore', {}, 'POST');
     expect(sent.body).toEqual({ version: 2 });
     expect(onPreview).toHaveBeenLastCalledWith(null, null);

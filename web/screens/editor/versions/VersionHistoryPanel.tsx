@@ -272,7 +272,7 @@ const VersionRow = memo(function VersionRow({ v, top, now, isCurrent, previewed,
       </button>
       {previewed && canRestore ? (
         <div className="h-[2.625rem] px-2.5 pb-2.5">
-          <Button type="button" size="sm" className="w-full gap-1.5" disabled={restoring} onClick={() => onRestore(v)}>
+          <Button type="button" size="sm" className="w-full gap-1.5" busy={restoring} onClick={() => onRestore(v)}>
             <RotateCcw aria-hidden />
             Restore this version
           </Button>
