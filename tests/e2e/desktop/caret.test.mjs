@@ -4,7 +4,7 @@
 // the text's end (not where an earlier key left it). Typed at the end of a
 // paragraph, as an empty paragraph's first key, plain after bold, after an emoji,
 // in a list item, beside a word the checker underlines, in the middle of a
-// line, and at 20 keys a second.
+// line, and at 20 keys a second; and in the brief of the document dialog.
 //
 // The drawn caret is found by its colour: the test gives the editor a magenta
 // caret (nothing else on the page is magenta) and GTK a caret that does not
@@ -115,10 +115,12 @@ async function caretAfter(block, what) {
   return { state: await caretState(), drawn: await drawnCaret() };
 }
 
-function assertCaret({ state, drawn }, before, what) {
+// `inText`: the selection's own form is checked too (the browser's editing may leave
+// it on the paragraph beside the text, and draws its caret right all the same).
+function assertCaret({ state, drawn }, before, what, { inText = true } = {}) {
   assert.ok(state, `${what}: a collapsed selection in a block`);
   assert.equal(state.before, before, `${what}: the text before the selection`);
-  assert.ok(state.inText, `${what}: the selection inside the text node, not at ${state.node} offset ${state.offset}`);
+  if (inText) assert.ok(state.inText, `${what}: the selection inside the text node, not at ${state.node} offset ${state.offset}`);
   assert.ok(drawn, `${what}: a caret drawn`);
   const want = Math.round(state.x + origin.x);
   assert.ok(drawn.columns.every((x) => Math.abs(x - want) <= 2), `${what}: the caret drawn at column ${want}, not ${drawn.columns.join(', ')}`);
@@ -126,14 +128,14 @@ function assertCaret({ state, drawn }, before, what) {
   assert.ok(drawn.top >= rows.top - 3 && drawn.bottom <= rows.bottom + 3, `${what}: the caret drawn on rows ${rows.top}–${rows.bottom}, not ${drawn.top}–${drawn.bottom}`);
 }
 
-// Types `text` one key at a time onto `start` (the block's text before and after
-// the caret), checking the caret after each key.
-async function typeChecked(text, { before = '', after = '', what }) {
+// Types `text` one key at a time between `before` and `after` (the block's text
+// either side of the caret), checking the caret after each key.
+async function typeChecked(text, { before = '', after = '', what, inText }) {
   let typed = before;
   for (const ch of text) {
     await xdo('type', '--delay', 200, '--', ch);
     typed += ch;
-    assertCaret(await caretAfter(typed + after, what), typed, `${what}, after ${JSON.stringify(typed)}`);
+    assertCaret(await caretAfter(typed + after, what), typed, `${what}, after ${JSON.stringify(typed)}`, { inText });
   }
 }
 
@@ -191,4 +193,22 @@ test('the caret drawn at the text typed at it, key by key and at 20 keys a secon
   await xdo('type', '--delay', 50, '--', fast);
   assertCaret(await caretAfter(`Forward co${fast}`, 'at 20 keys a second'), `Forward co${fast}`, 'at 20 keys a second');
   await app.shot('caret-fast');
+});
+
+test('the caret drawn at the text typed into the brief of the document dialog', async () => {
+  // an admin may start a document
+  await signInThroughShell(app, 'admin@demo.mirel.test');
+  const newDocument = "Array.from(document.querySelectorAll('button')).find((b) => b.textContent.trim() === 'New document')";
+  await app.waitForScript(`return !!${newDocument}`, { timeout: 30000, message: 'the New document button' });
+  await app.execute(`${newDocument}.click()`);
+  await app.waitForScript("return !!document.querySelector('[data-testid=document-dialog] .np-brief-input')", { timeout: 30000, message: 'the document dialog' });
+  await app.execute("const s = document.createElement('style'); s.textContent = '.ProseMirror { caret-color: #ff00ff !important; }'; document.head.append(s);");
+  await app.click(await app.find('.np-brief-input'));
+  await app.waitForScript("return document.activeElement?.classList.contains('np-brief-input')", { message: 'the focus in the brief' });
+  await activate();
+  // the brief leaves typing to the browser: what counts is the caret drawn
+  await typeChecked('For co', { what: 'the brief', inText: false });
+  await key('ctrl+b');
+  await typeChecked('mm', { before: 'For co', what: 'bold in the brief', inText: false });
+  await app.shot('caret-brief');
 });
