@@ -39,7 +39,30 @@ export function typeAtCaret(view: EditorView, event: KeyboardEvent, before: () =
   const deflt = (): Transaction => view.state.tr.insertText(text).scrollIntoView();
   before();
   if (!view.someProp('handleTextInput', (f) => f(view, from, to, text, deflt))) view.dispatch(deflt());
+  caretIntoText(view);
   return true;
+}
+
+// The DOM point a caret after a typed character should sit on: inside the text
+// node that holds the character (`domAtPos` leaning back), or null for none.
+export function typedCaretPoint(view: EditorView): { node: Text; offset: number } | null {
+  const sel = view.state.selection;
+  if (!sel.empty) return null;
+  const { node, offset } = view.domAtPos(sel.head, -1);
+  return node.nodeType === Node.TEXT_NODE && offset > 0 ? { node: node as Text, offset } : null;
+}
+
+// After the editor's own insertion the browser's selection may sit on the
+// paragraph beside the text node (where the removed line break had held it), a
+// point the editor counts as the same and leaves; WebKit then keeps drawing its
+// caret where it last placed it while the text grows. Put into the text node,
+// the selection follows each change of that node and the caret is drawn with it.
+export function caretIntoText(view: EditorView): void {
+  const point = typedCaretPoint(view);
+  const dom = view.dom.ownerDocument.getSelection();
+  if (!point || !dom || !view.hasFocus()) return;
+  if (dom.isCollapsed && dom.focusNode === point.node && dom.focusOffset === point.offset) return;
+  dom.collapse(point.node, point.offset);
 }
 
 // What makes a key cheap to type on a long document.
