@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { flushSync } from 'react-dom';
 import { formatTargetWords, isManagingRole } from '@/contract';
 import { isDesktop } from '@/services/bridge';
 import type { EditorPageProps } from '@/screens/screen-types';
@@ -91,12 +90,8 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   const comments = useComments(docId, editor, s.commentsNonce);
   const { hide: hideHistory } = history;
   const { start: openComposer } = comments;
-  // drawn and focused within the press, so the key typed next already goes to the composer
-  const startComment = useCallback(() => {
-    flushSync(() => {
-      if (openComposer()) hideHistory();
-    });
-  }, [openComposer, hideHistory]);
+  // the rail comes back with the composer, in the same commit
+  const startComment = useCallback(() => void openComposer(hideHistory), [openComposer, hideHistory]);
   startCommentRef.current = startComment;
   const checker = useCheckerCard(editor, live, push);
   const link = useLinkDialog(editor);
