@@ -174,6 +174,50 @@ test('keys typed straight after Comment, from the bubble, the header or its shor
   assert.equal(await page.locator('.ProseMirror').textContent(), before);
 });
 
+test('keys typed while a reply, an edit or a new thread is saved stay where they were typed', async () => {
+  const { page } = await openEditorPage(rig, { doc: DOCS.spring, viewport: wide });
+  const hold = (method, path) => rig.api('/__control/script', { method: 'POST', body: { method, path, hold: true } });
+  const release = () => rig.api('/__control/release', { method: 'POST' });
+  const card = page.locator(`[data-thread-card="${seededThread}"]`);
+  await card.click();
+  await until(async () => (await card.getAttribute('data-active')) === 'true', 'the card active');
+  const reply = card.getByRole('textbox', { name: 'Reply' });
+
+  await hold('POST', `/docs/${DOCS.spring}/comments/${seededThread}/reply`);
+  await reply.click();
+  await page.keyboard.type('North and Quay.');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type(' And the Old Town?');
+  await release();
+  await card.getByText('North and Quay.', { exact: true }).waitFor();
+  assert.equal(await reply.inputValue(), 'And the Old Town?', 'the keys typed meanwhile stay in the reply box');
+
+  await hold('PATCH', `/docs/${DOCS.spring}/comments/*`);
+  await card.getByRole('button', { name: 'Edit' }).click();
+  const edit = card.getByRole('textbox', { name: 'Edit comment' });
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type(' Or all of them?');
+  await release();
+  // saved and reloaded: the comment reads as edited
+  await card.getByText(/· edited/).waitFor();
+  assert.deepEqual((await rig.requests('/docs/')).filter((r) => r.method === 'PATCH').map((r) => r.body), [{ body: 'North and Quay.' }]);
+  assert.equal(await edit.inputValue(), 'North and Quay. Or all of them?', 'a box typed on while it was saved stays open with its text');
+  await edit.press('Escape');
+
+  await hold('POST', `/docs/${DOCS.spring}/comments`);
+  await selectText(page, 'late hours');
+  await page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' }).click();
+  await page.keyboard.type('Which days?');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type(' And in summer?');
+  await release();
+  const fresh = page.locator('[data-thread-card][data-active="true"]');
+  await fresh.getByText('Which days?').waitFor();
+  assert.equal(await fresh.getByRole('textbox', { name: 'Reply' }).inputValue(), 'And in summer?', 'the rest goes on as a reply to the new thread');
+  assert.deepEqual((await posts('/comments')).filter((r) => r.path === `/docs/${DOCS.spring}/comments`).map((r) => r.body.body), ['Which days?']);
+});
+
 test('a passage that changes while its thread is saved is not marked, and the writer is told', async () => {
   const long = 'x'.repeat(520);
   await seedDoc(rig, DOCS.empty, para(text('Keep this line.')), para(text(long)));
