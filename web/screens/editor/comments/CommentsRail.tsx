@@ -25,7 +25,7 @@ export interface CommentsRailProps {
   onNotice: (text: string) => void;
 }
 
-const unplacedStyle: React.CSSProperties = { top: 0, opacity: 0, pointerEvents: 'none' };
+const unplacedStyle: React.CSSProperties = { top: 0 };
 
 export function CommentsRail(props: CommentsRailProps) {
   const { docId, editor, canEdit, threads, reload, activeThread, onSelectThread, scroller, pending, onCancelPending, onCreated, onNotice } = props;
@@ -35,8 +35,9 @@ export function CommentsRail(props: CommentsRailProps) {
   const now = useNow(true, 30000);
 
   // The composer takes the focus in the commit that opens it, within the press of Comment,
-  // so the next key goes to it and never to the text under the selection. Until its line
-  // is measured it stands out of sight, focused.
+  // so the next key goes to it and never to the text under the selection. Its line is
+  // measured before that commit is painted; a line that cannot be measured leaves it at
+  // the rail's top, where what is typed in it is still seen.
   const unplaced = !!pending && composerOffset === null;
   useLayoutEffect(() => {
     if (pending) composerRef.current?.focus();
