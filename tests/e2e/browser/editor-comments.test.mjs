@@ -87,6 +87,137 @@ test('a thread composed from the selection bubble marks its passage as a toolbar
   assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('ProseMirror')), true);
 });
 
+// A press and the keys after it sent in one go, as a fast writer's burst comes: none
+// waits for the page to answer the one before. `press` is a point to click, or a chord.
+async function burst(page, press, typed) {
+  const cdp = await page.context().newCDPSession(page);
+  const sent = [];
+  const send = (method, params) => sent.push(cdp.send(method, params));
+  if (press.x !== undefined) {
+    const at = { x: press.x, y: press.y, button: 'left', clickCount: 1 };
+    send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: press.x, y: press.y });
+    send('Input.dispatchMouseEvent', { type: 'mousePressed', ...at });
+    send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...at });
+  } else {
+    const chord = { modifiers: press.modifiers, key: press.key, code: press.code, windowsVirtualKeyCode: press.keyCode };
+    send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...chord });
+    send('Input.dispatchKeyEvent', { type: 'keyUp', ...chord });
+  }
+  for (const ch of typed) {
+    send('Input.dispatchKeyEvent', { type: 'keyDown', key: ch, text: ch, unmodifiedText: ch });
+    send('Input.dispatchKeyEvent', { type: 'keyUp', key: ch });
+  }
+  await Promise.all(sent);
+  await cdp.detach();
+}
+
+async function middleOf(locator) {
+  const box = await locator.boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+test('keys typed straight after Comment, from the bubble, the header or its shortcut, all go to the composer and none to the text', async () => {
+  const { page } = await openEditorPage(rig, { viewport: wide });
+  await page.click('.ProseMirror');
+  await page.keyboard.type('The harbour opens in May, with a ferry stop.');
+  await saved(page);
+  const before = await page.locator('.ProseMirror').textContent();
+  const composer = page.locator('[data-comment-composer]');
+  const ways = [
+    ['the bubble', async () => middleOf(page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' }))],
+    ['the header', async () => middleOf(page.getByRole('button', { name: 'Comment on the selection' }))],
+    ['the shortcut', async () => ({ modifiers: 3, key: 'm', code: 'KeyM', keyCode: 77 })],
+  ];
+  for (const [way, where] of ways) {
+    for (const [how, words] of [['in one burst', 'Which operator?'], ['after the click', 'Which ferry?']]) {
+      // a press inside the passage still selected would drag it: the caret goes to the line's end first
+      await page.keyboard.press('End');
+      await selectText(page, 'ferry stop');
+      const press = await where();
+      if (how === 'in one burst') await burst(page, press, words);
+      else {
+        if (press.x !== undefined) await page.mouse.click(press.x, press.y);
+        else await page.keyboard.press('Control+Alt+m');
+        // no wait: the first key follows the press at once
+        await page.keyboard.type(words);
+      }
+      await until(async () => (await composer.count()) === 1, `the composer opened from ${way}`);
+      assert.equal(await composer.getByRole('textbox').inputValue(), words, `every key in the composer opened from ${way}, ${how}`);
+      assert.equal(await composer.locator('p').first().textContent(), 'ferry stop', `the passage, ${way}, ${how}`);
+      assert.equal(await page.locator('.ProseMirror').textContent(), before, `the text unchanged, ${way}, ${how}`);
+      // (the composer keeps its draft when it closes: emptied here, so the next one starts blank)
+      await page.keyboard.press('Control+a');
+      await page.keyboard.press('Backspace');
+      await page.keyboard.press('Escape');
+      await composer.waitFor({ state: 'detached' });
+      // Escape gives the text its focus back, on the passage it was about
+      assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('ProseMirror')), true, `the text focused, ${way}`);
+      assert.equal(await page.evaluate(() => getSelection().toString()), 'ferry stop');
+    }
+  }
+
+  // Edit, and the reply row, take the keys typed straight after the press as well
+  await selectText(page, 'ferry stop');
+  await burst(page, await middleOf(page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' })), 'First.');
+  await page.keyboard.press('Enter');
+  const card = page.locator('[data-thread-card][data-active="true"]');
+  await card.getByText('First.').waitFor();
+  await burst(page, await middleOf(card.getByRole('button', { name: 'Edit' })), 'Now ');
+  const edit = card.getByRole('textbox', { name: 'Edit comment' });
+  assert.equal(await edit.inputValue(), 'Now First.');
+  await page.keyboard.press('Escape');
+  await edit.waitFor({ state: 'detached' });
+  const reply = card.getByRole('textbox', { name: 'Reply' });
+  await burst(page, await middleOf(reply), 'And then?');
+  assert.equal(await reply.inputValue(), 'And then?');
+  await saved(page);
+  assert.equal(await page.locator('.ProseMirror').textContent(), before);
+});
+
+test('keys typed while a reply, an edit or a new thread is saved stay where they were typed', async () => {
+  const { page } = await openEditorPage(rig, { doc: DOCS.spring, viewport: wide });
+  const hold = (method, path) => rig.api('/__control/script', { method: 'POST', body: { method, path, hold: true } });
+  const release = () => rig.api('/__control/release', { method: 'POST' });
+  const card = page.locator(`[data-thread-card="${seededThread}"]`);
+  await card.click();
+  await until(async () => (await card.getAttribute('data-active')) === 'true', 'the card active');
+  const reply = card.getByRole('textbox', { name: 'Reply' });
+
+  await hold('POST', `/docs/${DOCS.spring}/comments/${seededThread}/reply`);
+  await reply.click();
+  await page.keyboard.type('North and Quay.');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type(' And the Old Town?');
+  await release();
+  await card.getByText('North and Quay.', { exact: true }).waitFor();
+  assert.equal(await reply.inputValue(), 'And the Old Town?', 'the keys typed meanwhile stay in the reply box');
+
+  await hold('PATCH', `/docs/${DOCS.spring}/comments/*`);
+  await card.getByRole('button', { name: 'Edit' }).click();
+  const edit = card.getByRole('textbox', { name: 'Edit comment' });
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type(' Or all of them?');
+  await release();
+  // saved and reloaded: the comment reads as edited
+  await card.getByText(/· edited/).waitFor();
+  assert.deepEqual((await rig.requests('/docs/')).filter((r) => r.method === 'PATCH').map((r) => r.body), [{ body: 'North and Quay.' }]);
+  assert.equal(await edit.inputValue(), 'North and Quay. Or all of them?', 'a box typed on while it was saved stays open with its text');
+  await edit.press('Escape');
+
+  await hold('POST', `/docs/${DOCS.spring}/comments`);
+  await selectText(page, 'late hours');
+  await page.locator('[data-selection-bubble]').getByRole('button', { name: 'Comment' }).click();
+  await page.keyboard.type('Which days?');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type(' And in summer?');
+  await release();
+  const fresh = page.locator('[data-thread-card][data-active="true"]');
+  await fresh.getByText('Which days?').waitFor();
+  assert.equal(await fresh.getByRole('textbox', { name: 'Reply' }).inputValue(), 'And in summer?', 'the rest goes on as a reply to the new thread');
+  assert.deepEqual((await posts('/comments')).filter((r) => r.path === `/docs/${DOCS.spring}/comments`).map((r) => r.body.body), ['Which days?']);
+});
+
 test('a passage that changes while its thread is saved is not marked, and the writer is told', async () => {
   const long = 'x'.repeat(520);
   await seedDoc(rig, DOCS.empty, para(text('Keep this line.')), para(text(long)));

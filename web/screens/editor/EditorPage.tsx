@@ -90,9 +90,8 @@ export function EditorPage({ docId, onBack, onWorkspace, onSignInExpired }: Edit
   const comments = useComments(docId, editor, s.commentsNonce);
   const { hide: hideHistory } = history;
   const { start: openComposer } = comments;
-  const startComment = useCallback(() => {
-    if (openComposer()) hideHistory();
-  }, [openComposer, hideHistory]);
+  // the rail comes back with the composer, in the same commit
+  const startComment = useCallback(() => void openComposer(hideHistory), [openComposer, hideHistory]);
   startCommentRef.current = startComment;
   const checker = useCheckerCard(editor, live, push);
   const link = useLinkDialog(editor);

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { useLayoutEffect, useRef } from 'react';
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import { MessageSquare } from 'lucide-react';
@@ -25,6 +25,8 @@ export interface CommentsRailProps {
   onNotice: (text: string) => void;
 }
 
+const unplacedStyle: React.CSSProperties = { top: 0 };
+
 export function CommentsRail(props: CommentsRailProps) {
   const { docId, editor, canEdit, threads, reload, activeThread, onSelectThread, scroller, pending, onCancelPending, onCreated, onNotice } = props;
   const { cards, tops, anchorOf, composerOffset, cardEls, bottom } = useRailPlacement({ editor, scroller, pending, threads });
@@ -32,11 +34,14 @@ export function CommentsRail(props: CommentsRailProps) {
   const composerRef = useRef<HTMLTextAreaElement | null>(null);
   const now = useNow(true, 30000);
 
-  // the card is drawn once its line is measured: the focus waits for it
-  const composerShown = !!pending && composerOffset !== null;
-  useEffect(() => {
-    if (composerShown) composerRef.current?.focus();
-  }, [pending, composerShown]);
+  // The composer takes the focus in the commit that opens it, within the press of Comment,
+  // so the next key goes to it and never to the text under the selection. Its line is
+  // measured before that commit is painted; a line that cannot be measured leaves it at
+  // the rail's top, where what is typed in it is still seen.
+  const unplaced = !!pending && composerOffset === null;
+  useLayoutEffect(() => {
+    if (pending) composerRef.current?.focus();
+  }, [pending]);
 
   const select = (thread: CommentThread) => {
     onSelectThread(thread.threadId);
@@ -53,18 +58,20 @@ export function CommentsRail(props: CommentsRailProps) {
       data-comments-rail
       aria-label="Comments"
     >
-      {cards.length === 0 ? (
+      {cards.length === 0 && !unplaced ? (
         <div className="pointer-events-auto mt-10 flex w-[17.5rem] items-start gap-2 rounded-lg border border-dashed bg-background/60 p-3 text-sm text-muted-foreground" data-rail-empty>
           <MessageSquare className="mt-0.5 h-4 w-4 shrink-0" aria-hidden />
           <span>Select text and choose Comment to start a thread.</span>
         </div>
       ) : null}
-      {cards.map((card, i) => {
+      {(unplaced ? [null, ...cards] : cards).map((card, i) => {
+        const key = card?.key ?? 'composer';
         const ref = (el: HTMLElement | null) => {
-          if (el) cardEls.current.set(card.key, el);
-          else cardEls.current.delete(card.key);
+          if (el) cardEls.current.set(key, el);
+          else cardEls.current.delete(key);
         };
-        const style = { top: tops[i] };
+        if (!card) return <ComposerCard key="composer" cardRef={ref} textRef={composerRef} style={unplacedStyle} quote={pending?.text} requests={requests} />;
+        const style = { top: tops[i - (unplaced ? 1 : 0)] };
         if (!card.thread) {
           return <ComposerCard key="composer" cardRef={ref} textRef={composerRef} style={style} quote={pending?.text} requests={requests} />;
         }

@@ -1,4 +1,5 @@
 import type { Ref } from 'react';
+import { flushSync } from 'react-dom';
 import { Check, SendHorizontal } from 'lucide-react';
 import { AutoTextarea } from '@/ui/auto-textarea';
 import { Button } from '@/ui/button';
@@ -81,7 +82,8 @@ export function ThreadCard({
                   className="ml-auto h-6 px-1.5 text-[11px]"
                   onClick={(e) => {
                     e.stopPropagation();
-                    requests.setEditing({ id: c.id, body: c.body });
+                    // the edit box is drawn and focused before the click returns: the next key goes to it
+                    flushSync(() => requests.setEditing({ id: c.id, body: c.body }));
                   }}
                 >
                   Edit

@@ -4,7 +4,7 @@ import { Editor } from '@tiptap/core';
 import { documentExtensions } from '@/editor/extensions';
 import { watchPositions } from '@/editor/positions';
 import {
-  buildCards, collectAnchors, cutQuote, initials, moreLabel, placeAnchors, placeCards, readThreads, relativeTime,
+  buildCards, collectAnchors, cutQuote, initials, moreLabel, placeAnchors, placeCards, readThreads, relativeTime, typedSince,
 } from './layout';
 import type { CommentThread } from './layout';
 
@@ -144,5 +144,16 @@ describe('the thread list answer', () => {
     ]);
     expect(readThreads({})).toEqual([]);
     expect(readThreads(null)).toEqual([]);
+  });
+});
+
+describe('what a text area holds beyond what was sent from it', () => {
+  it.each([
+    ['nothing typed since', 'Yes.', 'Yes.', ''],
+    ['keys typed after it', 'Yes. And when?', 'Yes.', ' And when?'],
+    ['the sent part changed meanwhile: all of it', 'Yes!', 'Yes.', 'Yes!'],
+    ['emptied meanwhile', '', 'Yes.', ''],
+  ])('%s', (_name, now, sent, left) => {
+    expect(typedSince(now, sent)).toBe(left);
   });
 });

@@ -164,6 +164,12 @@ export function placeCards(cards: CardSpec[], heights: Record<string, number>): 
 }
 
 // The first 500 UTF-16 units, never ending on half of a surrogate pair.
+// What a text area holds beyond the text sent from it: the keys typed while it was sent
+// (all of it when the sent part itself was changed meanwhile).
+export function typedSince(now: string, sent: string): string {
+  return now.startsWith(sent) ? now.slice(sent.length) : now;
+}
+
 export function cutQuote(text: string): string {
   if (text.length <= quoteLimit) return text;
   const last = text.charCodeAt(quoteLimit - 1);

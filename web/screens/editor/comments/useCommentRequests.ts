@@ -5,7 +5,7 @@ import { TextSelection } from '@tiptap/pm/state';
 import { watchPositions } from '@/editor/positions';
 import { apiPath, apiRequest } from '@/services/api';
 import { commentBodySchema, commentCreateSchema, requestBody } from '@/contract';
-import { cutQuote } from './layout';
+import { cutQuote, typedSince } from './layout';
 import type { CommentComposerTarget, CommentItem, CommentThread } from './layout';
 
 const staleText = 'Saved, but the document changed while you were writing, so the passage is not highlighted.';
@@ -48,6 +48,9 @@ export function useCommentRequests({ docId, editor, canEdit, reload, onSelectThr
   const [threadError, setThreadError] = useState<{ threadId: string; text: string } | null>(null);
   // Enter pressed in a text area while another request runs: sent once it is done, in order
   const queued = useRef<Array<() => void>>([]);
+  // the composer's text as last drawn, read when its thread is saved
+  const composerNow = useRef(composerText);
+  composerNow.current = composerText;
 
   const focusText = () => {
     if (editor && !editor.isDestroyed) editor.view.focus();
@@ -67,7 +70,8 @@ export function useCommentRequests({ docId, editor, canEdit, reload, onSelectThr
   useEffect(() => () => void (queued.current = []), []);
 
   const create = async () => {
-    const text = composerText.trim();
+    const sent = composerText;
+    const text = sent.trim();
     if (!text || !editor || editor.isDestroyed || !pending) return;
     if (!begin('new')) {
       // sent with the composer as it is then: gone or emptied, nothing is sent
@@ -107,6 +111,9 @@ export function useCommentRequests({ docId, editor, canEdit, reload, onSelectThr
       } else if (typeof answer?.anchorError === 'string' && answer.anchorError) {
         onNotice(answer.anchorError === 'stale_version' ? staleText : unplacedText);
       }
+      // what was typed while it was sent goes on as a reply to the new thread, not lost with the composer
+      const more = typedSince(composerNow.current, sent);
+      if (more.trim()) setDrafts((d) => ({ ...d, [threadId]: more.replace(/^\s+/, '') }));
       setComposerText('');
       onCreated(threadId);
       reload();
@@ -147,24 +154,28 @@ export function useCommentRequests({ docId, editor, canEdit, reload, onSelectThr
   };
 
   const saveEdit = (thread: CommentThread, comment: CommentItem) => {
-    const text = editing?.body.trim();
+    const sent = editing?.body ?? '';
+    const text = sent.trim();
     if (!text) return;
     void act(
       comment.id,
       thread.threadId,
       () => apiRequest(apiPath`/docs/${docId}/comments/${comment.id}`, { method: 'PATCH', body: requestBody(commentBodySchema, { body: text }) }),
-      () => setEditing(null),
+      // a box typed on while it was saved stays open with what it holds
+      () => setEditing((e) => (e && e.id === comment.id && e.body !== sent ? e : null)),
       'Could not save that change.',
     );
   };
   const sendReply = (thread: CommentThread) => {
-    const text = (drafts[thread.threadId] ?? '').trim();
+    const sent = drafts[thread.threadId] ?? '';
+    const text = sent.trim();
     if (!text) return;
     void act(
       thread.threadId,
       thread.threadId,
       () => apiRequest(apiPath`/docs/${docId}/comments/${thread.threadId}/reply`, { method: 'POST', body: requestBody(commentBodySchema, { body: text }) }),
-      () => setDrafts((d) => ({ ...d, [thread.threadId]: '' })),
+      // the keys typed while it was sent stay in the box
+      () => setDrafts((d) => ({ ...d, [thread.threadId]: typedSince(d[thread.threadId] ?? '', sent).replace(/^\s+/, '') })),
       'Could not send that reply.',
     );
   };

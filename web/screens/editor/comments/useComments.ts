@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
+import { flushSync } from 'react-dom';
 import type { Editor } from '@tiptap/core';
 import { selectedText } from '../figures';
 import { highlightActiveThread } from './activeThread';
@@ -21,14 +22,23 @@ export function useComments(docId: string, editor: Editor | null, reloadNonce: n
     if (editor && !editor.isDestroyed) highlightActiveThread(editor, activeThread);
   }, [editor, activeThread, threads]);
 
-  // Opens the composer on the selection; false when there is nothing to comment on.
-  const start = useCallback((): boolean => {
-    if (!editor || editor.isDestroyed) return false;
-    const { from, to, empty } = editor.state.selection;
-    if (empty) return false;
-    setTarget({ from, to, text: selectedText(editor.state) });
-    return true;
-  }, [editor]);
+  // Opens the composer on the selection, with what else the page changes for it (`also`):
+  // drawn and focused before the press returns, so the key typed next already goes to the
+  // composer. False when there is nothing to comment on.
+  const start = useCallback(
+    (also?: () => void): boolean => {
+      if (!editor || editor.isDestroyed) return false;
+      const { from, to, empty } = editor.state.selection;
+      if (empty) return false;
+      const target = { from, to, text: selectedText(editor.state) };
+      flushSync(() => {
+        setTarget(target);
+        also?.();
+      });
+      return true;
+    },
+    [editor],
+  );
 
   const cancel = useCallback(() => setTarget(null), []);
   const created = useCallback((threadId: string) => {

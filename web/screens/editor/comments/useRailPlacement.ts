@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Editor } from '@tiptap/core';
 import { buildCards, collectAnchors, placeAnchors, placeCards, sameAnchors } from './layout';
 import type { CommentComposerTarget, CommentThread, PlacedAnchor } from './layout';
@@ -44,7 +44,8 @@ export function useRailPlacement({
     setComposerOffset(top === null ? null : top - reference);
   }, [editor, scroller, pending, threads]);
 
-  useEffect(() => {
+  // before the paint, so a composer just opened is drawn at its line in the frame that shows it
+  useLayoutEffect(() => {
     measureAnchors();
     if (!editor) return;
     // once a frame, when the layout is drawn anyway, not inside each key's transaction
