@@ -5,14 +5,9 @@
 // next row's same control, where the next key acts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
-import { signInThroughShell, waitFor } from '../lib/desktop.mjs';
+import { activateWindow, signInThroughShell, waitFor, xdotool } from '../lib/desktop.mjs';
 import { useDesktop } from '../lib/hooks.mjs';
 
-const run = promisify(execFile);
-const xdotool = async (...args) =>
-  (await run('xdotool', args.map(String), { timeout: 15000 }).catch((e) => (e.code === 1 ? { stdout: '' } : Promise.reject(e)))).stdout.trim();
 
 const NEWSROOM = '20000000-0000-4000-8000-000000000001';
 const docId = (n) => `30000000-0000-4000-8000-${n.toString(16).padStart(12, '0')}`;
@@ -42,12 +37,7 @@ const sent = async (method, path) => (await api.control('log')).requests.filter(
 const hold = (method, path, times = 1) => api.control('script', { method, path, delayMs: HELD_MS, times });
 
 test('a busy button keeps the focus and refuses a second press; a binned row hands its focus to the next row', async () => {
-  const pid = await waitFor(() => app.programPid(), { message: 'the program' });
-  const [main] = await waitFor(async () => {
-    const w = (await xdotool('search', '--onlyvisible', '--pid', pid)).split('\n').filter(Boolean);
-    return w.length && w;
-  }, { timeout: 30000, message: 'the window' });
-  await xdotool('windowactivate', '--sync', main);
+  await activateWindow(app);
   await signInThroughShell(app, 'editor@demo.mirel.test');
   await app.waitForScript(`return !!document.querySelector('tr[data-doc-id="${SPRING}"]')`, { timeout: 30000, message: 'the document list' });
 

@@ -5,14 +5,9 @@
 // passage. Edit on one's own comment takes a burst typed after its click the same way.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
-import { signInThroughShell, waitFor } from '../lib/desktop.mjs';
+import { activateWindow, signInThroughShell, waitFor, xdotool } from '../lib/desktop.mjs';
 import { useDesktop } from '../lib/hooks.mjs';
 
-const run = promisify(execFile);
-const xdotool = async (...args) =>
-  (await run('xdotool', args.map(String), { timeout: 15000 }).catch((e) => (e.code === 1 ? { stdout: '' } : Promise.reject(e)))).stdout.trim();
 
 const DOC = '30000000-0000-4000-8000-00000000000a'; // #10, Wren's, nothing written yet
 const LINE = 'The harbour opens in May, with a ferry stop.';
@@ -49,12 +44,7 @@ const composerText = () => app.execute("return document.querySelector('[data-com
 const textFocused = () => app.execute("return !!document.activeElement?.classList.contains('ProseMirror')");
 
 test('every key typed in one burst with the press of Comment or Edit goes to its text area, none to the text', async () => {
-  const pid = await waitFor(() => app.programPid(), { message: 'the program' });
-  const [main] = await waitFor(async () => {
-    const w = (await xdotool('search', '--onlyvisible', '--pid', pid)).split('\n').filter(Boolean);
-    return w.length && w;
-  }, { timeout: 30000, message: 'the window' });
-  await xdotool('windowactivate', '--sync', main);
+  await activateWindow(app);
   await signInThroughShell(app, 'writer@demo.mirel.test');
   await app.clickWhenThere(`tr[data-doc-id="${DOC}"] [data-testid="doc-title"]`, { message: 'a click on the document row' });
   await app.waitForScript("return document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true'", { timeout: 30000, message: 'an editable editor' });

@@ -5,14 +5,9 @@
 // or the header's next control, and the next key acts there.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
-import { signInThroughShell, waitFor } from '../lib/desktop.mjs';
+import { activateWindow, signInThroughShell, xdotool } from '../lib/desktop.mjs';
 import { useDesktop } from '../lib/hooks.mjs';
 
-const run = promisify(execFile);
-const xdotool = async (...args) =>
-  (await run('xdotool', args.map(String), { timeout: 15000 }).catch((e) => (e.code === 1 ? { stdout: '' } : Promise.reject(e)))).stdout.trim();
 
 const BUDGET = '30000000-0000-4000-8000-000000000002'; // #2, in review, Eddie Editor's to review
 let app;
@@ -27,12 +22,7 @@ const focusButton = (name) =>
 const dialogGone = (message) => app.waitForScript("return !document.querySelector('[role=dialog]')", { timeout: 10000, message });
 
 test('fast Tab then Escape closes a dialog with tips; a send-back leaves the focus where the next key acts', async () => {
-  const pid = await waitFor(() => app.programPid(), { message: 'the program' });
-  const [main] = await waitFor(async () => {
-    const w = (await xdotool('search', '--onlyvisible', '--pid', pid)).split('\n').filter(Boolean);
-    return w.length && w;
-  }, { timeout: 30000, message: 'the window' });
-  await xdotool('windowactivate', '--sync', main);
+  await activateWindow(app);
   await signInThroughShell(app, 'editor@demo.mirel.test');
   await app.waitForScript(`return !!document.querySelector('tr[data-doc-id="${BUDGET}"]')`, { timeout: 30000, message: 'the document list' });
 

@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
-import { buildDir, signInThroughShell, startDesktop, waitFor } from '../lib/desktop.mjs';
+import { buildDir, signInThroughShell, startDesktop, waitFor, xdotool } from '../lib/desktop.mjs';
 import { ensureFakeApi } from '../lib/browser.mjs';
 import { landscapePng } from '../../fake-api/png.mjs';
 
@@ -22,7 +22,6 @@ const SUN = 'srgb(250,204,21)'; // the picture's sun, a colour the page itself n
 let api;
 let dir;
 const control = (what, body) => api.control(what, body);
-const xdotool = async (...args) => (await run('xdotool', args.map(String), { timeout: 15000 }).catch((e) => (e.code === 1 ? { stdout: '' } : Promise.reject(e)))).stdout.trim();
 
 before(async () => {
   api = await ensureFakeApi();

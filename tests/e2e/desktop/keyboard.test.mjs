@@ -4,14 +4,9 @@
 // keys typed straight after it land in the text.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
-import { waitFor } from '../lib/desktop.mjs';
+import { activateWindow, waitFor, xdotool } from '../lib/desktop.mjs';
 import { useDesktop } from '../lib/hooks.mjs';
 
-const run = promisify(execFile);
-const xdotool = async (...args) =>
-  (await run('xdotool', args.map(String), { timeout: 15000 }).catch((e) => (e.code === 1 ? { stdout: '' } : Promise.reject(e)))).stdout.trim();
 
 const DOC = '30000000-0000-4000-8000-00000000000a'; // #10, Wren's, nothing written yet
 let api;
@@ -24,12 +19,7 @@ const focused = () =>
   );
 
 test('sign-in, a failed share check and the analysis by the keyboard, every key typed after a dialog in the text', async () => {
-  const pid = await waitFor(() => app.programPid(), { message: 'the program' });
-  const [main] = await waitFor(async () => {
-    const w = (await xdotool('search', '--onlyvisible', '--pid', pid)).split('\n').filter(Boolean);
-    return w.length && w;
-  }, { timeout: 30000, message: 'the window' });
-  await xdotool('windowactivate', '--sync', main);
+  await activateWindow(app);
   await app.waitForScript("return document.activeElement?.id === 'email'", { timeout: 30000, message: 'the address field focused' });
 
   await xdotool('type', '--delay', 15, 'writer@demo.mirel.test');

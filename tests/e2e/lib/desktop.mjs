@@ -389,6 +389,23 @@ export async function startDesktop({
 
 // Signs in through the shell's own api_call (the shell keeps the tokens), then
 // reloads the page with the placeholder token so it boots signed in.
+// xdotool with its arguments; a search that finds nothing reads as no output.
+export async function xdotool(...args) {
+  const run = execFileAsync('xdotool', args.map(String), { timeout: 15000 });
+  return (await run.catch((e) => (e.code === 1 ? { stdout: '' } : Promise.reject(e)))).stdout.trim();
+}
+
+// The program's visible window, raised and given the X focus, so real keys reach the page.
+export async function activateWindow(app) {
+  const pid = await waitFor(() => app.programPid(), { message: 'the program' });
+  const [window_] = await waitFor(async () => {
+    const w = (await xdotool('search', '--onlyvisible', '--pid', pid)).split('\n').filter(Boolean);
+    return w.length && w;
+  }, { timeout: 30000, message: 'the window' });
+  await xdotool('windowactivate', '--sync', window_);
+  return window_;
+}
+
 export async function signInThroughShell(app, email, password = 'demo-password-1') {
   const login = await app.invoke('api_call', { method: 'POST', path: '/auth/login', body: { email, password } });
   if (!login.ok) throw new Error(`sign-in failed: ${login.err}`);
