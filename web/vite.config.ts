@@ -58,6 +58,7 @@ export default defineConfig({
   test: {
     root: here,
     environment: 'jsdom',
+    setupFiles: ['./testing/jsdom.ts'],
     globals: true,
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['**/node_modules/**'],

@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import * as React from 'react';
 import { DatePicker, monthGrid, pageDay } from './date-picker';
@@ -6,14 +6,6 @@ import { dayText, minSelectableDay, parseDay, todayUtc } from '@/services/days';
 
 // A zone behind UTC, so that the UTC day and the local day can differ.
 process.env.TZ = 'America/New_York';
-
-beforeAll(() => {
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as never;
-});
 
 afterEach(() => {
   cleanup();

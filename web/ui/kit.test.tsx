@@ -113,11 +113,6 @@ describe('kit', () => {
     [{ defaultValue: [5] }, 1],
     [{ min: 3 }, 1],
   ])('a slider with %j has %i thumbs', (props, thumbs) => {
-    globalThis.ResizeObserver ??= class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    } as never;
     render(<Slider {...props} />);
     expect(screen.getAllByRole('slider')).toHaveLength(thumbs);
   });

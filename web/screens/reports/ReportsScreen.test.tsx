@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '@/services/api';
 
 // Each request waits for the test to answer it.
@@ -10,13 +10,6 @@ vi.mock('@/services/api', async (original) => ({
 }));
 const { ReportsScreen } = await import('./ReportsScreen');
 
-beforeAll(() => {
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as never;
-});
 beforeEach(() => {
   pending.length = 0;
 });

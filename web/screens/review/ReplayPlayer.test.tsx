@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render } from '@testing-library/react';
 import { ReplaceStep } from '@tiptap/pm/transform';
 import { Fragment, Slice } from '@tiptap/pm/model';
@@ -15,14 +15,6 @@ const ops: ReplayOp[] = Array.from({ length: 400 }, (_, i) => ({
   meta: { src: 'keyboard', keyCount: 1, charDelta: 1 },
 }));
 
-beforeAll(() => {
-  // the slider measures its thumb
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as never;
-});
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'performance', 'setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
 });

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { beforeAll, beforeEach, expect, it, vi } from 'vitest';
+import { beforeEach, expect, it, vi } from 'vitest';
 import { ApiError } from '@/services/api';
 import { todayUtc } from '@/services/days';
 import { logQuery } from './logbook';
@@ -18,13 +18,6 @@ async function answer(value: unknown) {
   await act(async () => (value instanceof Error ? p!.fail(value) : p!.answer(value)));
 }
 
-beforeAll(() => {
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as never;
-});
 beforeEach(() => {
   pending.length = 0;
 });

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Editor } from '@tiptap/react';
 
 // Each request waits for the test to answer it.
@@ -35,14 +35,6 @@ const list = { versions: [entry(4), entry(3, { restore: true }), { version: 'x' 
 const rowOf = (version: number) => document.querySelector(`[data-version="${version}"]`) as HTMLElement | null;
 const clickRow = (version: number) => fireEvent.click(rowOf(version)!.querySelector('button')!);
 
-beforeAll(() => {
-  // jsdom lays nothing out: the panel's list hears no size
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as never;
-});
 beforeEach(() => {
   pending.length = 0;
 });
