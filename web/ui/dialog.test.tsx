@@ -140,6 +140,47 @@ describe('Escape in a dialog with tooltips', () => {
     expect(changes).toEqual([false]);
   });
 
+  it('closes when something else took the key and left the dialog open, and once only when the dialog itself took it', async () => {
+    const taken: boolean[] = [];
+    render(
+      <TooltipProvider delayDuration={0}>
+        <TippedDialog onOpenChange={(open) => taken.push(open)}>
+          <textarea aria-label="Text" />
+        </TippedDialog>
+      </TooltipProvider>,
+    );
+    // takes Escape before any layer hears it, and closes nothing
+    const taker = (e: KeyboardEvent) => e.key === 'Escape' && e.preventDefault();
+    window.addEventListener('keydown', taker, true);
+    try {
+      act(() => screen.getByLabelText('Text').focus());
+      fireEvent.keyDown(screen.getByLabelText('Text'), { key: 'Escape' });
+      await act(() => new Promise((r) => setTimeout(r, 5)));
+    } finally {
+      window.removeEventListener('keydown', taker, true);
+    }
+    expect(taken).toEqual([false]);
+
+    cleanup();
+    const once: boolean[] = [];
+    function Closing() {
+      const [open, setOpen] = React.useState(true);
+      return (
+        <Dialog open={open} onOpenChange={(next) => (once.push(next), setOpen(next))}>
+          <DialogContent aria-describedby={undefined}>
+            <DialogTitle>Plain</DialogTitle>
+            <textarea aria-label="Text" />
+          </DialogContent>
+        </Dialog>
+      );
+    }
+    render(<Closing />);
+    act(() => screen.getByLabelText('Text').focus());
+    fireEvent.keyDown(screen.getByLabelText('Text'), { key: 'Escape' });
+    await act(() => new Promise((r) => setTimeout(r, 5)));
+    expect(once).toEqual([false]);
+  });
+
   it('closes only the dialog opened from it', async () => {
     const outer: boolean[] = [];
     const inner: boolean[] = [];

@@ -113,7 +113,15 @@ export const DialogContent = React.forwardRef<
           if (e.key !== 'Escape' || e.nativeEvent.isComposing || e.keyCode === 229) return;
           // a dialog opened from this one has its own Escape (portals pass keys up the React tree)
           if (!(e.target instanceof Node) || !e.currentTarget.contains(e.target)) return;
-          if (e.defaultPrevented && !tookByTooltip(e.nativeEvent)) return;
+          if (e.defaultPrevented && !tookByTooltip(e.nativeEvent)) {
+            // Taken by a layer that may have closed this dialog, or by one that did not
+            // (a tip closing as the focus moved on): still open once the key is done, it closes.
+            const content = e.currentTarget;
+            setTimeout(() => {
+              if (content.isConnected && content.getAttribute('data-state') === 'open') close.current?.click();
+            }, 0);
+            return;
+          }
           e.preventDefault();
           close.current?.click();
         }}
