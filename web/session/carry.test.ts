@@ -3,6 +3,7 @@ import { collab } from '@tiptap/pm/collab';
 import { EditorState } from '@tiptap/pm/state';
 import { documentSchema } from '@/editor/extensions';
 import type { TypingWindow } from '@/editor/provenance';
+import { typingWindow } from './testing/typing';
 import { carriedStretches, carryOf, frozen, readSnapshot, settlementOf } from './carry';
 import type { SessionEditor } from './types';
 
@@ -61,16 +62,8 @@ describe('what a carry settles', () => {
 });
 
 describe('the typing record carried with the steps that go on', () => {
-  const w = (steps: number, keyCount: number, moved = false): TypingWindow => ({
-    keyCount,
-    inputTypes: ['insertText'],
-    tsFirst: 1,
-    tsLast: 2,
-    composing: false,
-    source: null,
-    moveSrc: moved ? { from: 1, to: 2, atVersion: 3, text: 'x' } : null,
-    steps,
-  });
+  const w = (steps: number, keyCount: number, moved = false) =>
+    typingWindow(steps, keyCount, moved ? { from: 1, to: 2, atVersion: 3, text: 'x' } : null);
   it.each([
     ['all steps go on', [w(2, 4), w(3, 3)], 5, [w(2, 4), w(3, 3)]],
     ['the first stretch was taken', [w(2, 4), w(3, 3)], 3, [w(3, 3)]],

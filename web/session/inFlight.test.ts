@@ -1,20 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import type { Step } from '@tiptap/pm/transform';
 import { DEGRADED_AFTER_MS } from '@/contract';
-import type { TypingWindow } from '@/editor/provenance';
+import { typingWindow } from './testing/typing';
 import { Outbox, overdueMs } from './inFlight';
 
 const steps = (n: number) => Array.from({ length: n }, () => ({}) as Step);
-const typed = (keyCount: number, steps: number): TypingWindow => ({
-  keyCount,
-  inputTypes: ['insertText'],
-  tsFirst: 1,
-  tsLast: 2,
-  composing: false,
-  source: null,
-  moveSrc: null,
-  steps,
-});
+const typed = (keyCount: number, steps: number) => typingWindow(steps, keyCount);
 
 describe('the envelope in flight', () => {
   it('is ended by its own answer only: none in flight, or another seq, is ignored and leaves it in flight', () => {

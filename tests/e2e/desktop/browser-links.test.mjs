@@ -4,18 +4,13 @@
 // clicked with the real pointer (xdotool), no view of the program opens, and a
 // new window for anything but a web address is refused.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { promisify } from 'node:util';
 import { after, test } from 'node:test';
-import { signInThroughShell, waitFor } from '../lib/desktop.mjs';
+import { pageOrigin, signInThroughShell, waitFor, xdotool } from '../lib/desktop.mjs';
 import { useDesktop } from '../lib/hooks.mjs';
 
-const run = promisify(execFile);
-const xdotool = async (...args) =>
-  (await run('xdotool', args.map(String), { timeout: 15000 }).catch((e) => (e.code === 1 ? { stdout: '' } : Promise.reject(e)))).stdout.trim();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const DOC = '30000000-0000-4000-8000-00000000000a'; // #10, Wren's, nothing written yet
@@ -53,15 +48,6 @@ useDesktop((d) => ({ app } = d), {
   },
 });
 
-// Where the page's origin lies on the screen: the pointer tells.
-async function pageOrigin() {
-  await app.execute("window.__seen = null; document.addEventListener('mousemove', (e) => { window.__seen = [e.clientX, e.clientY]; });");
-  await xdotool('mousemove', '--sync', 700, 500);
-  await xdotool('mousemove', '--sync', 701, 501);
-  const seen = await app.waitForScript('return window.__seen', { message: 'the pointer in the page' });
-  return [701 - seen[0], 501 - seen[1]];
-}
-
 async function screenPoint(origin, css) {
   const [x, y] = await app.execute(
     `const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`,
@@ -77,7 +63,7 @@ test('"Open in a browser" hands the address to the default browser, and no view 
   await app.clickWhenThere(`tr[data-doc-id="${DOC}"] [data-testid="doc-title"]`);
   await app.waitForScript("return !!document.querySelector('.ProseMirror a')", { timeout: 30000, message: 'the link in the editor' });
   const windowsBefore = await programWindows();
-  const origin = await pageOrigin();
+  const origin = await pageOrigin(app);
 
   await xdotool('mousemove', ...(await screenPoint(origin, '.ProseMirror a')));
   await app.waitForScript("return !!document.querySelector('[data-link-bubble]')", { message: 'the link bubble' });
@@ -109,7 +95,7 @@ test('a new window for anything but a web address is refused, even from a click'
     b.addEventListener('click', () => { for (const t of targets) window.open(t, '_blank', 'noopener,noreferrer'); });
     document.body.append(b);
     return true;`);
-  const origin = await pageOrigin();
+  const origin = await pageOrigin(app);
   await xdotool('mousemove', ...(await screenPoint(origin, '#opener')));
   await xdotool('click', 1);
   await sleep(1500);

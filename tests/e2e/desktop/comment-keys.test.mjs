@@ -5,7 +5,7 @@
 // passage. Edit on one's own comment takes a burst typed after its click the same way.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { activateWindow, signInThroughShell, waitFor, xdotool } from '../lib/desktop.mjs';
+import { activateWindow, pageOrigin, signInThroughShell, waitFor, xdotool } from '../lib/desktop.mjs';
 import { useDesktop } from '../lib/hooks.mjs';
 
 
@@ -18,15 +18,6 @@ useDesktop((d) => ({ app } = d), {
     await fake.control(`doc/${DOC}`, { doc: { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: LINE }] }] } });
   },
 });
-
-// Where the page's origin lies on the screen: the pointer tells.
-async function pageOrigin() {
-  await app.execute("window.__seen = null; document.addEventListener('mousemove', (e) => { window.__seen = [e.clientX, e.clientY]; });");
-  await xdotool('mousemove', '--sync', 700, 500);
-  await xdotool('mousemove', '--sync', 701, 501);
-  const seen = await app.waitForScript('return window.__seen', { message: 'the pointer in the page' });
-  return [701 - seen[0], 501 - seen[1]];
-}
 
 // The screen point of an element's middle; the element is found by a page script.
 async function screenPoint(origin, find) {
@@ -49,7 +40,7 @@ test('every key typed in one burst with the press of Comment or Edit goes to its
   await app.clickWhenThere(`tr[data-doc-id="${DOC}"] [data-testid="doc-title"]`, { message: 'a click on the document row' });
   await app.waitForScript("return document.querySelector('.ProseMirror')?.getAttribute('contenteditable') === 'true'", { timeout: 30000, message: 'an editable editor' });
   await app.waitForScript(`return document.querySelector('.ProseMirror').textContent === ${JSON.stringify(LINE)}`, { timeout: 30000, message: 'the line' });
-  const origin = await pageOrigin();
+  const origin = await pageOrigin(app);
   const line = await screenPoint(origin, "return document.querySelector('.ProseMirror p');");
 
   // "ferry stop" selected by keys, from the line's end

@@ -406,6 +406,15 @@ export async function activateWindow(app) {
   return window_;
 }
 
+// Where the page's origin lies on the screen: the pointer tells.
+export async function pageOrigin(app) {
+  await app.execute("window.__seen = null; document.addEventListener('mousemove', (e) => { window.__seen = [e.clientX, e.clientY]; });");
+  await xdotool('mousemove', '--sync', 700, 500);
+  await xdotool('mousemove', '--sync', 701, 501);
+  const seen = await app.waitForScript('return window.__seen', { message: 'the pointer in the page' });
+  return [701 - seen[0], 501 - seen[1]];
+}
+
 export async function signInThroughShell(app, email, password = 'demo-password-1') {
   const login = await app.invoke('api_call', { method: 'POST', path: '/auth/login', body: { email, password } });
   if (!login.ok) throw new Error(`sign-in failed: ${login.err}`);
